@@ -10,6 +10,7 @@
 #include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/procedural/Tree.h"
+#include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/translate/Shapes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "platform/Paths.h"
@@ -105,6 +106,7 @@ bool Engine::install(SqlError* error)
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
         !registerTransactionFunctions(*this) || !registerKeyMoves(*this) || !registerIdentityNotes(*this) ||
         !registerRecursionLimit(*this) || !registerForeignKeyFunctions(*this) || !registerSequences(*this) ||
+        !detail::registerRules(*this) ||
         !registerDatabasePrincipals(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)

@@ -190,7 +190,8 @@ bool Engine::moveKeys(const Step& step)
         if (!query(QStringLiteral(
                        "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
                        "?1 COLLATE NOCASE AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
-                       "instr(sql, 'tsql_capture(') = 0 AND instr(sql, 'tsql_touched(') = 0"),
+                       "substr(name, 1, 11) <> '_tsql_rule$' AND instr(sql, 'tsql_capture(') = 0 AND "
+                       "instr(sql, 'tsql_touched(') = 0"),
                    {table}, &triggers))
             return refused();
         plain.insert(plain.end(), triggers.begin(), triggers.end());

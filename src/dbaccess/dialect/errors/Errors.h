@@ -183,6 +183,17 @@ SqlError sequenceArgumentValue(const QString& argument);
 // 11709 (CREATE with RESTART) and 11710 (ALTER with START WITH).
 SqlError sequenceArgumentNotHere(bool alter);
 
+// ---- Rules (ErrorsRules.cpp).
+
+// 513: a value written to a column that the column's rule refuses (table: schema.name).
+SqlError ruleConflict(const QString& database, const QString& table, const QString& column);
+// 3716: DROP RULE of a rule bound to a column or a type (`kind`).
+SqlError ruleBound(const QString& rule, const QString& kind);
+// 15017: sp_bindrule of a rule that does not exist.
+SqlError ruleMissing(const QString& rule);
+// 15148: sp_bindrule or sp_unbindrule of a name that is no table column and no alias type.
+SqlError typeOrColumnMissing(const QString& name);
+
 // ---- Names of objects, columns, types, schemas and functions (ErrorsNames.cpp).
 
 // The table that holds the table variable `variable` (@t, lower case), the `n`th of its batch or module, and

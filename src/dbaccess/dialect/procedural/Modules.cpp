@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
+#include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "platform/SqlStatements.h"
@@ -118,7 +119,9 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
     const ExecArgs args = p.args;
     Step step = nativeStep([name, args](Engine& e) {
         bool handled = false;
-        const bool ok = runSystemProcedure(e, name, args, &handled);
+        bool ok = runRuleProcedure(e, name, args, &handled);
+        if (!handled)
+            ok = runSystemProcedure(e, name, args, &handled);
         if (handled)
             return ok;
         QString xtype;
@@ -466,6 +469,8 @@ void Translator::module(const Node& n, Program& out)
         procedural::defineRoutine(n, currentDb, out, reading);
     else if (kind.is("VIEW"))
         view(t, k, head, out);
+    else if (kind.is("RULE"))
+        createRuleForm(t, n.source, out);
     else if (kind.is("TRIGGER")) {
         if (!procedural::defineTrigger(n, currentDb, out, reading))
             trigger(t, k, head, out);

@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/procedural/Interpreter.h"
+#include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "platform/Secrets.h"
 
@@ -417,7 +418,9 @@ Flow Interpreter::exec(const Stmt& s)
     } else {
         bool handled = false;
         const Bindings* was = e_.setBindings(nullptr);
-        const bool ok = runSystemProcedure(e_, name, args, &handled);
+        bool ok = runRuleProcedure(e_, name, args, &handled);
+        if (!handled)
+            ok = runSystemProcedure(e_, name, args, &handled);
         e_.setBindings(was);
         if (!handled)
             return failed(errors::procedureNotFound(name));

@@ -227,7 +227,7 @@ bool startsModule(const Toks& t, size_t k)
         return false;
     }
     return j < t.size() && (t[j].is("PROCEDURE") || t[j].is("PROC") || t[j].is("FUNCTION") ||
-                            t[j].is("TRIGGER") || t[j].is("VIEW"));
+                            t[j].is("TRIGGER") || t[j].is("VIEW") || (j == k + 1 && t[k].is("CREATE") && t[j].is("RULE")));
 }
 
 bool isGoAt(const Toks& t, size_t k)

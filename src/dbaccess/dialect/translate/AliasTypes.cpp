@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
@@ -143,7 +144,8 @@ bool aliasTypes(Engine& e, QHash<QString, std::pair<QString, bool>>* aliases)
 
 // The tokens `t` with the column items of `items` that name an alias type written with its base type (and NOT
 // NULL where the alias says so and the column says nothing); 2715 for a type the database does not have.
-bool withAliasTypes(Engine& e, const Toks& t, const std::vector<Range>& items, Toks* out)
+bool withAliasTypes(Engine& e, const Toks& t, const std::vector<Range>& items, Toks* out,
+                    QList<std::pair<QString, QString>>* ofAliases = nullptr)
 {
     QHash<QString, std::pair<QString, bool>> aliases;
     if (!aliasTypes(e, &aliases))
@@ -162,6 +164,8 @@ bool withAliasTypes(Engine& e, const Toks& t, const std::vector<Range>& items, T
             return e.fail(errors::unknownType(column, t[it.first + 1].text));
         if (alias->first.startsWith(QLatin1String("TABLE ")))
             return e.fail(errors::columnOfTableType(t[it.first].text));
+        if (ofAliases)
+            *ofAliases << std::pair{t[it.first].text, ti.upperName};
         out->insert(out->end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.first + 1));
         Toks base = tokenize(alias->first).tokens;
         if (!base.empty())
@@ -210,13 +214,16 @@ bool typeKnown(Engine& e, const QString& type)
 bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)
 {
     Toks out;
-    if (!withAliasTypes(e, t, items, &out))
+    QList<std::pair<QString, QString>> ofAliases; // column, type
+    if (!withAliasTypes(e, t, items, &out, &ofAliases))
         return false;
     Program program;
     tr.createTable(out, ctx, program);
     if (tr.syntaxError)
         return e.fail(*tr.syntaxError);
-    return e.run(program);
+    size_t k = 2;
+    const QString table = readObject(t, k, nullptr);
+    return e.run(program) && columnsOfAliasTypes(e, table, ofAliases);
 }
 
 bool alterTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>
@@ -88,7 +89,9 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
                     return e.fail(errors::droppedColumnMissing(name, table));
                 // an index, key or constraint on the column keeps it, and only this statement fails
                 QString object;
-                if (it != columns.end() && !dependentOf(e, realName, *it, &object))
+                if (it != columns.end() &&
+                    (!dependentOf(e, realName, *it, &object) ||
+                     (object.isEmpty() && !ruleOfColumn(e, realName, *it, &object))))
                     return false;
                 if (!object.isEmpty())
                     return e.fail(errors::columnHasDependents(object, *it, QStringLiteral("DROP")));

@@ -2,6 +2,7 @@
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
@@ -51,7 +52,7 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
             if (ctx.attach.isEmpty() && j == p.first + 1) {
                 out.push_back(nativeStep([obj, drop = Program{s}](Engine& e) {
                     Savepoint sp(e);
-                    return sp.end(beforeDropTable(e, obj) && e.run(drop));
+                    return sp.end(beforeDropTable(e, obj) && forgetColumnsOfAliasTypes(e, obj) && e.run(drop));
                 }));
                 continue;
             }
@@ -106,6 +107,8 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
                 return dropModule(e, name, QString(),
                                   proc ? QStringLiteral("procedure") : QStringLiteral("function"));
             }));
+        } else if (what.is("RULE")) {
+            out.push_back(nativeStep([name = obj, ifExists](Engine& e) { return dropRule(e, name, ifExists); }));
         } else if (what.is("SEQUENCE")) {
             out.push_back(nativeStep([name = obj, ifExists](Engine& e) { return dropSequence(e, name, ifExists); }));
         } else if (what.is("SCHEMA")) {

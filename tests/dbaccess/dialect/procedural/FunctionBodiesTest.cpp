@@ -1,7 +1,8 @@
 #include "Fixture.h"
 
 // Functions whose bodies write their table variables, called from statements that write tables, in a
-// database with triggers and foreign keys; and a table-valued function dropped on the connection that used it.
+// database with triggers and foreign keys; and a table-valued function dropped on the connection that used
+// it.
 class FunctionBodiesTest : public DialectTest {
 public:
     using DialectTest::BatchAnswer;
@@ -22,7 +23,8 @@ const FunctionBodiesTest::BatchAnswer kBodiesInWrites[] = {
     {"INSERT INTO Destino (x, y)\r\nSELECT f.v, f.w FROM Origen o CROSS APPLY dbo.Pares(o.a) AS f"},
     {"SELECT COUNT(*) FROM Destino", "8"},
     {"CREATE TABLE Hijo (a int REFERENCES Origen(a))"},
-    {"insert into Destino(x,y) select f.v,f.w from Origen cross apply [dbo].[Pares]([Origen].a) f where f.v>4"},
+    {"insert into Destino(x,y) select f.v,f.w from Origen cross apply [dbo].[Pares]([Origen].a) f where "
+     "f.v>4"},
     {"INSERT Destino SELECT dbo.Doble(a), b FROM Origen"},
     {"SELECT COUNT(*)*1000+SUM(x) FROM Destino", "13049"},
     {"UPDATE Destino SET x = (SELECT MAX(v) FROM dbo.Pares(Destino.x)) WHERE y = 'x'"},
@@ -32,7 +34,8 @@ const FunctionBodiesTest::BatchAnswer kBodiesInWrites[] = {
     {"DROP FUNCTION dbo.Pares"},
     {"SELECT COUNT(*) FROM dbo.Pares(1)", nullptr, 208},
     {"SELECT * FROM Origen CROSS APPLY dbo.Pares(Origen.a) f", nullptr, 208},
-    {"CREATE FUNCTION dbo.Pares (@n int) RETURNS @r TABLE (v int) AS BEGIN INSERT @r VALUES (@n*7) RETURN END"},
+    {"CREATE FUNCTION dbo.Pares (@n int) RETURNS @r TABLE (v int) AS BEGIN INSERT @r VALUES (@n*7) RETURN "
+     "END"},
     {"SELECT v FROM dbo.Pares(2)", "14"},
 };
 

@@ -1,0 +1,35 @@
+// Errors of rules: a value a bound rule refuses, a rule still bound, and the names sp_bindrule cannot find.
+
+#include "dbaccess/dialect/errors/Errors.h"
+
+namespace dialect::errors {
+
+SqlError ruleConflict(const QString& database, const QString& table, const QString& column)
+{
+    return error(
+        513, QStringLiteral("A column insert or update conflicts with a rule imposed by a previous CREATE "
+                            "RULE statement. The statement was terminated. The conflict occurred in "
+                            "database '%1', table '%2', column '%3'.")
+                 .arg(database, table, column));
+}
+
+SqlError ruleBound(const QString& rule, const QString& kind)
+{
+    return error(3716,
+                 QStringLiteral("The rule '%1' cannot be dropped because it is bound to one or more %2.")
+                     .arg(rule, kind));
+}
+
+SqlError ruleMissing(const QString& rule)
+{
+    return error(15017, QStringLiteral("The rule '%1' does not exist.").arg(rule));
+}
+
+SqlError typeOrColumnMissing(const QString& name)
+{
+    return error(15148, QStringLiteral("The data type or table column '%1' does not exist or you do not have "
+                                       "permission.")
+                            .arg(name));
+}
+
+} // namespace dialect::errors

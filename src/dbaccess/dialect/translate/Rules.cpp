@@ -1,0 +1,524 @@
+// Rules: CREATE RULE, DROP RULE, sp_bindrule and sp_unbindrule, and the check of a bound column's values on
+// every INSERT and UPDATE. A rule is an object of the modules' table (type R), its text as written; the alias
+// types it is bound to are its record's `translated`. A column's rule is two triggers of the layer's on its
+// table ("_tsql_rule$table$column$i$id" and "...$u$id"), which name the rule; a column made of an alias type
+// is kept with its table (an object text of type "column types") so that a rule bound to the type reaches it.
+
+#include "dbaccess/dialect/translate/Rules.h"
+
+#include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/errors/Errors.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/translate/Translation.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sqlite3.h>
+
+namespace dialect::detail {
+
+namespace {
+
+const QLatin1String kRulePrefix("_tsql_rule$");
+const char* const kColumnTypes = "column types";
+
+struct Rule {
+    qint64 id = 0;
+    QString name;
+    QString definition;
+    QStringList types;
+};
+
+// The condition of a rule's text (CREATE RULE name AS condition), without the statement's last ";".
+Toks conditionOf(const Toks& t)
+{
+    size_t k = 2;
+    if (k < t.size() && t[k].isName())
+        readStoredName(t, k);
+    if (k >= t.size() || !t[k].is("AS"))
+        return {};
+    size_t end = t.size();
+    while (end > k + 1 && t[end - 1].isOp(";"))
+        --end;
+    return Toks(t.begin() + qsizetype(k + 1), t.begin() + qsizetype(end));
+}
+
+// The condition with its variable standing for `value` (a name token), as SQLite reads a CHECK.
+Toks conditionOn(const Toks& condition, const QString& value, Ctx& ctx)
+{
+    Toks on = condition;
+    for (Token& x : on)
+        if (x.kind == Token::Variable)
+            x = quotedToken(value, x.spaceBefore);
+    return normalize(on, 0, on.size(), ctx);
+}
+
+QStringList typesOf(const QString& translated)
+{
+    QStringList types;
+    for (const QJsonValue v :
+         QJsonDocument::fromJson(translated.toUtf8()).object().value(QLatin1String("types")).toArray())
+        types << v.toString();
+    return types;
+}
+
+bool readRules(Engine& e, const QString& where, const QVariantList& binds, std::vector<Rule>* rules)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(
+            QLatin1String("SELECT id, name, definition, translated FROM main._tsql_modules WHERE xtype = "
+                          "'R'") +
+                where,
+            binds, &rows))
+        return false;
+    for (const QVariantList& r : rows)
+        rules->push_back({r[0].toLongLong(), r[1].toString(), r[2].toString(), typesOf(r[3].toString())});
+    return true;
+}
+
+// The rule of that stored name (id 0: none).
+bool readRule(Engine& e, const QString& name, Rule* rule)
+{
+    std::vector<Rule> rules;
+    if (!readRules(e, QStringLiteral(" AND name = ?1 COLLATE NOCASE"), {name}, &rules))
+        return false;
+    *rule = rules.empty() ? Rule() : rules.front();
+    return true;
+}
+
+// The rule an alias type has (id 0: none).
+bool typeRule(Engine& e, const QString& type, Rule* rule)
+{
+    std::vector<Rule> rules;
+    if (!readRules(e, QString(), {}, &rules))
+        return false;
+    *rule = Rule();
+    for (const Rule& r : rules)
+        for (const QString& t : r.types)
+            if (sameName(t, type))
+                *rule = r;
+    return true;
+}
+
+bool writeTypes(Engine& e, const Rule& rule)
+{
+    QVariant ignored;
+    const QJsonObject o{{QStringLiteral("types"), QJsonArray::fromStringList(rule.types)}};
+    return e.value(QStringLiteral("UPDATE main._tsql_modules SET translated = ?2 WHERE id = ?1"),
+                   {rule.id, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}, &ignored);
+}
+
+QString columnPrefix(const QString& table, const QString& column)
+{
+    return kRulePrefix + table + QLatin1Char('$') + column + QLatin1Char('$');
+}
+
+// The triggers that check a column's rule: found by what they read, which a rename of the table or the
+// column keeps up to date, where their names stay as they were made.
+bool columnTriggers(Engine& e, const QString& table, const QString& column, QStringList* names)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral(
+                     "SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                     "COLLATE NOCASE AND substr(name, 1, ?2) = ?3 AND instr(lower(sql), lower(?4)) > 0"),
+                 {table, kRulePrefix.size(), QString(kRulePrefix),
+                  QLatin1String("NEW.") + quoteIdent(column) + QLatin1String(" AS ")},
+                 &rows))
+        return false;
+    for (const QVariantList& r : rows)
+        *names << r[0].toString();
+    return true;
+}
+
+// The id of the rule a column has (0: none).
+bool columnRule(Engine& e, const QString& table, const QString& column, qint64* id)
+{
+    QStringList names;
+    if (!columnTriggers(e, table, column, &names))
+        return false;
+    *id = names.isEmpty() ? 0 : names.front().section(QLatin1Char('$'), -1).toLongLong();
+    return true;
+}
+
+bool unbindColumn(Engine& e, const QString& table, const QString& column)
+{
+    QStringList names;
+    if (!columnTriggers(e, table, column, &names))
+        return false;
+    for (const QString& n : std::as_const(names))
+        if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(n)))
+            return false;
+    return true;
+}
+
+// Binds `rule` to a column of a table (its stored name), in place of any it had: its values are checked from
+// the next row written on.
+bool bindColumn(Engine& e, const Rule& rule, const QString& table, const StoredColumn& column)
+{
+    if (!unbindColumn(e, table, column.name))
+        return false;
+    Ctx ctx;
+    ctx.currentDb = e.context().databaseName;
+    ctx.dateOrder = e.options().dateOrder;
+    const Toks condition = conditionOf(tokenize(rule.definition).tokens);
+    Toks check{word("CHECK"), op("(")};
+    const Toks on = conditionOn(condition, column.name, ctx);
+    if (ctx.failed)
+        return e.fail(ctx.error);
+    if (condition.empty() || on.empty())
+        return e.fail(errors::syntaxNear(rule.name));
+    check.insert(check.end(), on.begin(), on.end());
+    check.push_back(op(")"));
+    typedChecks(
+        check, 0, check.size(),
+        [&](const QString& name) { return sameName(name, column.name) ? column.type : QString(); },
+        ctx.dateOrder);
+    const QString expression = sqlText(check, 2, check.size() - 1);
+    const QString quoted = quoteIdent(column.name);
+    const QString body =
+        QStringLiteral("BEGIN SELECT tsql_rule_broken(%1, %2, %3) FROM (SELECT NEW.%4 AS %4) "
+                       "WHERE NOT (%5); END")
+            .arg(rule.id)
+            .arg(quoteLiteral(table), quoteLiteral(column.name), quoted, expression);
+    const QString prefix = columnPrefix(table, column.name);
+    return e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER INSERT ON main.%2 %3")
+                      .arg(quoteIdent(prefix + QLatin1String("i$") + QString::number(rule.id)),
+                           quoteIdent(table), body)) &&
+           e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER UPDATE OF %2 ON main.%3 %4")
+                      .arg(quoteIdent(prefix + QLatin1String("u$") + QString::number(rule.id)), quoted,
+                           quoteIdent(table), body));
+}
+
+// The parts of a name written as a text ('t.c', '[dbo].[t].[c]'), the last the object's.
+QStringList nameParts(const QString& written)
+{
+    QStringList parts;
+    bool dot = true;
+    for (const Token& x : tokenize(written).tokens) {
+        if (x.isOp(".")) {
+            if (dot)
+                parts << QString();
+            dot = true;
+        } else if (dot) {
+            parts << x.text;
+            dot = false;
+        } else {
+            return {};
+        }
+    }
+    return parts;
+}
+
+// The table (its stored name) and column a name of two or three parts names, when there are both.
+bool tableColumn(Engine& e, const QStringList& parts, QString* table, StoredColumn* column)
+{
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    const QString written = storedName(parts.size() == 3 ? parts[0] : QString(), parts[parts.size() - 2]);
+    const SqlError before = e.lastError();
+    *table = realTableName(e, written);
+    std::vector<StoredColumn> columns;
+    if (table->isEmpty() || table->startsWith(QLatin1Char('#')) || !storedColumns(e, *table, &columns)) {
+        e.fail(before);
+        return false;
+    }
+    for (const StoredColumn& c : columns)
+        if (c.hidden != 1 && sameName(c.name, parts.last())) {
+            *column = c;
+            return true;
+        }
+    return false;
+}
+
+// The alias type a name is (its name as kept), or empty.
+QString aliasType(Engine& e, const QString& name)
+{
+    QVariant kept;
+    QVariant base;
+    const SqlError before = e.lastError();
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept) ||
+        !kept.isValid() ||
+        !e.value(
+            QStringLiteral("SELECT name FROM main._tsql_types WHERE name = ?1 AND base NOT LIKE 'TABLE %'"),
+            {name}, &base)) {
+        e.fail(before);
+        return QString();
+    }
+    return base.toString();
+}
+
+// The columns of alias type `type`: table (stored name) and column.
+bool columnsOfType(Engine& e, const QString& type, QList<std::pair<QString, StoredColumn>>* found)
+{
+    QVariant kept;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                                "'_tsql_object_texts'"),
+                 {}, &kept))
+        return false;
+    if (!kept.isValid())
+        return true;
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral(
+                     "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master m "
+                     "ON m.type = 'table' AND m.name = t.name COLLATE NOCASE WHERE t.type = ?1"),
+                 {QLatin1String(kColumnTypes)}, &rows))
+        return false;
+    for (const QVariantList& r : rows) {
+        const QJsonObject o = QJsonDocument::fromJson(r[1].toString().toUtf8()).object();
+        std::vector<StoredColumn> columns;
+        bool read = false;
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (!sameName(it.value().toString(), type))
+                continue;
+            if (!read && !storedColumns(e, r[0].toString(), &columns))
+                return false;
+            read = true;
+            for (const StoredColumn& c : columns)
+                if (sameName(c.name, it.key()))
+                    *found << std::pair{r[0].toString(), c};
+        }
+    }
+    return true;
+}
+
+bool createRule(Engine& e, const QString& name, const QString& definition)
+{
+    QString type;
+    if (objectExists(e, name, &type))
+        return e.fail(errors::objectAlreadyExists(nameOfStored(name)));
+    return makeWayForObject(e, name) &&
+           recordModule(e, name, QStringLiteral("R"), QString(), definition, QString(), false);
+}
+
+bool bindRule(Engine& e, const QString& ruleName, const QString& object, bool futureOnly)
+{
+    Rule rule;
+    if (!readRule(e, storedNameOfText(ruleName), &rule))
+        return false;
+    if (!rule.id)
+        return e.fail(errors::ruleMissing(ruleName));
+    const QStringList parts = nameParts(object);
+    QString table;
+    StoredColumn column;
+    if (tableColumn(e, parts, &table, &column)) {
+        if (!bindColumn(e, rule, table, column))
+            return false;
+        e.message(0, QStringLiteral("Rule bound to table column."));
+        return true;
+    }
+    const QString type = parts.size() == 1 || parts.size() == 2 ? aliasType(e, parts.last()) : QString();
+    if (type.isEmpty())
+        return e.fail(errors::typeOrColumnMissing(object));
+    Rule was;
+    if (!typeRule(e, type, &was))
+        return false;
+    if (was.id && was.id != rule.id) {
+        was.types.removeIf([&](const QString& t) { return sameName(t, type); });
+        if (!writeTypes(e, was))
+            return false;
+    }
+    if (was.id != rule.id) {
+        rule.types << type;
+        if (!writeTypes(e, rule))
+            return false;
+    }
+    e.message(0, QStringLiteral("Rule bound to data type."));
+    if (futureOnly)
+        return true;
+    // the columns of the type that have no rule, or the type's, take the new one
+    QList<std::pair<QString, StoredColumn>> columns;
+    if (!columnsOfType(e, type, &columns))
+        return false;
+    bool bound = false;
+    for (const auto& [t, c] : std::as_const(columns)) {
+        qint64 id = 0;
+        if (!columnRule(e, t, c.name, &id))
+            return false;
+        if (id != 0 && id != was.id)
+            continue;
+        if (!bindColumn(e, rule, t, c))
+            return false;
+        bound = true;
+    }
+    if (bound)
+        e.message(
+            0, QStringLiteral("The new rule has been bound to column(s) of the specified user data type."));
+    return true;
+}
+
+bool unbindRule(Engine& e, const QString& object, bool futureOnly)
+{
+    const QStringList parts = nameParts(object);
+    QString table;
+    StoredColumn column;
+    if (tableColumn(e, parts, &table, &column)) {
+        qint64 id = 0;
+        if (!columnRule(e, table, column.name, &id))
+            return false;
+        if (!id)
+            return true; // nothing bound: nothing to undo
+        if (!unbindColumn(e, table, column.name))
+            return false;
+        e.message(0, QStringLiteral("Rule unbound from table column."));
+        return true;
+    }
+    const QString type = parts.size() == 1 || parts.size() == 2 ? aliasType(e, parts.last()) : QString();
+    if (type.isEmpty())
+        return e.fail(errors::typeOrColumnMissing(object));
+    Rule rule;
+    if (!typeRule(e, type, &rule))
+        return false;
+    if (!rule.id)
+        return true;
+    rule.types.removeIf([&](const QString& t) { return sameName(t, type); });
+    if (!writeTypes(e, rule))
+        return false;
+    e.message(0, QStringLiteral("Rule unbound from data type."));
+    if (futureOnly)
+        return true;
+    QList<std::pair<QString, StoredColumn>> columns;
+    if (!columnsOfType(e, type, &columns))
+        return false;
+    for (const auto& [t, c] : std::as_const(columns)) {
+        qint64 id = 0;
+        if (!columnRule(e, t, c.name, &id) || (id == rule.id && !unbindColumn(e, t, c.name)))
+            return false;
+    }
+    return true;
+}
+
+void ruleBroken(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    const auto text = [&](int i) {
+        return i < argc && sqlite3_value_type(argv[i]) == SQLITE_TEXT
+                   ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
+                                       sqlite3_value_bytes(argv[i]))
+                   : QString();
+    };
+    const QString table = text(1);
+    const QByteArray m = errors::functionMessage(errors::ruleConflict(
+        e->context().databaseName, schemaOfStored(table) + QLatin1Char('.') + nameOfStored(table), text(2)));
+    sqlite3_result_error(ctx, m.constData(), int(m.size()));
+}
+
+} // namespace
+
+void createRuleForm(const Toks& t, const QString& source, Program& out)
+{
+    size_t k = 2;
+    const QString name = k < t.size() && t[k].isName() ? readStoredName(t, k) : QString();
+    const Toks condition = conditionOf(t);
+    const bool variable = std::any_of(condition.begin(), condition.end(),
+                                      [](const Token& x) { return x.kind == Token::Variable; });
+    if (name.isEmpty() || condition.empty() || !variable) {
+        const size_t at = std::min(name.isEmpty() ? size_t(1) : k, t.size() - 1);
+        out.push_back(failStep(errors::syntaxNear(t[at].text)));
+        return;
+    }
+    // read with the batch, as a condition on a value of any type
+    Ctx ctx;
+    const Toks on = conditionOn(condition, QStringLiteral("tsql_rule_value"), ctx);
+    if (ctx.failed) {
+        out.push_back(failStep(ctx.error));
+        return;
+    }
+    out.push_back(nativeStep([name, source](Engine& e) { return createRule(e, name, source); }));
+    out.back().syntaxCheck =
+        (QLatin1String("CREATE TEMP VIEW tsql_syntax AS SELECT 1 WHERE ") + sqlText(on)).toUtf8();
+}
+
+bool dropRule(Engine& e, const QString& name, bool ifExists)
+{
+    Rule rule;
+    if (!readRule(e, name, &rule))
+        return false;
+    if (!rule.id)
+        return ifExists || e.fail(errors::cannotDrop(QStringLiteral("rule"), name));
+    QVariant bound;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, "
+                                "?1) = ?2 AND substr(name, -length(?3)) = ?3 LIMIT 1"),
+                 {kRulePrefix.size(), QString(kRulePrefix), QStringLiteral("$%1").arg(rule.id)}, &bound))
+        return false;
+    if (bound.isValid())
+        return e.fail(errors::ruleBound(nameOfStored(name), QStringLiteral("column")));
+    if (!rule.types.isEmpty())
+        return e.fail(errors::ruleBound(nameOfStored(name), QStringLiteral("type")));
+    return dropModule(e, name, QStringLiteral("R"), QStringLiteral("rule"));
+}
+
+bool ruleOfColumn(Engine& e, const QString& table, const QString& column, QString* rule)
+{
+    qint64 id = 0;
+    std::vector<Rule> rules;
+    if (!columnRule(e, table, column, &id) ||
+        (id && !readRules(e, QStringLiteral(" AND id = ?1"), {id}, &rules)))
+        return false;
+    *rule = rules.empty() ? QString() : nameOfStored(rules.front().name);
+    return true;
+}
+
+bool runRuleProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled)
+{
+    const bool bind = name.compare(QLatin1String("sp_bindrule"), Qt::CaseInsensitive) == 0;
+    *handled = bind || name.compare(QLatin1String("sp_unbindrule"), Qt::CaseInsensitive) == 0;
+    if (!*handled)
+        return false;
+    const QString flag = args.get(bind ? 2 : 1, "@futureonly").toString().trimmed();
+    const bool futureOnly = flag.compare(QLatin1String("futureonly"), Qt::CaseInsensitive) == 0;
+    Savepoint sp(e);
+    return sp.end(bind ? bindRule(e, args.get(0, "@rulename").toString(), args.get(1, "@objname").toString(),
+                                  futureOnly)
+                       : unbindRule(e, args.get(0, "@objname").toString(), futureOnly));
+}
+
+bool columnsOfAliasTypes(Engine& e, const QString& table, const QList<std::pair<QString, QString>>& columns)
+{
+    if (columns.isEmpty() || table.startsWith(QLatin1Char('#')))
+        return true;
+    QJsonObject o;
+    for (const auto& [column, type] : columns)
+        o.insert(column, type);
+    if (!recordObjectText(e, table, kColumnTypes,
+                          QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))))
+        return false;
+    std::vector<StoredColumn> stored;
+    if (!storedColumns(e, table, &stored))
+        return false;
+    for (const auto& [column, type] : columns) {
+        Rule rule;
+        if (!typeRule(e, type, &rule))
+            return false;
+        if (!rule.id)
+            continue;
+        for (const StoredColumn& c : stored)
+            if (sameName(c.name, column) && !bindColumn(e, rule, table, c))
+                return false;
+    }
+    return true;
+}
+
+bool forgetColumnsOfAliasTypes(Engine& e, const QString& table)
+{
+    QVariant kept;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                                "'_tsql_object_texts'"),
+                 {}, &kept))
+        return false;
+    return !kept.isValid() ||
+           e.exec(QStringLiteral(
+                      "DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE NOCASE AND type = %2")
+                      .arg(quoteLiteral(table), quoteLiteral(QLatin1String(kColumnTypes))));
+}
+
+bool registerRules(Engine& e)
+{
+    if (sqlite3_create_function_v2(e.handle(), "tsql_rule_broken", 3, SQLITE_UTF8, &e, ruleBroken, nullptr,
+                                   nullptr, nullptr) == SQLITE_OK)
+        return true;
+    return e.fail(errors::layerFailure("rules"));
+}
+
+} // namespace dialect::detail
