@@ -278,7 +278,7 @@ const char kUnknownColumns[] = "a change of a common table expression whose colu
 
 // One step from the changed expression down to its table: an expression, its shape and the source of its
 // query that takes the change.
-struct Level {
+struct ExpressionLevel {
     const CommonTable* cte = nullptr;
     ExpressionShape shape;
     int changed = -1;
@@ -287,9 +287,9 @@ struct Level {
 
 // The expression `c` as the next level of `levels`, or the server's refusal of a change through it.
 std::optional<SqlError> reachLevel(const Toks& t, const std::vector<CommonTable>& ctes, const CommonTable& c,
-                                   std::vector<Level>* levels)
+                                   std::vector<ExpressionLevel>* levels)
 {
-    Level level{&c, shapeOf(t, c), -1, {}};
+    ExpressionLevel level{&c, shapeOf(t, c), -1, {}};
     level.stars = level.shape.stars;
     if (level.shape.refused)
         return level.shape.refused;
@@ -316,11 +316,11 @@ std::optional<SqlError> reachLevel(const Toks& t, const std::vector<CommonTable>
 // The table's column behind the column `name` of levels->front(), the levels below it reached as the column
 // leads to them (each level's changed source must be one: 4405). *unknown, with no error, when which table
 // has it is the schema's to say.
-std::optional<SqlError> columnThrough(const Toks& t, const std::vector<CommonTable>& ctes, std::vector<Level>* levels,
+std::optional<SqlError> columnThrough(const Toks& t, const std::vector<CommonTable>& ctes, std::vector<ExpressionLevel>* levels,
                                       QString* name, bool* unknown)
 {
     for (size_t l = 0;; ++l) {
-        Level& level = (*levels)[l];
+        ExpressionLevel& level = (*levels)[l];
         Exposed e;
         if (auto error = columnBehind(level.shape, level.cte->name, *name, &e))
             return error;
@@ -344,12 +344,12 @@ std::optional<SqlError> columnThrough(const Toks& t, const std::vector<CommonTab
 // The expressions from `top` down to the one table under them, each with its one source, into `levels`; the
 // server's refusal when one cannot pass a change on (several tables: 4405).
 std::optional<SqlError> chainOfOneTable(const Toks& t, const std::vector<CommonTable>& ctes, const CommonTable& top,
-                                        std::vector<Level>* levels)
+                                        std::vector<ExpressionLevel>* levels)
 {
     for (const CommonTable* c = &top; c;) {
         if (auto error = reachLevel(t, ctes, *c, levels))
             return error;
-        Level& level = levels->back();
+        ExpressionLevel& level = levels->back();
         if (level.shape.sources.size() > 1)
             return errors::modificationOfSeveralTables(c->name);
         level.changed = 0;
@@ -385,7 +385,7 @@ bool columnsWhenRun(const Toks& t, const std::vector<CommonTable>& ctes, Ctx& ct
 struct Change {
     std::vector<CommonTable> ctes;
     const CommonTable* cte = nullptr;
-    std::vector<Level> levels;
+    std::vector<ExpressionLevel> levels;
 };
 
 // The change through the expression `name` of the statement's WITH into *change; false when the WITH has no
@@ -428,7 +428,7 @@ bool insertThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, b
         levels.clear();
         if (auto error = chainOfOneTable(t, ctes, *cte, &levels))
             return refuse(*error);
-        if (std::any_of(levels.begin(), levels.end(), [](const Level& l) { return !l.shape.columns.empty(); }))
+        if (std::any_of(levels.begin(), levels.end(), [](const ExpressionLevel& l) { return !l.shape.columns.empty(); }))
             return columnsWhenRun(t, ctes, ctx, needsColumns);
     } else if (!levels.front().shape.stars.empty()) {
         return columnsWhenRun(t, ctes, ctx, needsColumns); // a `*` beside named columns
@@ -527,7 +527,7 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
     const QString rowid = QStringLiteral("tsql_rowid");
     std::map<size_t, Toks> added; // before the token there
     for (size_t l = 0; l < levels.size(); ++l) {
-        const Level& level = levels[l];
+        const ExpressionLevel& level = levels[l];
         const bool last = l + 1 == levels.size();
         const Source& source = level.shape.sources[size_t(level.changed)];
         if (level.cte->listOpen != npos)
