@@ -106,7 +106,7 @@ bool Engine::install(SqlError* error)
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
         !registerTransactionFunctions(*this) || !registerKeyMoves(*this) || !registerIdentityNotes(*this) ||
         !registerRecursionLimit(*this) || !registerForeignKeyFunctions(*this) || !registerSequences(*this) ||
-        !detail::registerRules(*this) ||
+        !detail::registerRules(*this) || !registerStatistics(*this) ||
         !registerDatabasePrincipals(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)

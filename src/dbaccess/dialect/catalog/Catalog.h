@@ -59,6 +59,14 @@ bool createSequence(Engine& e, const QString& name, const SequenceOptions& optio
 bool alterSequence(Engine& e, const QString& name, const SequenceOptions& options);
 bool dropSequence(Engine& e, const QString& name, bool ifExists);
 bool registerSequences(Engine& e);
+// Statistics CREATE STATISTICS made (Statistics.cpp), kept with their table; the function tsql_statistics()
+// lists them for the catalogue views. A column a statistic names is not dropped; a table's go with it.
+bool createStatistics(Engine& e, const QString& table, const QString& name, const QStringList& columns,
+                      bool noRecompute, const QString& filter);
+bool dropStatistics(Engine& e, const QString& table, const QString& name);
+bool statisticOfColumn(Engine& e, const QString& table, const QString& column, QString* name);
+bool forgetStatistics(Engine& e, const QString& table);
+bool registerStatistics(Engine& e);
 // Saves and drops the triggers of a table (all when `names` is empty); restore re-creates them.
 struct SavedTrigger {
     QString name;

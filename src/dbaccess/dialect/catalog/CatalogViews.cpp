@@ -315,6 +315,21 @@ const std::vector<CatalogView>& catalogViews()
                  "tsql_constraint_list k WHERE k.xtype = 'F'")
                  .arg(constraintColumns, referentialAction("k.delete_action", "_"),
                       referentialAction("k.update_action", "_"))});
+        // a key's columns in its order, and the columns they reference (the referenced table's primary key's
+        // in its order where the key names none)
+        v.push_back(
+            {QStringLiteral("sys.foreign_key_columns"),
+             QStringLiteral(
+                 "SELECT k.id AS constraint_object_id, json_extract(j.value, '$[1]') AS constraint_column_id, "
+                 "k.parent_obj AS parent_object_id, (SELECT c.cid + 1 FROM main.sqlite_master t JOIN "
+                 "pragma_table_info(t.name, 'main') c WHERE t.rowid = k.parent_obj AND c.name = "
+                 "json_extract(j.value, '$[2]') COLLATE NOCASE) AS parent_column_id, r.rowid AS "
+                 "referenced_object_id, (SELECT c.cid + 1 FROM pragma_table_info(r.name, 'main') c WHERE "
+                 "CASE WHEN json_extract(j.value, '$[3]') = '' THEN c.pk = json_extract(j.value, '$[1]') ELSE "
+                 "c.name = json_extract(j.value, '$[3]') COLLATE NOCASE END) AS referenced_column_id FROM "
+                 "json_each(tsql_foreign_key_columns()) j JOIN tsql_constraint_list k ON k.xtype = 'F' AND "
+                 "k.name = json_extract(j.value, '$[0]') COLLATE NOCASE JOIN main.sqlite_master r ON r.type = "
+                 "'table' AND r.name = k.referenced COLLATE NOCASE")});
         v.push_back({QStringLiteral("sys.default_constraints"),
                      QStringLiteral("SELECT %1, k.column_id AS parent_column_id, k.definition AS definition, "
                                     "k.system_named AS is_system_named FROM tsql_constraint_list k WHERE "
@@ -365,6 +380,14 @@ const std::vector<CatalogView>& catalogViews()
                                   "stats_generation_method, 'Sort based statistics' AS "
                                   "stats_generation_method_desc, 0 AS auto_drop"),
                    "o.index_id > 0"));
+        // and those CREATE STATISTICS made, numbered past every index
+        v.back().body += QStringLiteral(
+            " UNION ALL SELECT DISTINCT m.rowid, json_extract(j.value, '$[1]') COLLATE %1, 65536 + "
+            "json_extract(j.value, '$[2]'), 0, 1, json_extract(j.value, '$[5]'), json_extract(j.value, '$[6]') IS NOT "
+            "NULL, json_extract(j.value, '$[6]'), 0, 0, 0, 0, 'Sort based statistics', 0 FROM "
+            "json_each(tsql_statistics()) j JOIN main.sqlite_master m ON m.type = 'table' AND m.name = "
+            "json_extract(j.value, '$[0]')")
+                             .arg(coll);
         // the database's fixed principals, then the users and roles made in it
         v.push_back(
             {QStringLiteral("sys.database_principals"),
@@ -420,6 +443,11 @@ const std::vector<CatalogView>& catalogViews()
                            QStringLiteral("o.object_id, o.index_id AS stats_id, o.key_ordinal AS stats_column_id, "
                                           "o.column_id"),
                            "o.index_id > 0 AND o.is_included_column = 0"));
+        v.back().body += QStringLiteral(
+            " UNION ALL SELECT m.rowid, 65536 + json_extract(j.value, '$[2]'), json_extract(j.value, '$[3]'), (SELECT "
+            "c.cid + 1 FROM pragma_table_info(m.name, 'main') c WHERE c.name = json_extract(j.value, '$[4]') COLLATE "
+            "NOCASE) FROM json_each(tsql_statistics()) j JOIN main.sqlite_master m ON m.type = 'table' AND m.name = "
+            "json_extract(j.value, '$[0]')");
         addInformationSchemaViews(v);
         // The server's databases: the system ones, then the data folder's.
         v.push_back(

@@ -3,6 +3,9 @@
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Tokens.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -575,12 +578,38 @@ void keyCheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_null(ctx);
 }
 
+// tsql_foreign_key_columns(): the columns of every key as JSON rows [key, place from 1, column, referenced
+// column as written or '' for the referenced table's primary key], for sys.foreign_key_columns.
+void keyColumnsFunction(sqlite3_context* ctx, int argc, sqlite3_value**)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    const SqlError before = e->lastError();
+    std::vector<ForeignKey> keys;
+    bool read = false;
+    {
+        const Engine::OwnStatements own(*e);
+        read = argc == 0 && everyForeignKey(*e, &keys);
+    }
+    e->fail(before);
+    if (!read)
+        return sqlite3_result_error(ctx, "tsql_foreign_key_columns", -1);
+    QJsonArray rows;
+    for (const ForeignKey& k : keys)
+        for (qsizetype i = 0; i < k.columns.size(); ++i)
+            rows.append(QJsonArray{k.name, int(i + 1), k.columns[i],
+                                   i < k.parentColumns.size() ? k.parentColumns[i] : QString()});
+    const QByteArray json = QJsonDocument(rows).toJson(QJsonDocument::Compact);
+    sqlite3_result_text(ctx, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 bool registerForeignKeyFunctions(Engine& e)
 {
     if (sqlite3_create_function_v2(e.handle(), "tsql_fk_check", -1, SQLITE_UTF8, &e, keyCheckFunction,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+                                   nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(e.handle(), "tsql_foreign_key_columns", 0, SQLITE_UTF8, &e,
+                                   keyColumnsFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
         return e.exec(QStringLiteral("SELECT tsql_fk_check()")); // records the error
     QVariant any;
     if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, "

@@ -188,6 +188,22 @@ void addInformationSchemaViews(std::vector<CatalogView>& v)
                                 " COLLATE %1 AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS CONSTRAINT_NAME, "
                                 "k.definition AS CHECK_CLAUSE FROM tsql_constraint_list k WHERE k.xtype = 'C'")
                      .arg(coll)});
+    // each routine's parameters in order, a function's result first as its place 0
+    v.push_back(
+        {QStringLiteral("INFORMATION_SCHEMA.PARAMETERS"),
+         QStringLiteral(
+             "SELECT DB_NAME() AS SPECIFIC_CATALOG, " TSQL_SCHEMA_OF("name") " COLLATE %1 AS SPECIFIC_SCHEMA, "
+             TSQL_NAME_IN_SCHEMA("name") " COLLATE %1 AS SPECIFIC_NAME, o AS ORDINAL_POSITION, mode COLLATE %1 AS "
+             "PARAMETER_MODE, result COLLATE %1 AS IS_RESULT, 'NO' COLLATE %1 AS AS_LOCATOR, parameter COLLATE %1 "
+             "AS PARAMETER_NAME, (CASE WHEN p = 'table' THEN 'TABLE' ELSE tsql_type_name(p) END) COLLATE %1 AS "
+             "DATA_TYPE, %2, NULL AS INTERVAL_TYPE, NULL AS INTERVAL_PRECISION, NULL AS USER_DEFINED_TYPE_CATALOG, "
+             "NULL AS USER_DEFINED_TYPE_SCHEMA, NULL AS USER_DEFINED_TYPE_NAME, NULL AS SCOPE_CATALOG, NULL AS "
+             "SCOPE_SCHEMA, NULL AS SCOPE_NAME FROM (SELECT m.name, json_extract(j.value, '$[0]') AS o, "
+             "json_extract(j.value, '$[1]') AS parameter, json_extract(j.value, '$[2]') AS p, "
+             "json_extract(j.value, '$[3]') AS mode, json_extract(j.value, '$[4]') AS result FROM "
+             "main._tsql_modules m JOIN json_each(tsql_routine_parameters(m.name)) j WHERE m.xtype IN ('P', "
+             "'FN', 'IF', 'TF'))")
+             .arg(coll, typeColumns(QStringLiteral("p")))});
     v.push_back({QStringLiteral("INFORMATION_SCHEMA.SCHEMATA"),
                  QStringLiteral("SELECT DB_NAME() AS CATALOG_NAME, json_extract(j.value, '$[0]') COLLATE %1 AS "
                                 "SCHEMA_NAME, 'dbo' AS SCHEMA_OWNER, NULL AS DEFAULT_CHARACTER_SET_CATALOG, NULL "

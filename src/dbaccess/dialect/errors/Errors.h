@@ -189,6 +189,8 @@ SqlError sequenceArgumentNotHere(bool alter);
 SqlError ruleConflict(const QString& database, const QString& table, const QString& column);
 // 3716: DROP RULE of a rule bound to a column or a type (`kind`).
 SqlError ruleBound(const QString& rule, const QString& kind);
+// 1911: CREATE STATISTICS of a column the table does not have.
+SqlError statisticsColumnMissing(const QString& column);
 // 15017: sp_bindrule of a rule that does not exist.
 SqlError ruleMissing(const QString& rule);
 // 15148: sp_bindrule or sp_unbindrule of a name that is no table column and no alias type.

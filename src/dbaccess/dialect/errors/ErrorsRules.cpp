@@ -1,4 +1,5 @@
-// Errors of rules: a value a bound rule refuses, a rule still bound, and the names sp_bindrule cannot find.
+// Errors of rules and statistics: a value a bound rule refuses, a rule still bound, the names sp_bindrule cannot
+// find, and a column CREATE STATISTICS cannot find.
 
 #include "dbaccess/dialect/errors/Errors.h"
 
@@ -18,6 +19,11 @@ SqlError ruleBound(const QString& rule, const QString& kind)
     return error(3716,
                  QStringLiteral("The rule '%1' cannot be dropped because it is bound to one or more %2.")
                      .arg(rule, kind));
+}
+
+SqlError statisticsColumnMissing(const QString& column)
+{
+    return error(1911, QStringLiteral("Column name '%1' does not exist in the target table or view.").arg(column));
 }
 
 SqlError ruleMissing(const QString& rule)

@@ -7,6 +7,9 @@
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <sqlite3.h>
 
 namespace dialect::procedural {
@@ -469,6 +472,51 @@ void updateAssignedFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 } // namespace
 
+namespace {
+
+// tsql_routine_parameters(name): a routine's parameters as JSON rows [place, name as written, type, mode,
+// result], a function's result first (place 0, no name), for INFORMATION_SCHEMA.PARAMETERS.
+void parametersFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    if (argc != 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+        return sqlite3_result_error(ctx, "tsql_routine_parameters", -1);
+    const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                           sqlite3_value_bytes(argv[0]));
+    const SqlError before = e->lastError();
+    bool found = false;
+    std::shared_ptr<const Routine> r;
+    {
+        const Engine::OwnStatements own(*e);
+        r = storedRoutine(*e, name, &found);
+    }
+    e->fail(before);
+    QJsonArray rows;
+    if (r) {
+        const QString yes = QStringLiteral("YES");
+        const QString no = QStringLiteral("NO");
+        if (r->xtype != QLatin1String("P"))
+            rows.append(QJsonArray{0, QString(), r->xtype == QLatin1String("FN") ? r->returns : QStringLiteral("table"),
+                                   QStringLiteral("OUT"), yes});
+        const Toks written = tokenize(r->definition).tokens;
+        for (size_t i = 0; i < r->parameters.size(); ++i) {
+            const Parameter& p = r->parameters[i];
+            QString spelled = p.name;
+            for (const Token& x : written)
+                if (x.kind == Token::Variable && x.text.compare(p.name, Qt::CaseInsensitive) == 0) {
+                    spelled = x.text;
+                    break;
+                }
+            rows.append(QJsonArray{int(i + 1), spelled, p.type,
+                                   p.output ? QStringLiteral("INOUT") : QStringLiteral("IN"), no});
+        }
+    }
+    const QByteArray json = QJsonDocument(rows).toJson(QJsonDocument::Compact);
+    sqlite3_result_text(ctx, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 bool install(Engine& e)
 {
     sqlite3* h = e.handle();
@@ -483,6 +531,8 @@ bool install(Engine& e)
         sqlite3_create_function_v2(h, "tsql_instead", -1, SQLITE_UTF8, &e, insteadFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(h, "TRIGGER_NESTLEVEL", 0, SQLITE_UTF8, &e, triggerNestLevelFunction,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(h, "tsql_routine_parameters", 1, SQLITE_UTF8, &e, parametersFunction,
                                    nullptr, nullptr, nullptr) != SQLITE_OK)
         return e.fail(errors::layerFailure("procedural functions"));
     // a scalar function's RETURNS type, which types its calls' results, as its definition reads

@@ -91,7 +91,8 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
                 QString object;
                 if (it != columns.end() &&
                     (!dependentOf(e, realName, *it, &object) ||
-                     (object.isEmpty() && !ruleOfColumn(e, realName, *it, &object))))
+                     (object.isEmpty() && !ruleOfColumn(e, realName, *it, &object)) ||
+                     (object.isEmpty() && !statisticOfColumn(e, realName, *it, &object))))
                     return false;
                 if (!object.isEmpty())
                     return e.fail(errors::columnHasDependents(object, *it, QStringLiteral("DROP")));

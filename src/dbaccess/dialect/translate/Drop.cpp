@@ -52,7 +52,8 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
             if (ctx.attach.isEmpty() && j == p.first + 1) {
                 out.push_back(nativeStep([obj, drop = Program{s}](Engine& e) {
                     Savepoint sp(e);
-                    return sp.end(beforeDropTable(e, obj) && forgetColumnsOfAliasTypes(e, obj) && e.run(drop));
+                    return sp.end(beforeDropTable(e, obj) && forgetColumnsOfAliasTypes(e, obj) &&
+                                  forgetStatistics(e, realTableName(e, obj)) && e.run(drop));
                 }));
                 continue;
             }

@@ -78,7 +78,8 @@ const DocumentedColumnsTest::BatchAnswer kValues[] = {
      "sc.stats_id=s.stats_id JOIN sys.columns c ON c.object_id=sc.object_id AND c.column_id=sc.column_id "
      "WHERE s.object_id=OBJECT_ID('rrhh.Empleado') AND c.name='Alta'",
      "ix_Nombre"},
-    {"SELECT COUNT(*) FROM sys.stats_columns WHERE object_id=OBJECT_ID('rrhh.Empleado')", "3"},
+    // the key's, the index's two and st_Nombre's
+    {"SELECT COUNT(*) FROM sys.stats_columns WHERE object_id=OBJECT_ID('rrhh.Empleado')", "4"},
 };
 
 } // namespace
