@@ -7,6 +7,7 @@
 #include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
 #include "update/catalogues/Forms.h"
+#include "support/RawRows.h"
 
 #include <QFile>
 
@@ -53,26 +54,7 @@ QStringList fileContents(const QString& path, const QString& name)
     QStringList out;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return {QStringLiteral("cannot open")};
-    const auto each = [h, &out](const QString& sql) {
-        sqlite3_stmt* st = nullptr;
-        QStringList firsts;
-        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            out << sql + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(h));
-            return firsts;
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList values;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                values << (sqlite3_column_type(st, c) == SQLITE_NULL
-                               ? QStringLiteral("NULL")
-                               : QString::fromUtf8(
-                                     reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
-            firsts << values.front();
-            out << values.join(QLatin1Char('|'));
-        }
-        sqlite3_finalize(st);
-        return firsts;
-    };
+    const auto each = [h, &out](const QString& sql) { return testsupport::appendRawRows(h, sql, out); };
     each(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
     for (const QString& table :
          each(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {

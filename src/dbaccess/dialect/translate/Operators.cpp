@@ -44,13 +44,7 @@ bool guidValue(const Toks& t, size_t from, size_t to)
     if (to == from + 1)
         return t[from].kind == Token::Variable &&
                declaredTypeOf(t[from]).startsWith(QLatin1String("uniqueidentifier"));
-    if (to < from + 3 || t[from].kind != Token::Word || !t[from + 1].isOp("(") ||
-        matchParen(t, from + 1) != to - 1)
-        return false;
-    if (t[from].text.compare(QLatin1String("NEWID"), Qt::CaseInsensitive) == 0)
-        return to == from + 3;
-    return t[from].is("TSQL_CONVERT") && t[from + 2].kind == Token::String &&
-           t[from + 2].text.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0;
+    return madeGuid(t, from, to);
 }
 
 std::optional<Token> textScale(const Toks& t, size_t open, size_t close, StatementTables* tables)

@@ -93,6 +93,8 @@ size_t operandStart(const Toks& t, size_t end);
 // Texts computed by a function or a concatenation, and values beside no column, take the layer's collation
 // where they are compared, sorted or grouped (ComputedCollation.cpp).
 Toks collateComputedTexts(Toks t);
+// Whether [from, to) is a uniqueidentifier made by NEWID() or a conversion (ComputedCollation.cpp).
+bool madeGuid(const Toks& t, size_t from, size_t to);
 // [from, to) of a derived table's VALUES with the layer's collation on the texts and variables of its first
 // row, which give the table's columns theirs (ComputedCollation.cpp).
 Toks valuesCollated(const Toks& t, size_t from, size_t to);

@@ -3,6 +3,7 @@
 // nothing is lost, and a second open changes nothing.
 
 #include "Fixture.h"
+#include "support/RawRows.h"
 
 #include <QDir>
 
@@ -56,24 +57,7 @@ QStringList contents(const QString& path)
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return {QStringLiteral("cannot open")};
     const auto each = [h, &out](const QByteArray& sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-            out << QStringLiteral("%1: %2").arg(QString::fromUtf8(sql), QString::fromUtf8(sqlite3_errmsg(h)));
-            return QStringList();
-        }
-        QStringList firsts;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList values;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                values << (sqlite3_column_type(st, c) == SQLITE_NULL
-                               ? QStringLiteral("NULL")
-                               : QString::fromUtf8(
-                                     reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
-            firsts << values.front();
-            out << values.join(QLatin1Char('|'));
-        }
-        sqlite3_finalize(st);
-        return firsts;
+        return testsupport::appendRawRows(h, QString::fromUtf8(sql), out);
     };
     each("PRAGMA user_version");
     each("SELECT name, type, tbl_name, sql FROM sqlite_master ORDER BY name");

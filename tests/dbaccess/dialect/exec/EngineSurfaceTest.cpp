@@ -187,6 +187,17 @@ protected:
                column(QStringLiteral("SELECT name FROM sys.objects WHERE type IN ('U', 'V', 'P') ORDER BY name")) +
                QLatin1Char('|') + column(QStringLiteral("SELECT OBJECT_DEFINITION(OBJECT_ID('v_base'))"));
     }
+
+    // The case's text fails with its number and message, and leaves `before` as it stood.
+    void expectRefusedWhole(const SurfaceCase& c, const QString& before)
+    {
+        const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        EXPECT_FALSE(r.ok) << c.tsql;
+        EXPECT_EQ(r.error.native, c.native) << c.tsql << "\n -> " << r.error.description.toStdString();
+        EXPECT_TRUE(r.error.description.contains(QString::fromUtf8(c.text)))
+            << c.tsql << "\n -> " << r.error.description.toStdString();
+        EXPECT_EQ(state(), before) << c.tsql;
+    }
 };
 
 } // namespace
@@ -195,15 +206,8 @@ TEST_F(EngineSurface, WhatSqlServerHasNoneOfGetsItsNumberAndNothingOfTheBatchRun
 {
     const QString before = state();
     ASSERT_EQ(before, QStringLiteral("SUP=1|CONF,v_base|CREATE VIEW dbo.v_base AS SELECT 1 AS x"));
-    for (const SurfaceCase& c : kSurface) {
-        const QString text = QString::fromUtf8(c.tsql);
-        const auto r = tsql_->execute(text);
-        EXPECT_FALSE(r.ok) << c.tsql;
-        EXPECT_EQ(r.error.native, c.native) << c.tsql << "\n -> " << r.error.description.toStdString();
-        EXPECT_TRUE(r.error.description.contains(QString::fromUtf8(c.text)))
-            << c.tsql << "\n -> " << r.error.description.toStdString();
-        EXPECT_EQ(state(), before) << c.tsql;
-    }
+    for (const SurfaceCase& c : kSurface)
+        expectRefusedWhole(c, before);
     // the file's own tables are still there and answer
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM sys.views WHERE name = 'v_base'")), QStringLiteral("1"));
 }
@@ -211,15 +215,8 @@ TEST_F(EngineSurface, WhatSqlServerHasNoneOfGetsItsNumberAndNothingOfTheBatchRun
 TEST_F(EngineSurface, SqlitesOwnSpellingsGetTheServersNumbersAndNothingOfTheBatchRuns)
 {
     const QString before = state();
-    for (const SurfaceCase& c : kEngineSpellings) {
-        const QString text = QString::fromUtf8(c.tsql);
-        const auto r = tsql_->execute(text);
-        EXPECT_FALSE(r.ok) << c.tsql;
-        EXPECT_EQ(r.error.native, c.native) << c.tsql << "\n -> " << r.error.description.toStdString();
-        EXPECT_TRUE(r.error.description.contains(QString::fromUtf8(c.text)))
-            << c.tsql << "\n -> " << r.error.description.toStdString();
-        EXPECT_EQ(state(), before) << c.tsql;
-    }
+    for (const SurfaceCase& c : kEngineSpellings)
+        expectRefusedWhole(c, before);
 }
 
 TEST_F(EngineSurface, TheTokenizerCrashIsOutOfReachInTwoBatchesAndThroughAProcedure)
