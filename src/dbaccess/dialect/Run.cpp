@@ -695,7 +695,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
         result.ok = false;
     dropCatalogViewsWhenIdle();
     if (!result.ok && began) {
-        if (options_->xactAbort && failedRunning_) {
+        if ((options_->xactAbort || abortsTransaction_) && failedRunning_) {
             // XACT_ABORT: the error rolls back the transaction statements see (a step's own stays).
             if (visibleLevels() > 0) {
                 const SqlError keep = error_;
@@ -708,6 +708,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
             giveBackOpenTransactions(levelsAtStart);
         }
     }
+    abortsTransaction_ = false;
+    failedInTrigger_ = false;
     if (!result.ok && ownSavepoints_ == 0 && tranLevels_.empty() && !autocommit()) {
         // A statement cut short (a timeout, a cancel) where the layer's own savepoint could not be ended: what
         // it began goes, as any failed statement's work goes, so the next batch finds no transaction.

@@ -765,6 +765,7 @@ bool Engine::orderedByIndex(const QString& from, const QString& operand)
 
 bool Engine::statementFailed(const SqlError& error, bool raised)
 {
+    const bool fromTrigger = std::exchange(failedInTrigger_, false) && !firing();
     error_ = error;
     if (denied_) {
         denied_ = false;
@@ -778,9 +779,10 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
             doom(true);
         return false;
     }
-    // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT every error ends the batch,
-    // but RAISERROR's, which never does.
-    if (raised || (!options_->xactAbort && !errors::endsTheBatch(error_.native, false))) {
+    // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT, which a trigger's body runs
+    // under whatever the session set, every error ends the batch, but RAISERROR's, which never does.
+    const bool xactAbort = options_->xactAbort || firing() || fromTrigger;
+    if (raised || (!xactAbort && !errors::endsTheBatch(error_.native, false))) {
         error_.messagesBefore = int(messageCount_);
         statementErrors_.push_back(error_);
         if (error_.native == 8152)
@@ -790,6 +792,8 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
     }
     failedRunning_ = errors::reachOf(error_.native) != errors::Reach::Compile &&
                      error_.native != errors::native::NotOnEmbeddedEngine;
+    failedInTrigger_ = firing();
+    abortsTransaction_ = abortsTransaction_ || fromTrigger;
     return false;
 }
 

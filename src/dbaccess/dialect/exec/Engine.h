@@ -540,6 +540,10 @@ private:
     // The error that ended the batch came up while it ran, not from its compilation or one of the layer's
     // refusals: only such an error makes XACT_ABORT roll the transaction back.
     bool failedRunning_ = false;
+    // A trigger's body failed under its implied XACT_ABORT: the statement that fired it ends the batch, and the
+    // batch's end rolls back the transaction around it.
+    bool failedInTrigger_ = false;
+    bool abortsTransaction_ = false;
     // The connection's constraint catalogue, whose kept statement goes with the engine.
     ConstraintCatalogueHolder constraints_;
     const Bindings* bindings_ = nullptr;

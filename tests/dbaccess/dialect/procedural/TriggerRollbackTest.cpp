@@ -100,3 +100,23 @@ TEST_F(TriggerRollback, AfterATransactionTheTriggerBegan)
     EXPECT_EQ(column("SELECT Motivo+' '+CAST(Nivel AS varchar) FROM Rechazos"), "dentro 2,fuera 1,fuera 0");
     EXPECT_EQ(column("SELECT CAST(n AS varchar) FROM Despues"), "1");
 }
+
+// A trigger's body runs under XACT_ABORT whatever the session set: its failing statement undoes the statement
+// that fired it and the transaction around it, and ends the batch.
+TEST_F(TriggerRollback, AnErrorInItsBodyUndoesTheStatementAndEndsTheBatch)
+{
+    ok("CREATE TABLE Unico (Id int PRIMARY KEY)");
+    ok("INSERT INTO Unico VALUES (1)");
+    ok("CREATE TRIGGER [dbo].[TR_Pedidos_Copia] ON [dbo].[Pedidos] AFTER INSERT AS\nBEGIN\n"
+       "  SET NOCOUNT ON; DECLARE @n int=1;\n  INSERT INTO Unico(Id) VALUES(@n) -- ya existe\n  "
+       "INSERT INTO Despues VALUES(99)\nEND");
+    EXPECT_EQ(natives("insert into dbo.Pedidos (Id,Cantidad) values (2,1)\nINSERT INTO Despues VALUES (1)"), "2627");
+    EXPECT_EQ(natives("BEGIN TRAN\nINSERT INTO Despues VALUES (2)\ninsert Pedidos values (3,1)\nCOMMIT"), "2627");
+    EXPECT_EQ(pedidos(), "1:5");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Despues").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT @@TRANCOUNT").toInt(), 0);
+    // the next batches run as ever
+    ok("DROP TRIGGER dbo.TR_Pedidos_Copia");
+    EXPECT_EQ(natives("insert Pedidos values (4,2); INSERT INTO Despues VALUES (3)"), "");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Despues").toInt(), 1);
+}
