@@ -135,7 +135,7 @@ TEST_F(StartupTest, AnEarlierBuildsDatabaseBusyPastTheWaitStopsTheRunUnwrittenAn
     }
     db.gCnn.Close();
     db.gOpenFlag = false;
-    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 11);
+    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 12);
 }
 
 TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLoggedAndKept)

@@ -710,6 +710,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     }
     abortsTransaction_ = false;
     failedInTrigger_ = false;
+    nativeTriggerBodies_ = 0;
     if (!result.ok && ownSavepoints_ == 0 && tranLevels_.empty() && !autocommit()) {
         // A statement cut short (a timeout, a cancel) where the layer's own savepoint could not be ended: what
         // it began goes, as any failed statement's work goes, so the next batch finds no transaction.

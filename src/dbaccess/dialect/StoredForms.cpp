@@ -49,7 +49,9 @@ namespace {
 // 11: datetime, smalldatetime and date columns hold what their type keeps of a moment: a datetime on 1/300 s
 //     (.000, .003, .007), a smalldatetime on the minute, a date without its time (the clock a default read was
 //     stored as read). Their defaults that read the clock read it as the column keeps it.
-constexpr int kStoredFormsLevel = 11;
+// 12: the triggers SQLite runs itself mark where their body begins and ends, so that a statement failing in
+//     one is told from one failing in its own rows.
+constexpr int kStoredFormsLevel = 12;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -666,6 +668,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
                     (at >= 4 || (markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
                     (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && doubleQuotedTexts(e) &&
                     (at >= 10 || orderGuids(e)) && (at >= 9 || upgradeNullKeys(e, &leftovers)) &&
+                    (at >= 12 || markNativeTriggerBodies(e)) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

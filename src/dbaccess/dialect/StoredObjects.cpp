@@ -1,5 +1,6 @@
 // The upgrade of what an earlier build stored of views, triggers and unique indexes: trigger bodies writing
-// stored forms, double-quoted names read as texts, unique keys marked, triggers only recorded made again.
+// stored forms, double-quoted names read as texts, unique keys marked, triggers only recorded made again,
+// the bodies of triggers SQLite runs itself marked.
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
@@ -164,6 +165,33 @@ bool doubleQuotedTexts(Engine& e)
             o[3] = sql;
             changed = true;
         }
+    }
+    return true;
+}
+
+// The triggers of a database's own that SQLite runs itself, which earlier builds made without the marks of
+// their body's start and end: made again with them, so that a failure in one ends the batch as it does now.
+// The layer's own triggers (keys, rules, the captures of bodies it runs) are left as they are.
+bool markNativeTriggerBodies(Engine& e)
+{
+    std::vector<QVariantList> triggers;
+    if (!e.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND name NOT "
+                                "LIKE '!_tsql!_%' ESCAPE '!' AND instr(sql, 'tsql_capture(') = 0 AND "
+                                "instr(sql, 'tsql_instead(') = 0 AND instr(sql, 'tsql_touched(') = 0 AND "
+                                "instr(sql, 'tsql_trigger_begins(') = 0"),
+                 {}, &triggers))
+        return false;
+    for (const QVariantList& trigger : triggers) {
+        QString sql = trigger[1].toString();
+        const LexResult lr = tokenize(sql);
+        const detail::Toks& t = lr.tokens;
+        const auto begin = std::find_if(t.begin(), t.end(), [](const Token& x) { return x.is("BEGIN"); });
+        if (begin == t.end() || t.size() < 2 || !t.back().is("END") || !t[t.size() - 2].isOp(";"))
+            continue;
+        sql.insert(t.back().pos, QLatin1String(kNativeTriggerEnds) + QLatin1String("; "));
+        sql.insert(begin->end, QLatin1Char(' ') + QLatin1String(kNativeTriggerBegins) + QLatin1Char(';'));
+        if (!(e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(trigger[0].toString())) && e.exec(sql)))
+            return false;
     }
     return true;
 }

@@ -165,10 +165,12 @@ bool orderGuids(Engine& e);
 bool upgradeStoredForms(Engine& e, const QString& database);
 // Its steps over what an earlier build stored of views, triggers and unique indexes (StoredObjects.cpp): a
 // stored trigger's statements made to write their columns' stored forms; an unmarked unique index named as a
-// UNIQUE constraint made again as one; double-quoted names SQLite read as texts written as those texts.
+// UNIQUE constraint made again as one; double-quoted names SQLite read as texts written as those texts;
+// the bodies of triggers SQLite runs itself marked where they begin and end.
 bool upgradeTriggerBodies(Engine& e);
 bool markUniqueKeys(Engine& e);
 bool doubleQuotedTexts(Engine& e);
+bool markNativeTriggerBodies(Engine& e);
 // The same for the file of a database about to be attached: upgraded on a connection of its own first.
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 // Triggers an earlier build only recorded (bodies it could not run), made from their text once the layer is

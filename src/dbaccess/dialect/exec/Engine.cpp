@@ -765,7 +765,9 @@ bool Engine::orderedByIndex(const QString& from, const QString& operand)
 
 bool Engine::statementFailed(const SqlError& error, bool raised)
 {
-    const bool fromTrigger = std::exchange(failedInTrigger_, false) && !firing();
+    // (a trigger SQLite runs itself fails its firing statement on SQLite's side: no body of ours saw it)
+    const bool inNativeBody = std::exchange(nativeTriggerBodies_, 0) > 0;
+    const bool fromTrigger = (std::exchange(failedInTrigger_, false) || inNativeBody) && !firing();
     error_ = error;
     if (denied_) {
         denied_ = false;

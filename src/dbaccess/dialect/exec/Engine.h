@@ -153,6 +153,9 @@ public:
     void endFiring() { firing_ = {}; }
     bool firing() const { return !firing_.savepoint.isEmpty(); }
     bool firedEnded() const { return firing_.ended; }
+    // A trigger SQLite runs itself marks its body's start and end: a statement that fails with a body begun
+    // and not ended failed in its trigger.
+    void nativeTriggerBody(bool begins) { nativeTriggerBodies_ += begins ? 1 : -1; }
     // Hides the levels open now from the statements that follow (a step's own transaction), or shows them
     // all again.
     void setFrame(bool on);
@@ -544,6 +547,7 @@ private:
     // batch's end rolls back the transaction around it.
     bool failedInTrigger_ = false;
     bool abortsTransaction_ = false;
+    int nativeTriggerBodies_ = 0;
     // The connection's constraint catalogue, whose kept statement goes with the engine.
     ConstraintCatalogueHolder constraints_;
     const Bindings* bindings_ = nullptr;
@@ -635,8 +639,13 @@ private:
     bool done_ = false;
 };
 
-// @@TRANCOUNT and XACT_STATE() of the engine's levels (Transactions.cpp).
+// @@TRANCOUNT and XACT_STATE() of the engine's levels, and the marks of a trigger body SQLite runs itself
+// (Transactions.cpp).
 bool registerTransactionFunctions(Engine& e);
+// The first and last statements of the body of a trigger SQLite runs itself: a statement that fails between
+// them fails in the trigger, which ends the batch and rolls back the transaction as a trigger body of ours does.
+inline constexpr const char* kNativeTriggerBegins = "SELECT tsql_trigger_begins()";
+inline constexpr const char* kNativeTriggerEnds = "SELECT tsql_trigger_ends()";
 // tsql_identity_made, which a trigger SQLite runs itself calls after an INSERT into a table with an identity
 // (GeneratedRows.cpp).
 bool registerIdentityNotes(Engine& e);

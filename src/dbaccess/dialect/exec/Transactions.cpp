@@ -638,6 +638,20 @@ void errorFunction(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int(ctx, e->lastStatementError());
 }
 
+// tsql_trigger_begins() and tsql_trigger_ends(): the first and last statements of a trigger SQLite runs
+// itself.
+void triggerBeginsFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    static_cast<Engine*>(sqlite3_user_data(ctx))->nativeTriggerBody(true);
+    sqlite3_result_null(ctx);
+}
+
+void triggerEndsFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    static_cast<Engine*>(sqlite3_user_data(ctx))->nativeTriggerBody(false);
+    sqlite3_result_null(ctx);
+}
+
 } // namespace
 
 bool registerTransactionFunctions(Engine& e)
@@ -647,7 +661,8 @@ bool registerTransactionFunctions(Engine& e)
                                           nullptr) == SQLITE_OK;
     };
     if (add("tsql_trancount", tranCountFunction) && add("XACT_STATE", xactStateFunction) &&
-        add("tsql_error", errorFunction))
+        add("tsql_error", errorFunction) && add("tsql_trigger_begins", triggerBeginsFunction) &&
+        add("tsql_trigger_ends", triggerEndsFunction))
         return true;
     return e.fail(errors::notOnEmbeddedEngine(QStringLiteral("@@TRANCOUNT")));
 }

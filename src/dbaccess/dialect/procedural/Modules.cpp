@@ -420,9 +420,9 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
             if (!reason.isEmpty())
                 break;
             QString sql =
-                QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW BEGIN ")
+                QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW BEGIN %5; ")
                     .arg(quoteIdent(i == 0 ? h.name : h.name + QLatin1Char('$') + QString::number(i + 1)),
-                         timing, events[i], quoteIdent(realTable));
+                         timing, events[i], quoteIdent(realTable), QLatin1String(kNativeTriggerBegins));
             // The values its statements write take their columns' stored forms as the tables are now.
             for (const Step& s : steps) {
                 QString typed;
@@ -433,7 +433,7 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
                 if (s.insert && !e.identityColumn(s.insert->table).isEmpty())
                     sql += QLatin1String("SELECT tsql_identity_made(last_insert_rowid()); ");
             }
-            sql += QLatin1String("END");
+            sql += QLatin1String(kNativeTriggerEnds) + QLatin1String("; END");
             Savepoint inner(e);
             if (!e.exec(sql))
                 reason = e.lastError().description;

@@ -249,7 +249,7 @@ TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
     sqlite3_finalize(st);
     ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 11);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 12);
     sqlite3_finalize(st);
     close();
     open(QStringLiteral("EMPRESA"));
@@ -354,7 +354,7 @@ TEST_F(StoredForms, EachEarlierLevelIsBroughtUpByTheLevelsAboveItsOwn)
                                                           "longer than the column")}
                       : QStringList{})
             << level;
-        EXPECT_EQ(raw("PRAGMA user_version").toInt(), 11) << level;
+        EXPECT_EQ(raw("PRAGMA user_version").toInt(), 12) << level;
         EXPECT_EQ(raw("PRAGMA integrity_check"), QStringLiteral("ok")) << level;
     }
 }
@@ -626,4 +626,28 @@ TEST_F(StoredForms, DoubleQuotedTextsAnEarlierBuildStoredInViewsAndTriggersAnswe
     EXPECT_EQ(rowsText(r), QStringLiteral("nuevo|2;cambio|a"));
     // the names stay names; a view made now with such a name is refused as SQL Server refuses it
     EXPECT_EQ(native(QStringLiteral("CREATE VIEW V3 AS SELECT \"texto\" FROM T")), 207);
+}
+
+TEST_F(StoredForms, AnEarlierBuildsPlainTriggerFailsAsOneMadeNow)
+{
+    // a body of plain statements as the build before made it, beside a key's own triggers
+    openEarlierFile(
+        QStringLiteral("DISPARA"),
+        "CREATE TABLE Pedidos (Id int NOT NULL PRIMARY KEY, Cantidad int NOT NULL);"
+        "CREATE TABLE Unico (Id int PRIMARY KEY);"
+        "CREATE TABLE Despues (n int);"
+        "INSERT INTO Unico VALUES (1);"
+        "CREATE TRIGGER \"TR_Copia\" AFTER INSERT ON \"Pedidos\" FOR EACH ROW BEGIN INSERT INTO \"Unico\" "
+        "(\"Id\") SELECT \"Cantidad\" FROM (SELECT NEW.\"Id\" AS \"Id\", NEW.\"Cantidad\" AS \"Cantidad\") AS "
+        "inserted; END;"
+        "PRAGMA user_version = 11;");
+    EXPECT_EQ(native("BEGIN TRAN INSERT INTO Despues VALUES (1) INSERT INTO Pedidos VALUES (1, 1) "
+                     "INSERT INTO Despues VALUES (2) COMMIT"),
+              2627);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Despues").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT @@TRANCOUNT").toInt(), 0);
+    ok("INSERT INTO Pedidos VALUES (2, 2) INSERT INTO Despues VALUES (3)");
+    EXPECT_EQ(column("SELECT CAST(Id AS varchar) FROM Unico ORDER BY Id"), "1,2");
+    EXPECT_EQ(sqliteScalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt(), 1);
+    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 12);
 }

@@ -120,3 +120,45 @@ TEST_F(TriggerRollback, AnErrorInItsBodyUndoesTheStatementAndEndsTheBatch)
     EXPECT_EQ(natives("insert Pedidos values (4,2); INSERT INTO Despues VALUES (3)"), "");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Despues").toInt(), 1);
 }
+
+// A body of plain statements, which SQLite runs as its own trigger, fails as any trigger body does: the
+// statement that fired it and the transaction around it undone, the batch ended, whatever XACT_ABORT says. A
+// statement failing in its own rows after its trigger ran ends only itself.
+TEST_F(TriggerRollback, AStatementOfAPlainBodyFailsAsAnyBodyDoes)
+{
+    ok("CREATE TABLE Unico (Id int PRIMARY KEY)\nINSERT INTO Unico VALUES (1)");
+    ok("DROP TRIGGER TR_Pedidos_Valida");
+    const char* const bodies[] = {
+        "CREATE TRIGGER TR_Copia ON Pedidos AFTER INSERT AS INSERT INTO Unico(Id) SELECT 1 FROM inserted",
+        "create trigger [dbo].[TR_Copia] on [dbo].[Pedidos] for insert,update as\r\n"
+        "set nocount on\r\ninsert Unico select Cantidad from inserted",
+        "CREATE TRIGGER dbo.TR_Copia ON dbo.Pedidos AFTER INSERT AS\nBEGIN\n  SET NOCOUNT ON;\n"
+        "  INSERT INTO Despues VALUES (-1);\n  UPDATE Unico SET Id=NULL /* no admite NULL */ WHERE Id=1;\nEND",
+    };
+    const char* const batches[] = {
+        "insert into dbo.Pedidos (Id,Cantidad) values (2,1)\nINSERT INTO Despues VALUES (1)",
+        "SET XACT_ABORT OFF; insert Pedidos values (3,1); insert Despues values (2)",
+        "BEGIN TRAN\nINSERT INTO Despues VALUES (3)\ninsert Pedidos values (4,1)\nINSERT INTO Despues VALUES (4)\n"
+        "COMMIT",
+        "SET XACT_ABORT ON\nbegin transaction\ninsert Despues values(5)\n"
+        "insert Pedidos select 5,1 union all select 6,1\ncommit",
+    };
+    for (const char* body : bodies) {
+        ok(QString::fromUtf8(body));
+        for (const char* batch : batches) {
+            const std::string answer = natives(QString::fromUtf8(batch));
+            EXPECT_TRUE(answer == "2627" || answer == "515") << body << "\n" << batch << "\n -> " << answer;
+            EXPECT_EQ(pedidos(), "1:5") << body << "\n" << batch;
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM Despues").toInt(), 0) << body << "\n" << batch;
+            EXPECT_EQ(scalar("SELECT @@TRANCOUNT").toInt(), 0) << body << "\n" << batch;
+        }
+        ok("SET XACT_ABORT OFF DROP TRIGGER TR_Copia");
+    }
+    // the trigger ran for the first row; the second breaks the statement's own key
+    ok("CREATE TRIGGER TR_Copia ON Pedidos AFTER INSERT AS INSERT INTO Despues SELECT Id FROM inserted");
+    EXPECT_EQ(natives("BEGIN TRAN\ninsert Pedidos select 7,1 union all select 1,1\ninsert Despues values (8)\n"
+                      "COMMIT"),
+              "2627");
+    EXPECT_EQ(pedidos(), "1:5");
+    EXPECT_EQ(column("SELECT CAST(n AS varchar) FROM Despues"), "8");
+}
