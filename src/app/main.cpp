@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/QtOperator.h"
 #include "platform/Services.h"
+#include "platform/SqliteMemory.h"
 #include "platform/Text.h"
 #include "platform/Toolkit.h"
 #include "runtime/Session.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
 
@@ -77,11 +77,7 @@ int main(int processArgc, char** processArgv)
     platform::ArgumentCopy arguments(processArgc, processArgv);
     int& argc = arguments.argc();
     char** argv = arguments.argv();
-    // Nothing reads SQLite's memory statistics; keeping them takes a lock on every allocation.
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    // No first block for a page cache: each temporary B-tree and savepoint journal would take one and give it
-    // back, and the C library hands the freed top of the heap back to the kernel and faults it in again.
-    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    platform::configureSqliteMemory();
     ado::traceStatementsFromEnvironment();
 
     const bool headless = platform::runsHeadless();

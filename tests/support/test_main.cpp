@@ -1,3 +1,4 @@
+#include "platform/SqliteMemory.h"
 #include "platform/Toolkit.h"
 #include "support/NoDiskSyncs.h"
 
@@ -5,7 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
-#include <sqlite3.h>
 
 int main(int argc, char** argv)
 {
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // as the program runs it (before anything starts SQLite)
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    platform::configureSqliteMemory();
     testsupport::skipDiskSyncs();
     QApplication app(argc, argv);
     // The fonts the program's windows use, so window tests measure what an operator sees.

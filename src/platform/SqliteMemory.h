@@ -1,0 +1,31 @@
+// How the embedded engine takes its memory: set once, before SQLite's first use, by the program and the tests.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Before anything starts SQLite: its memory statistics off, no page-cache first block, statement journals
+// kept in memory up to kStatementJournalInMemory bytes, and small blocks from per-thread free lists.
+void configureSqliteMemory();
+
+// What a statement or savepoint journal may hold in memory before it becomes a temporary file. A table remade
+// inside a savepoint journals a few hundred kilobytes; a large update still spills to disk.
+inline constexpr int kStatementJournalInMemory = 4 * 1024 * 1024;
+
+// The engine's allocator, as SQLite calls it. Blocks of up to kSqliteSmallBlock bytes go back to a free
+// list of their size on the thread that frees them and are handed out again from there, at most
+// kSqliteCachedBytes a thread; larger ones go to the C library. Exposed for its tests.
+namespace sqlitememory {
+inline constexpr int kSqliteSmallBlock = 1024 - 8;
+inline constexpr std::size_t kSqliteCachedBytes = 8 * 1024 * 1024;
+void* allocate(int bytes);
+void release(void* block);
+void* resize(void* block, int bytes);
+int size(void* block);
+int roundUp(int bytes);
+// Bytes held in this thread's free lists.
+std::size_t cachedBytes();
+} // namespace sqlitememory
+
+} // namespace platform

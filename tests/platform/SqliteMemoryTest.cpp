@@ -1,0 +1,133 @@
+// The embedded engine's allocator: sizes, reuse of freed small blocks, resizing, the cache's bound, threads.
+#include "platform/SqliteMemory.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace mem = platform::sqlitememory;
+
+void fill(void* p, int n, unsigned char seed)
+{
+    auto* b = static_cast<unsigned char*>(p);
+    for (int i = 0; i < n; ++i)
+        b[i] = static_cast<unsigned char>(seed + i);
+}
+
+bool holds(const void* p, int n, unsigned char seed)
+{
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (int i = 0; i < n; ++i)
+        if (b[i] != static_cast<unsigned char>(seed + i))
+            return false;
+    return true;
+}
+
+TEST(SqliteMemory, EveryBlockHoldsWhatWasAskedAndSaysItsSize)
+{
+    for (int n : {1, 7, 8, 9, 30, 100, 1000, mem::kSqliteSmallBlock, mem::kSqliteSmallBlock + 1, 4096, 65536,
+                  5 * 1024 * 1024}) {
+        void* p = mem::allocate(n);
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 8, 0u) << n;
+        EXPECT_GE(mem::size(p), n) << n;
+        EXPECT_EQ(mem::size(p), mem::roundUp(n)) << n;
+        fill(p, mem::size(p), static_cast<unsigned char>(n));
+        EXPECT_TRUE(holds(p, mem::size(p), static_cast<unsigned char>(n))) << n;
+        mem::release(p);
+    }
+    mem::release(nullptr);
+    EXPECT_EQ(mem::size(nullptr), 0);
+}
+
+TEST(SqliteMemory, AFreedSmallBlockIsHandedOutAgainOnItsThread)
+{
+    // on a thread of its own, whose free lists start empty
+    std::thread([] {
+        void* a = mem::allocate(100);
+        EXPECT_EQ(mem::cachedBytes(), 0u);
+        mem::release(a);
+        EXPECT_EQ(mem::cachedBytes(), 112u);
+        void* b = mem::allocate(97); // the same 16-byte step
+        EXPECT_EQ(b, a);
+        EXPECT_EQ(mem::cachedBytes(), 0u);
+        mem::release(b);
+        // a large block is never kept
+        mem::release(mem::allocate(mem::kSqliteSmallBlock + 1));
+        EXPECT_EQ(mem::cachedBytes(), 112u);
+    }).join();
+}
+
+TEST(SqliteMemory, AResizedBlockKeepsItsBytes)
+{
+    struct Case {
+        int from, to;
+    };
+    const int small = mem::kSqliteSmallBlock;
+    for (const Case c : {Case{20, 24}, Case{20, 200}, Case{200, 20}, Case{100, small + 100},
+                         Case{small + 100, 50}, Case{small + 100, 300000}, Case{300000, small + 1}}) {
+        void* p = mem::allocate(c.from);
+        fill(p, c.from, 7);
+        void* q = mem::resize(p, c.to);
+        ASSERT_NE(q, nullptr) << c.from << "->" << c.to;
+        EXPECT_GE(mem::size(q), c.to) << c.from << "->" << c.to;
+        EXPECT_TRUE(holds(q, c.from < c.to ? c.from : c.to, 7)) << c.from << "->" << c.to;
+        mem::release(q);
+    }
+    void* fresh = mem::resize(nullptr, 40);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_GE(mem::size(fresh), 40);
+    mem::release(fresh);
+}
+
+TEST(SqliteMemory, AThreadKeepsNoMoreThanItsBound)
+{
+    std::thread([] {
+        std::vector<void*> blocks;
+        const std::size_t many = 2 * mem::kSqliteCachedBytes / 512;
+        for (std::size_t i = 0; i < many; ++i)
+            blocks.push_back(mem::allocate(500));
+        for (void* p : blocks)
+            mem::release(p);
+        EXPECT_LE(mem::cachedBytes(), mem::kSqliteCachedBytes);
+        EXPECT_GT(mem::cachedBytes(), mem::kSqliteCachedBytes / 2);
+    }).join();
+}
+
+TEST(SqliteMemory, ABlockMayBeFreedOnAnotherThread)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1000; ++i) {
+        blocks.push_back(mem::allocate(16 + i % 900));
+        fill(blocks.back(), 16, static_cast<unsigned char>(i));
+    }
+    std::thread([&] {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_TRUE(holds(blocks[i], 16, static_cast<unsigned char>(i))) << i;
+            mem::release(blocks[i]);
+        }
+        // handed out again on this thread
+        void* again = mem::allocate(16);
+        EXPECT_NE(again, nullptr);
+        mem::release(again);
+    }).join();
+}
+
+// The tests run SQLite as the program does: its blocks come from this allocator (a default one would give
+// 32 usable bytes for 30).
+TEST(SqliteMemory, SqliteTakesItsMemoryFromIt)
+{
+    void* p = sqlite3_malloc(30);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(sqlite3_msize(p), sqlite3_uint64(mem::roundUp(30)));
+    EXPECT_EQ(mem::roundUp(30), 40);
+    sqlite3_free(p);
+}
+
+} // namespace
