@@ -40,8 +40,7 @@ QString errorLogLineOfMasked(const QDateTime& when, const QString& routine, cons
                              int answer)
 {
     const QString routineField = routine.isNull() ? QString() : (QStringLiteral(" - ") + routine).trimmed();
-    return when.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') +
-           when.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" Rutina: ") + routineField +
+    return when.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")) + QStringLiteral(" Rutina: ") + routineField +
            QStringLiteral(" Mensaje ") + maskedPrompt.trimmed() + QStringLiteral(" Respondio : ") +
            errorLogAnswerWord(answer);
 }

@@ -42,14 +42,18 @@ QString fromWindows1252(const QByteArray& bytes)
 
 QByteArray toWindows1252(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+    // Every line of the logs is written through here: bytes go straight into their buffer.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* w = out.data();
+    const char16_t* p = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
             ++i; // one "?" for one character
-        out.append(encodeOne(c.unicode()));
+        *w++ = encodeOne(c);
     }
+    out.truncate(w - out.constData());
     return out;
 }
 

@@ -3,11 +3,13 @@
 #include "platform/Operator.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -260,6 +262,15 @@ struct Catalogue {
     std::vector<Step> steps;
 
     const Step* find(const QString& key) const;
+
+    // Every pass looks its key up: the steps by their keys, trimmed and case-folded, first step first; made
+    // again when the steps are not those it was made from.
+    struct KeyIndex {
+        const Step* steps = nullptr;
+        size_t count = 0;
+        QHash<QString, size_t> byKey;
+    };
+    mutable std::shared_ptr<const KeyIndex> keyIndex;
 
     // What a pass of the loop does with the key it read.
     struct Pass {

@@ -25,6 +25,11 @@ bool equals(const QString& a, const QString& b)
     return true;
 }
 
+QString lookupForm(const QString& key)
+{
+    return key.trimmed().toCaseFolded();
+}
+
 std::optional<QDate> parse(const QString& key)
 {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));

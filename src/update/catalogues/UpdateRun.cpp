@@ -40,11 +40,20 @@ QString UpdateRun::shortText(const QString& sql)
 
 const Step* Catalogue::find(const QString& key) const
 {
-    for (const Step& step : steps)
-        for (const QString& k : step.keys)
-            if (StepKey::equals(k, key))
-                return &step;
-    return nullptr;
+    if (!keyIndex || keyIndex->steps != steps.data() || keyIndex->count != steps.size()) {
+        auto index = std::make_shared<KeyIndex>();
+        index->steps = steps.data();
+        index->count = steps.size();
+        for (size_t i = 0; i < steps.size(); ++i)
+            for (const QString& k : steps[i].keys) {
+                const QString form = StepKey::lookupForm(k);
+                if (!index->byKey.contains(form))
+                    index->byKey.insert(form, i);
+            }
+        keyIndex = std::move(index);
+    }
+    const auto found = keyIndex->byKey.constFind(StepKey::lookupForm(key));
+    return found == keyIndex->byKey.cend() ? nullptr : &steps[*found];
 }
 
 Catalogue::Pass Catalogue::passFor(const QString& key) const
@@ -145,29 +154,34 @@ QString UpdateRun::resolveScript(const QString& path) const
     if (info.exists())
         return info.filePath();
     const QDir dir = info.dir();
-    const QStringList names = scriptFolderNames(dir.path());
-    for (const QString& name : names)
-        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
-            return dir.filePath(name);
-    return {};
+    const QString name = scriptFolderFile(dir.path(), info.fileName());
+    return name.isEmpty() ? QString() : dir.filePath(name);
 }
 
 // A run asks for over a thousand scripts, most of them missing from the folder: it is listed again only
 // when it has changed since. A listing taken within a second of a change is not kept, as a further change
 // within the same tick of the file system's clock would not show.
-QStringList UpdateRun::scriptFolderNames(const QString& folder) const
+QString UpdateRun::scriptFolderFile(const QString& folder, const QString& name) const
 {
     struct stat st {};
     const bool known = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
     const qint64 changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (scriptFolder_ && known && scriptFolder_->path == folder && scriptFolder_->changedNs == changedNs)
-        return scriptFolder_->names;
-    QStringList names = QDir(folder).entryList(QDir::Files);
-    if (known && QDateTime::currentMSecsSinceEpoch() - changedNs / 1000000 >= 1000)
-        scriptFolder_ = ScriptFolderListing{folder, changedNs, names};
-    else
-        scriptFolder_.reset();
-    return names;
+    if (!(scriptFolder_ && known && scriptFolder_->path == folder && scriptFolder_->changedNs == changedNs)) {
+        ScriptFolderListing listing{folder, changedNs, {}};
+        // Names match in any case; of two that differ only in case the first listed is taken.
+        for (const QString& file : QDir(folder).entryList(QDir::Files)) {
+            const QString folded = file.toCaseFolded();
+            if (!listing.byFoldedName.contains(folded))
+                listing.byFoldedName.insert(folded, file);
+        }
+        if (known && QDateTime::currentMSecsSinceEpoch() - changedNs / 1000000 >= 1000) {
+            scriptFolder_ = std::move(listing);
+        } else {
+            scriptFolder_.reset();
+            return listing.byFoldedName.value(name.toCaseFolded());
+        }
+    }
+    return scriptFolder_->byFoldedName.value(name.toCaseFolded());
 }
 
 void UpdateRun::runWrapper(const QString& Archivo, const QString& Solo, bool& PermiteDrop, bool statistics)

@@ -5,6 +5,7 @@
 #include "update/catalogues/Step.h"
 
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -285,14 +286,15 @@ private:
     };
     std::optional<StatisticsWork> statisticsWork_; // the current step's, once it sent a statement there
     friend class StepStatisticsScope;
-    // The file names of the script folder as last listed, with the folder's change time then.
+    // The file names of the script folder as last listed, by their case-folded names, with the folder's
+    // change time then.
     struct ScriptFolderListing {
         QString path;
         qint64 changedNs = 0;
-        QStringList names;
+        QHash<QString, QString> byFoldedName;
     };
     mutable std::optional<ScriptFolderListing> scriptFolder_;
-    QStringList scriptFolderNames(const QString& folder) const;
+    QString scriptFolderFile(const QString& folder, const QString& name) const;
 };
 
 } // namespace catalogues

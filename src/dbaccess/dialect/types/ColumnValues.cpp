@@ -13,6 +13,7 @@
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -357,7 +358,9 @@ bool guidText(QStringView text, QString* stored)
     return true;
 }
 
-ColumnForm columnForm(const QString& declared)
+namespace {
+
+ColumnForm readColumnForm(const QString& declared)
 {
     ColumnForm c;
     c.declared = declared;
@@ -382,6 +385,21 @@ ColumnForm columnForm(const QString& declared)
         sizeOf(declared, &c);
     }
     return c;
+}
+
+} // namespace
+
+// A database declares few types and every column's values are typed by them: each is read once.
+ColumnForm columnForm(const QString& declared)
+{
+    if (declared.isEmpty())
+        return readColumnForm(declared);
+    thread_local QHash<QString, ColumnForm> known;
+    if (const auto it = known.constFind(declared); it != known.cend())
+        return *it;
+    if (known.size() >= 512)
+        known.clear();
+    return *known.insert(declared, readColumnForm(declared));
 }
 
 bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error,
