@@ -206,8 +206,10 @@ private:
                 ++i_;
             push(c == QLatin1Char('@') ? Token::Variable : Token::TempName, s_.mid(start, i_ - start), start);
         } else if (isIdentStart(c)) {
-            i_ = wordEnd(start);
+            bool marked = false;
+            i_ = wordEnd(start, &marked);
             push(Token::Word, s_.mid(start, i_ - start), start);
+            r_.tokens.back().marked = marked;
         } else {
             const bool two = isTwoCharOp();
             i_ += two ? 2 : 1;
@@ -217,7 +219,7 @@ private:
 
     // Where the word beginning at `start` ends: a reserved word ends before @, # or $ (SELECT@v, FROM#t), any
     // other word goes on (a@b).
-    int wordEnd(int start) const
+    int wordEnd(int start, bool* marked) const
     {
         int k = start + 1;
         for (; k < n_; ++k) {
@@ -227,6 +229,7 @@ private:
             if (isNameMark(s_[k])) {
                 if (isReservedWord(QStringView(s_).mid(start, k - start)))
                     break;
+                *marked = true;
                 continue;
             }
             if (u < 0x80 || !s_[k].isLetterOrNumber())

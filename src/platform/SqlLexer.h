@@ -53,6 +53,7 @@ struct Token {
     int line = 0;  // line number of its first character
     bool spaceBefore = false;
     bool lineStart = false; // first token on its line
+    bool marked = false;    // a plain name holding @, # or $ after its first character (Cta#1, a@b)
 
     bool is(ListedWord word) const { return kind == Word && wordId == word.id; }
     bool isOneOf(std::initializer_list<ListedWord> words) const

@@ -94,6 +94,44 @@ TEST_F(TokenSpelling, StatementsAnswerByTheirTokens)
 const bool kTightSpellingsRespelled = answertables::spellingsHold(
     {"TokenSpellingTest.kTightSpellings", kTightSpellings, kSpelledTables, answertables::Order::Each});
 
+const char* const kMarkedNamesTables[] = {
+    "CREATE TABLE Cta#1 (Id int CONSTRAINT PK_Cta#1 PRIMARY KEY, a@b int NULL, Total$ money NULL)",
+    "insert Cta#1(Id,a@b,Total$) values(1,10,$5)",
+};
+
+// A plain name may hold @, # and $ after its first character; one that begins with @ is a variable and with
+// # a temporary table, as ever. Records read in order: a SELECT's first value, any other statement's error.
+const TokenSpelling::ServerAnswer kMarkedNames[] = {
+    {"SELECT Total$+a@b FROM dbo.Cta#1 WHERE Id=1", 15.0},
+    {"INSERT INTO [dbo].Cta#1 (Id, a@b, Total$) VALUES (2, 20, 7.25)"},
+    {"UPDATE Cta#1 SET Total$=Total$*2,a@b=a@b+1 WHERE a@b>=20"},
+    {"SELECT c.Total$ FROM Cta#1 AS c WHERE c.a@b=21", 14.5},
+    {"select Cta#1.a@b from Cta#1 where Id=2", 21},
+    {"SELECT x@1 FROM (SELECT a@b AS x@1, Total$ AS [y$] FROM Cta#1 WHERE Id=1) AS d#", 10},
+    {"CREATE INDEX IX_Cta#1_a@b ON Cta#1 (a@b DESC)"},
+    {"ALTER TABLE Cta#1 ADD Nota#2 varchar(10) NULL"},
+    {"CREATE VIEW dbo.V_Cta#1 AS SELECT Id, a@b, Total$ AS Saldo$ FROM Cta#1 WHERE Nota#2 IS NULL"},
+    {"SELECT SUM(Saldo$) FROM V_Cta#1", 19.5},
+    {"SELECT COUNT(*) FROM sys.columns WHERE object_id=OBJECT_ID('Cta#1') AND name IN ('a@b','Total$')", 2},
+    {"CREATE TABLE #t@1 (n#1 int)"},
+    {"INSERT#t@1 SELECT a@b FROM Cta#1"},
+    {"SELECT MAX(n#1) FROM #t@1", 21},
+    {"DELETE Cta#1 WHERE a@b=21"},
+    {"SELECT COUNT(*)FROM Cta#1", 1},
+    // a reserved word still ends before the mark
+    {"SELECT COUNT(*)FROM#t@1 WHERE n#1=10", 1},
+};
+
+TEST_F(TokenSpelling, PlainNamesHoldMarksAfterTheirFirstCharacter)
+{
+    for (const char* sql : kMarkedNamesTables)
+        ok(QString::fromUtf8(sql));
+    runAnswers(kMarkedNames);
+}
+
+const bool kMarkedNamesRespelled = answertables::spellingsHold(
+    {"TokenSpellingTest.kMarkedNames", kMarkedNames, kMarkedNamesTables, answertables::Order::Script});
+
 // An error names the statement as written, never the layer's own words.
 TEST_F(TokenSpelling, ErrorsNameWhatTheStatementSays)
 {
