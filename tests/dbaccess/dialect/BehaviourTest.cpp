@@ -209,6 +209,15 @@ QStringList tableShape(dialect::SqliteTsql& tsql, const QString& table, const QS
     return out;
 }
 
+// Rows enough that a table's text is edited in place, not the table made again with them (ids from 1000).
+QString manyRows(const char* table, const char* columns = "id", const char* values = "@i")
+{
+    return QStringLiteral(
+               "DECLARE @i int\nSET @i=1000\nWHILE @i<1200 BEGIN\n  INSERT INTO %1 (%2) VALUES (%3)\n"
+               "  SET @i=@i+1\nEND")
+        .arg(QLatin1String(table), QLatin1String(columns), QLatin1String(values));
+}
+
 } // namespace
 
 // The column additions of an update step to one table arrive as one ALTER TABLE: they must leave the table
@@ -254,6 +263,7 @@ TEST_F(DialectTest, SeveralColumnsInOneAddChangeTheSchemaOnce)
 {
     ok("CREATE TABLE T (id int)");
     ok("INSERT INTO T VALUES (1)");
+    ok(manyRows("T"));
     const int before = sqliteScalar("SELECT schema_version FROM pragma_schema_version").toInt();
     ok("ALTER TABLE dbo.T ADD a int Null , b bit Not Null  CONSTRAINT DF_T_b DEFAULT (0), c nvarchar(9) Null "
        " "
@@ -330,12 +340,14 @@ TEST_F(DialectTest, ABatchOfColumnAdditionsToSeveralTablesChangesTheSchemaOnce)
     }
     EXPECT_EQ(tableShape(*tsql_, "UNO_A", connection_).size(), 5 + 2);
     EXPECT_EQ(sqliteScalar("SELECT integrity_check FROM pragma_integrity_check").toString(), "ok");
-    // Without triggers to set aside for the NULL pass, the schema version moves once for the tables with rows
-    // (an empty one is made again).
+    // Without triggers to set aside for the NULL pass, the schema version moves once for the tables edited in
+    // place (an empty one, or one of a few rows, is made again).
     ok("CREATE TABLE C (id int)");
     ok("CREATE TABLE D (id int NOT NULL, k int NOT NULL, PRIMARY KEY (id, k), CHECK (k > 0))");
     ok("INSERT INTO C VALUES (1)");
     ok("INSERT INTO D VALUES (5, 5)");
+    ok(manyRows("C"));
+    ok(manyRows("D", "id, k", "@i, @i"));
     const int before = sqliteScalar("SELECT schema_version FROM pragma_schema_version").toInt();
     ok("ALTER TABLE dbo.C ADD a int Null , b bit Null  CONSTRAINT DF_C_b DEFAULT (1);\n"
        "ALTER TABLE dbo.D ADD c nvarchar(5) Not Null  CONSTRAINT DF_D_c DEFAULT ('x')");

@@ -615,7 +615,8 @@ TEST_F(StepEngineTest, MenuRowsByRoleFollowTheSettingsAndAreNotCopied)
 
 namespace {
 
-// A table as a step leaves it: each column's declaration and default, then every row.
+// A table as a step leaves it: each column's declaration and default, then every row (but those of
+// manyRows).
 QStringList tableShape(dbaccess::DB_Dll& db, const QString& table)
 {
     QStringList out;
@@ -628,7 +629,7 @@ QStringList tableShape(dbaccess::DB_Dll& db, const QString& table)
         out << QStringLiteral("%1 %2 %3 %4")
                    .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                         q.value(3).toString());
-    EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table)));
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1 WHERE ID < 1000 ORDER BY ID").arg(table)));
     while (q.next()) {
         QStringList values;
         for (int i = 0; i < q.record().count(); ++i)
@@ -636,6 +637,15 @@ QStringList tableShape(dbaccess::DB_Dll& db, const QString& table)
         out << values.join(QLatin1Char('|'));
     }
     return out;
+}
+
+// Rows enough that a table's text is edited in place, not the table made again with them (ids from 1000).
+QString manyRows(const QString& table)
+{
+    return QStringLiteral(
+               "DECLARE @i int\nSET @i=1000\nWHILE @i<1200 BEGIN\n  INSERT INTO %1 (ID) VALUES (@i)\n"
+               "  SET @i=@i+1\nEND")
+        .arg(table);
 }
 
 qint64 schemaVersion(dbaccess::DB_Dll& db)
@@ -656,6 +666,7 @@ TEST_F(StepEngineTest, ColumnsOfAStepGoInTogetherAndEndAsAddedOneByOne)
         exec(QStringLiteral("CREATE TABLE %1 (ID int NOT NULL PRIMARY KEY, N int)").arg(t));
         exec(QStringLiteral("INSERT INTO %1 (ID, N) VALUES (1, 5)").arg(t));
         exec(QStringLiteral("INSERT INTO %1 (ID, N) VALUES (2, NULL)").arg(t));
+        exec(manyRows(t));
         exec(bq, QStringLiteral("CREATE TABLE S_%1 (ID int)").arg(t));
         exec(bq, QStringLiteral("INSERT INTO S_%1 (ID) VALUES (1)").arg(t));
     }
@@ -710,6 +721,7 @@ TEST_F(StepEngineTest, ColumnsOfAStepToSeveralTablesChangeTheSchemaOnce)
     for (const QString t : {"T_UNO", "T_DOS"}) {
         exec(QStringLiteral("CREATE TABLE %1 (ID int NOT NULL PRIMARY KEY, N int)").arg(t));
         exec(QStringLiteral("INSERT INTO %1 (ID, N) VALUES (1, 5)").arg(t));
+        exec(manyRows(t));
     }
     const qint64 before = schemaVersion(session.gBaseDatos());
     run->runActions({forms::column("T_UNO", "Nota", "nvarchar(20)"),

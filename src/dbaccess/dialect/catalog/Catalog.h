@@ -9,6 +9,7 @@
 #include "dbaccess/dialect/text/Lexer.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace dialect {
@@ -107,9 +108,17 @@ bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit,
                 TableRows rows = TableRows::RewrittenFirst, const ExpectedColumns& columns = {});
 // The same for several tables at once, under one new schema version; all or none.
 struct TableEdit {
+    TableEdit(QString table, TableTextEdit edit, ExpectedColumns columns)
+        : table(std::move(table)), edit(std::move(edit)), columns(std::move(columns))
+    {
+    }
     QString table;
     TableTextEdit edit;
     ExpectedColumns columns;
+    // Set where the edit only appends columns, which the rows there read as their defaults, those named in
+    // `readNull` as NULL: a table of a few rows may then be made again with its rows written into it.
+    bool onlyAppends = false;
+    QStringList readNull;
 };
 bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows);
 // The stored CREATE TABLE text of a table, and its name as stored (error 4902 when there is none).

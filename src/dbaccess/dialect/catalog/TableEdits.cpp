@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -233,17 +235,110 @@ bool tableObjects(Engine& e, const QString& realName, std::vector<QVariantList>*
     return true;
 }
 
-// An empty table made again from its new text `sql` rather than edited in place: SQLite then parses only
-// what is made (the table, and its indexes and triggers from their texts), where an edit in place makes the
+// The rows a table takes with it when it is made again, as SQLite holds them (each value's storage class
+// kept): its columns before the edit, and those of the new text they read as NULL; the others appended take
+// their defaults, as the rows read them after an edit in place.
+constexpr int kCarriedRows = 128;
+
+class CarriedRows {
+public:
+    CarriedRows(const std::vector<StoredColumn>& columns, const QStringList& readNull)
+        : columns_(columns), readNull_(readNull)
+    {
+    }
+    ~CarriedRows()
+    {
+        for (sqlite3_value* v : values_)
+            sqlite3_value_free(v);
+    }
+    CarriedRows(const CarriedRows&) = delete;
+    CarriedRows& operator=(const CarriedRows&) = delete;
+
+    // False where they cannot be read so (a table without rowids, or one whose columns take every name of
+    // the rowid); SQLite's error is then no failure of the edit, which is made in place.
+    bool read(sqlite3* h, const QString& table)
+    {
+        for (const char* name : {"rowid", "_rowid_", "oid"})
+            if (std::none_of(columns_.begin(), columns_.end(),
+                             [&](const StoredColumn& c) { return sameNocase(c.name.toUtf8(), name); })) {
+                rowid_ = QLatin1String(name);
+                break;
+            }
+        if (rowid_.isEmpty())
+            return false;
+        QString select = QLatin1String("SELECT ") + rowid_;
+        for (const StoredColumn& c : columns_)
+            select += QLatin1String(", ") + quoteIdent(c.name);
+        select += QLatin1String(" FROM main.") + quoteIdent(table);
+        const QByteArray sql = select.toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return false;
+        }
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
+        const int width = int(columns_.size()) + 1;
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+            for (int c = 0; c < width; ++c)
+                values_.push_back(sqlite3_value_dup(sqlite3_column_value(raw, c)));
+        return rc == SQLITE_DONE &&
+               std::none_of(values_.begin(), values_.end(), [](sqlite3_value* v) { return v == nullptr; });
+    }
+
+    // Into the table made again, before its indexes and triggers are: none fires, each index is built once.
+    bool write(sqlite3* h, const QString& table) const
+    {
+        QString insert =
+            QLatin1String("INSERT INTO main.") + quoteIdent(table) + QLatin1String(" (") + rowid_;
+        QString values = QStringLiteral("?1");
+        int n = 1;
+        for (const StoredColumn& c : columns_) {
+            insert += QLatin1String(", ") + quoteIdent(c.name);
+            values += QLatin1String(", ?") + QString::number(++n);
+        }
+        for (const QString& c : readNull_) {
+            insert += QLatin1String(", ") + quoteIdent(c);
+            values += QLatin1String(", NULL");
+        }
+        const QByteArray sql = (insert + QLatin1String(") VALUES (") + values + QLatin1Char(')')).toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return false;
+        }
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
+        const size_t width = columns_.size() + 1;
+        for (size_t row = 0; row < values_.size(); row += width) {
+            for (size_t c = 0; c < width; ++c)
+                sqlite3_bind_value(raw, int(c) + 1, values_[row + c]);
+            if (sqlite3_step(raw) != SQLITE_DONE)
+                return false;
+            sqlite3_reset(raw);
+        }
+        return true;
+    }
+
+private:
+    const std::vector<StoredColumn>& columns_;
+    const QStringList& readNull_;
+    QString rowid_;
+    std::vector<sqlite3_value*> values_;
+};
+
+// A table made again from its new text `sql` rather than edited in place: SQLite then parses only what is
+// made (the table, and its indexes and triggers from their texts), where an edit in place makes the
 // connection read every stored text again. Each object keeps its row of the schema, and so its id. Inside
-// the edit's savepoint. *made is false, and nothing changed, where it cannot be made so: rows there, a
-// temporary object of its name or on it (the texts would name that one), a text SQLite refuses to make
-// (it may still read it).
-bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bool* made)
+// the edit's savepoint. A table with rows is made so only when `carried` can take them (a few, of an edit
+// that only appends columns). *made is false, and nothing changed, where it cannot be made so: rows it
+// cannot take, a temporary object of its name or on it (the texts would name that one), a text SQLite
+// refuses to make (it may still read it), rows the new text refuses.
+bool remakeTable(Engine& e, const QString& realName, const QString& sql, CarriedRows* carried, bool* made)
 {
     *made = false;
     const QString table = quoteIdent(realName);
-    // Whether rows or a temporary object stand in the way, and the table's counter, in one statement.
+    // The rows there (as many as can be carried, and one more), whether a temporary object stands in the
+    // way, and the table's counter, in one statement.
     TableList* list = catalogueList(e);
     QVariant counters;
     if (list) {
@@ -254,23 +349,27 @@ bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bo
                         &counters)) {
         return false;
     }
+    const int carriable = carried ? kCarriedRows : 0;
     std::vector<QVariantList> first;
-    if (!e.query(
-            QLatin1String("SELECT EXISTS (SELECT 1 FROM main.") + table +
-                QLatin1String(") OR EXISTS (SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE "
-                              "NOCASE)") +
-                QLatin1String(counters.isValid()
-                                  ? ", EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = "
-                                    "?1), (SELECT seq FROM main.sqlite_sequence WHERE name = ?1)"
-                                  : ""),
-            {realName}, &first) ||
+    if (!e.query(QLatin1String("SELECT (SELECT count(*) FROM (SELECT 1 FROM main.") + table +
+                     QLatin1String(" LIMIT ") + QString::number(carriable + 1) +
+                     QLatin1String(")), EXISTS (SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE "
+                                   "NOCASE)") +
+                     QLatin1String(counters.isValid()
+                                       ? ", EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = "
+                                         "?1), (SELECT seq FROM main.sqlite_sequence WHERE name = ?1)"
+                                       : ""),
+                 {realName}, &first) ||
         first.empty())
         return false;
-    if (first[0][0].toLongLong() != 0)
+    const qint64 rows = first[0][0].toLongLong();
+    if (first[0][1].toLongLong() != 0 || rows > carriable)
+        return true;
+    if (rows > 0 && !carried->read(e.handle(), realName))
         return true;
     QVariant sequence;
-    if (counters.isValid() && first[0][1].toLongLong() != 0)
-        sequence = first[0][2];
+    if (counters.isValid() && first[0][2].toLongLong() != 0)
+        sequence = first[0][3];
     std::vector<QVariantList> before;
     if (!tableObjects(e, realName, &before))
         return false;
@@ -284,14 +383,17 @@ bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bo
                 others = std::max(others, r.rowid);
     Savepoint sp(e);
     bool ok = e.exec(QLatin1String("DROP TABLE main.") + table) && e.exec(sql);
+    ok = ok && (rows == 0 || carried->write(e.handle(), realName));
     for (size_t i = 0; ok && i < before.size(); ++i)
         if (before[i][1].toString() != QLatin1String("table") && !before[i][3].isNull())
             ok = e.exec(before[i][3].toString());
-    if (ok && sequence.isValid()) {
-        QVariant none;
+    // the rows written back moved the counter: it is as it was, or none
+    QVariant none;
+    if (ok && rows > 0 && counters.isValid())
+        ok = e.value(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = ?1"), {realName}, &none);
+    if (ok && sequence.isValid())
         ok = e.value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)"),
                      {realName, sequence}, &none);
-    }
     // every object back in its row: the catalogue's ids are the rows
     std::vector<QVariantList> remade;
     ok = ok &&
@@ -366,6 +468,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         QString sql;
         std::vector<StoredColumn> before;
         std::vector<StoredColumn> expected;
+        const TableEdit* edit;
     };
     std::vector<Edited> edited;
     for (const TableEdit& t : edits) {
@@ -393,18 +496,22 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
             continue;
         if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
             return e.fail(err);
-        edited.push_back({realName, sql, std::move(before), std::move(expected)});
+        edited.push_back({realName, sql, std::move(before), std::move(expected), &t});
     }
     if (edited.empty())
         return true;
     Savepoint sp(e);
     const Engine::OwnStatements own(e);
     bool ok = true;
-    // Empty tables are made again; the others are edited in place.
+    // Empty tables are made again, and those of a few rows where the edit only appends columns; the others
+    // are edited in place.
     std::vector<const Edited*> inPlace;
     for (size_t i = 0; ok && i < edited.size(); ++i) {
         bool made = false;
-        ok = remakeEmptyTable(e, edited[i].realName, edited[i].sql, &made) &&
+        std::optional<CarriedRows> carried;
+        if (edited[i].edit->onlyAppends)
+            carried.emplace(edited[i].before, edited[i].edit->readNull);
+        ok = remakeTable(e, edited[i].realName, edited[i].sql, carried ? &*carried : nullptr, &made) &&
              (!made || readsBackAs(e, edited[i].realName, edited[i].expected, edited[i].sql));
         if (!made)
             inPlace.push_back(&edited[i]);

@@ -465,6 +465,7 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         std::vector<StoredColumn> appended;
         std::vector<const ColumnDef*> defs;
         QString added;
+        QStringList readNull; // by the rows there
     };
     // Grouped by name as written, not by a look-up of each name: the edit finds every table's stored text
     // and name once.
@@ -473,7 +474,7 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         auto table = std::find_if(tables.begin(), tables.end(),
                                   [&](const Table& t) { return sameName(t.name, a->table); });
         if (table == tables.end()) {
-            tables.push_back({a->table, {}, {}, {}});
+            tables.push_back({a->table, {}, {}, {}, {}});
             table = tables.end() - 1;
         }
         for (const AddedColumn& c : a->columns) {
@@ -489,8 +490,11 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
             std::any_of(t.defs.begin(), t.defs.end(), late) &&
             (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(t.name)), {}, &row) ||
              row.isValid());
-        for (const ColumnDef* c : t.defs)
+        for (const ColumnDef* c : t.defs) {
             t.added += QLatin1String(", ") + (rows && late(c) ? lateDefault(c->sql) : c->sql);
+            if (rows && late(c))
+                t.readNull << c->name;
+        }
     }
     // The rows already there read an appended column as its default, as after ADD COLUMN (a late default
     // reads as NULL): no row changes.
@@ -531,6 +535,8 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
             return true;
         };
         edits.push_back({t.name, append, columns});
+        edits.back().onlyAppends = true;
+        edits.back().readNull = t.readNull;
     }
     return patchTables(e, edits, TableRows::AsTheyAre);
 }

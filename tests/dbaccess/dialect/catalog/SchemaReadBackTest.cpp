@@ -194,6 +194,69 @@ TEST_F(SchemaReadBackTest, AnEmptyTableTakesNewColumnsAndKeepsItsObjects)
               QStringLiteral("ok"));
 }
 
+// A table with rows takes added columns, a few rows as many: each row keeps its values as they are stored
+// and its row id, the table its id and its objects', its unique index, its trigger (which fires for no row
+// that was there) and its identity's next value; a nullable column added with a default reads NULL in the
+// rows there, a NOT NULL one its default.
+TEST_F(SchemaReadBackTest, ATableWithRowsTakesNewColumnsAndKeepsItsRowsAndObjects)
+{
+    for (const int count : {3, 200}) {
+        SCOPED_TRACE(count);
+        ok(QStringLiteral("IF OBJECT_ID('dbo.Caja') IS NOT NULL DROP TABLE dbo.Caja\n"
+                          "IF OBJECT_ID('Bitacora') IS NOT NULL DROP TABLE Bitacora"));
+        ok(QStringLiteral(
+            "CREATE TABLE [dbo].[Caja]([Id] int IDENTITY(1,1) NOT NULL CONSTRAINT [PK_Caja] "
+            "PRIMARY KEY,[Cod] varchar(5) NOT NULL,Importe money NULL,Alta datetime NULL,"
+            "Firma varbinary(4) NULL,Nota varchar(10) NULL)\n"
+            "CREATE UNIQUE INDEX IX_Caja_Cod ON Caja(Cod)\nCREATE TABLE Bitacora(Id int NULL)"));
+        ok(QStringLiteral("create trigger TrCaja on dbo.Caja for insert as insert into Bitacora(Id) select "
+                          "Id from inserted"));
+        ok(QStringLiteral(
+               "DECLARE @i int\nSET @i=1\nWHILE @i<=%1 BEGIN\n"
+               "  INSERT INTO Caja(Cod,Importe,Alta,Firma,Nota)VALUES(CAST(@i AS varchar(5)),@i*1.25,"
+               "DATEADD(day,@i,'20040906'),0x0A0B,CASE WHEN @i%2=0 THEN 'par  ' END)\n"
+               "  SET @i=@i+1\nEND\nDELETE FROM Caja WHERE Id IN(2,%1)")
+               .arg(count));
+        const auto stored = [&] {
+            return sqliteScalar(QStringLiteral("SELECT group_concat(rowid||'='||quote(Id)||quote(Cod)||"
+                                               "quote(Importe)||quote(Alta)||quote(Firma)||quote(Nota),';') "
+                                               "FROM (SELECT * FROM Caja ORDER BY rowid)"))
+                .toString();
+        };
+        const auto ids = [&] {
+            return column(QStringLiteral("SELECT name+'='+CAST(id AS varchar(12)) FROM sysobjects WHERE "
+                                         "name LIKE '%Caja%' AND xtype<>'D' ORDER BY id"));
+        };
+        const QString rows = stored();
+        const QString objects = ids();
+        const QString identity = scalar(QStringLiteral("SELECT IDENT_CURRENT('Caja')")).toString();
+        ok(QStringLiteral(
+            "ALTER TABLE [dbo].[Caja] ADD [Saldo] money NULL CONSTRAINT [DF_Caja_Saldo] DEFAULT "
+            "((0)), Marca bit NOT NULL CONSTRAINT DF_Caja_Marca DEFAULT (1),Obs varchar(9) null"));
+        ok(QStringLiteral("alter table Caja add Fin int NULL -- another edit"));
+        EXPECT_EQ(stored().toStdString(), rows.toStdString());
+        EXPECT_EQ(ids().toStdString(), objects.toStdString());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT IDENT_CURRENT('Caja')")).toString(), identity);
+        EXPECT_EQ(columnsOf(QStringLiteral("Caja")),
+                  QStringLiteral("Id,Cod,Importe,Alta,Firma,Nota,Saldo,Marca,Obs,Fin"));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM Caja WHERE Saldo IS NULL AND Marca=1 AND Obs IS "
+                                  "NULL AND Fin IS NULL"))
+                .toInt(),
+            count - 2);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Bitacora")).toInt(), count);
+        ok(QStringLiteral("INSERT INTO Caja(Cod)VALUES('n')"));
+        EXPECT_EQ(column(QStringLiteral("SELECT CAST(Id AS varchar(5))+'|'+CAST(Saldo AS varchar(9))+'|'+"
+                                        "CAST(Marca AS varchar(1)) FROM Caja WHERE Cod='n'")),
+                  QStringLiteral("%1|0.00|1").arg(count + 1));
+        EXPECT_EQ(native(QStringLiteral("INSERT INTO Caja(Cod)VALUES('n')")), 2601);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Bitacora")).toInt(), count + 1);
+        EXPECT_EQ(
+            sqliteScalar(QStringLiteral("SELECT integrity_check FROM pragma_integrity_check")).toString(),
+            QStringLiteral("ok"));
+    }
+}
+
 // Edits of empty tables one after another keep every object in its row of the catalogue whatever the edit
 // adds (a key SQLite indexes itself) and whatever was made, dropped or given back between them.
 TEST_F(SchemaReadBackTest, EditsOfEmptyTablesInARowSeeTheCatalogueAsItIs)
