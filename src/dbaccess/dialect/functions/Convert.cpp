@@ -267,7 +267,9 @@ void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int 
     resultDecimal(ctx, exactValue);
 }
 
-void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int style)
+// `fromDate`: the value is of a date type, its text the one form the engine stores (year first), which no
+// date order or style reads otherwise.
+void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int style, bool fromDate)
 {
     const int xt = sqlite3_value_type(x);
     if (type == QLatin1String("time")) {
@@ -287,7 +289,8 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
         return resultText(ctx, stored);
     }
     const QString s = argText(x);
-    if (!convertedDate(s, type, style, optionsOf(ctx).dateOrder, &stored, optionsOf(ctx).language))
+    if (!convertedDate(s, type, fromDate ? 0 : style, fromDate ? DateOrder::Ymd : optionsOf(ctx).dateOrder,
+                       &stored, optionsOf(ctx).language))
         return resultError(ctx, errors::dateTextNotStored(s, type));
     resultText(ctx, stored);
 }
@@ -489,8 +492,12 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return toDecimal(ctx, x, type, length, scale);
     if (const char* number = refusedNumberType(type, x))
         return resultError(ctx, errors::conversionNotAllowed(QLatin1String(number), type));
-    if (type.contains(QLatin1String("date")) || type == QLatin1String("time"))
-        return toDate(ctx, x, type, style);
+    if (type.contains(QLatin1String("date")) || type == QLatin1String("time")) {
+        const int source = argc > 3 && sqlite3_value_type(v[3]) == SQLITE_TEXT ? typeTextScale(ctx, argc, v)
+                           : argc > 3 && !isNull(v[3])                         ? sqlite3_value_int(v[3])
+                                                                               : -1;
+        return toDate(ctx, x, type, style, source <= kDateValue && source > kDateValue - int(DateKind::None));
+    }
     if (type == QLatin1String("uniqueidentifier"))
         return toGuid(ctx, x);
     sqlite3_result_value(ctx, x);

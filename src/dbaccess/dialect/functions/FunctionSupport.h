@@ -197,7 +197,8 @@ constexpr int kFloatValue = -5;
 // ... kGuidValue for a uniqueidentifier ("uniqueidentifier" as the type text), whose 36 characters a shorter
 // text cannot hold (8170);
 constexpr int kGuidValue = -6;
-// ... and kDateValue - DateKind for a value of a date column, which shows as that type's text.
+// ... and kDateValue - DateKind for a value of a date type, which shows as that type's text and converts to
+// another date type from its stored form, whatever the session's date order.
 constexpr int kDateValue = -100;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnConvertible(sqlite3_context* ctx, int argc, sqlite3_value** v);

@@ -355,14 +355,23 @@ bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realNam
 QString typedComputedColumn(Engine& e, const QString& table, const ColumnDef& c)
 {
     std::vector<QVariantList> rows;
-    if (c.typeQuery.empty() || !e.query(QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?1)"), {table}, &rows))
+    if (c.computed.empty() ||
+        !e.query(QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?1)"), {table}, &rows))
         return c.sql;
     QHash<QString, QString> declared;
     for (const QVariantList& r : rows)
         declared.insert(r[0].toString().toLower(), r[1].toString());
-    const QString type = computedColumnType(
-        c.typeQuery, [&](const QString&, const QString& column) { return declared.value(column.toLower()); });
-    return type.isEmpty() ? c.sql : withComputedTypeMark(c.sql, c.sql.indexOf(QLatin1String(" GENERATED ALWAYS AS (")), type);
+    const DeclaredColumnType declaredOf = [&](const QString&, const QString& column) {
+        return declared.value(column.toLower());
+    };
+    const QLatin1String generated(" GENERATED ALWAYS AS (");
+    QString sql = c.sql;
+    const qsizetype at = sql.indexOf(generated);
+    if (at >= 0 && QStringView(sql).mid(at + generated.size()).startsWith(c.computedSql))
+        sql.replace(at + generated.size(), c.computedSql.size(),
+                    sqlText(computedExpression(c.computed, 0, c.computed.size(), declaredOf, c.persisted)));
+    const QString type = c.typeQuery.empty() ? QString() : computedColumnType(c.typeQuery, declaredOf);
+    return type.isEmpty() ? sql : withComputedTypeMark(sql, at, type);
 }
 
 // One added column, as SQLite's ADD COLUMN adds it.

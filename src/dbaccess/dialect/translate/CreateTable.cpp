@@ -272,7 +272,8 @@ namespace {
 
 // `name AS expression [PERSISTED] [constraints]`: SQLite's generated column, computed when it is read (or
 // when its row is written, PERSISTED); the expression may call the database's scalar functions.
-ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c)
+ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c,
+                         const DeclaredColumnType& declared)
 {
     size_t end = from + 2;
     for (int depth = 0, cases = 0; end < to; ++end) {
@@ -291,7 +292,10 @@ ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c)
             break;
     }
     const bool persisted = end < to && t[end].is("PERSISTED");
-    const Toks expression = computedExpression(t, from + 2, end);
+    const Toks expression = computedExpression(t, from + 2, end, declared, persisted);
+    c.persisted = persisted;
+    c.computed = Toks(t.begin() + qsizetype(from + 2), t.begin() + qsizetype(end));
+    c.computedSql = sqlText(expression);
     c.sql = tokenSql(t[from]) + QLatin1String(" GENERATED ALWAYS AS (") + sqlText(expression) +
             QLatin1String(persisted ? ") STORED" : ") VIRTUAL");
     size_t first = from + 2;
@@ -322,7 +326,9 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     c.name = t[from].text;
     QString out = tokenSql(t[from]);
     if (from + 2 < to && t[from + 1].is("AS")) {
-        c = computedColumn(t, from, to, c);
+        c = computedColumn(t, from, to, c, [this](const QString&, const QString& column) {
+            return definedColumns.value(column.toLower());
+        });
         if (c.typedBy.isEmpty())
             c.typeQuery = computedQueries.value(c.name.toLower());
         return c;
@@ -645,6 +651,7 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         for (const Range& it : items)
             if (it.first < it.second && !startsTableConstraint(t[it.first]))
                 declared.insert(t[it.first].text.toLower(), readType(t, it.first + 1, it.second).sql);
+        definedColumns = declared;
         if (!declared.isEmpty())
             typedChecks(
                 typed, k + 1, close, [&](const QString& c) { return declared.value(c.toLower()); },
@@ -833,6 +840,7 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
                                    : QString();
         out.push_back(
             sqlStep(QStringLiteral("INSERT INTO %1sqlite_sequence (name, seq) SELECT %2, %3 WHERE NOT "
+
                                    "EXISTS (SELECT 1 FROM %1sqlite_sequence WHERE name = %2)")
                         .arg(schema, quoteLiteral(table), QString::number(seed - increment)),
                     ctx.attach));
@@ -840,4 +848,3 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
 }
 
 } // namespace dialect::detail
-

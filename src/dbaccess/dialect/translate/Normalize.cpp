@@ -1,5 +1,5 @@
-// The token rewriter: a statement's T-SQL tokens as SQLite reads them, one token or short form at a time,
-// and CAST and CONVERT, whose operands it rewrites in turn.
+// The token rewriter: a statement's T-SQL tokens as SQLite reads them, one token or short form at a time
+// (CAST and CONVERT in Conversions.cpp, whose operands it rewrites in turn).
 
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/TokenForms.h"
@@ -566,106 +566,6 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
     RangeRewriter(in, from, to, out, ctx).run();
 }
 
-// Rewrites CAST(x AS type) / CONVERT(type, x [, style]) to tsql_convert('type', x [, style]).
-bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
-{
-    const bool cast = in[k].is("CAST") || in[k].is("TRY_CAST");
-    const bool attempt = in[k].is("TRY_CAST") || in[k].is("TRY_CONVERT");
-    const size_t open = k + 1;
-    const size_t close = matchParen(in, open);
-    if (close == npos || close >= to + 1)
-        return false;
-    QString typeSql;
-    Toks args;
-    Toks style;
-    Range source{open + 1, open + 1};
-    if (cast) {
-        // last top-level AS
-        int depth = 0;
-        size_t as = npos;
-        for (size_t a = open + 1; a < close; ++a) {
-            if (in[a].isOp("("))
-                ++depth;
-            else if (in[a].isOp(")"))
-                --depth;
-            else if (depth == 0 && in[a].is("AS"))
-                as = a;
-        }
-        if (as == npos)
-            return false;
-        // CAST(x AS) or CAST(AS type) is left unfinished: the batch does not compile.
-        if (as + 1 == close || as == open + 1) {
-            ctx.failed = true;
-            ctx.error = errors::syntaxNear(in[as + 1 == close ? close : as].text);
-            return false;
-        }
-        const TypeInfo ti = readType(in, as + 1, close);
-        typeSql = ti.sql;
-        source = {open + 1, as};
-        normalizeRange(in, open + 1, as, args, ctx);
-    } else {
-        const auto parts = splitCommas(in, open + 1, close);
-        if (parts.size() < 2)
-            return false;
-        for (const auto& [first, last] : parts)
-            if (first == last) {
-                ctx.failed = true;
-                ctx.error = errors::syntaxNear(in[first].text);
-                return false;
-            }
-        const TypeInfo ti = readType(in, parts[0].first, parts[0].second);
-        typeSql = ti.sql;
-        source = parts[1];
-        normalizeRange(in, parts[1].first, parts[1].second, args, ctx);
-        if (parts.size() > 2) {
-            style.push_back(op(","));
-            normalizeRange(in, parts[2].first, parts[2].second, style, ctx);
-        }
-    }
-    // A binary literal converted is its bytes, not the number SQLite would read it as.
-    if (!args.empty() && (args.size() == 1 || args[1].isOp(",")) && args[0].kind == Token::Number &&
-        args[0].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        args[0] = raw(blobLiteral(args[0].text), args[0].spaceBefore);
-    // A text's bytes are its code page 1252 ones, an nchar's or nvarchar's UTF-16LE: its type tells which
-    // (styles 1 and 2 read its hexadecimal digits instead).
-    const bool styled = style.size() > 1 && !(style.size() == 2 && style[1].text == QLatin1String("0"));
-    if (!args.empty() && !styled &&
-        (typeSql.startsWith(QLatin1String("varbinary"), Qt::CaseInsensitive) ||
-         typeSql.startsWith(QLatin1String("binary"), Qt::CaseInsensitive))) {
-        const QStringList parts = expressionTypeParts(in, source.first, source.second);
-        if (!parts.isEmpty()) {
-            Token bytes = raw(QStringLiteral("tsql_text_bytes"), args.front().spaceBefore);
-            bytes.setUpper(QStringLiteral("TSQL_TEXT_BYTES"));
-            args.insert(args.begin(), {bytes, op("(")});
-            for (const QString& part : parts)
-                args.insert(args.end(), {op(","), str(part)});
-            args.push_back(op(")"));
-        }
-    }
-    Token f = raw(QStringLiteral("tsql_convert"), in[k].spaceBefore);
-    f.setUpper(QStringLiteral("TSQL_CONVERT"));
-    out.push_back(f);
-    out.push_back(op("("));
-    Token ty = str(typeSql.toLower());
-    ty.spaceBefore = false;
-    out.push_back(ty);
-    out.push_back(op(","));
-    if (!args.empty())
-        args.front().spaceBefore = true;
-    if (attempt) { // the value when it converts, else NULL
-        out.insert(out.end(), {raw(QStringLiteral("tsql_convertible")), op("("), ty, op(",")});
-        out.insert(out.end(), args.begin(), args.end());
-        out.insert(out.end(), style.begin(), style.end());
-        out.push_back(op(")"));
-    } else {
-        out.insert(out.end(), args.begin(), args.end());
-    }
-    out.insert(out.end(), style.begin(), style.end());
-    out.push_back(op(")"));
-    k = close + 1;
-    return true;
-}
-
 namespace {
 
 // Whether a '-' or '+' at `k` signs what follows rather than subtracting it.
@@ -773,11 +673,14 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
     normalizeRange(read, from, to, out, ctx);
     if (ctx.sequences)
         oneNumberForEachRow(out);
+    bool countsBig = false;
     for (Token& x : out) { // SQLite has no "not less" and "not greater"
         if (x.isOp("!<"))
             x.text = QStringLiteral(">=");
         else if (x.isOp("!>"))
             x.text = QStringLiteral("<=");
+        else if (x.is("COUNT_BIG"))
+            countsBig = true;
     }
     for (size_t k = 0; k + 2 < out.size(); ++k) {
         if (out[k].is("IN") && out[k + 1].isOp("(") && out[k + 2].isOp(")")) {
@@ -803,14 +706,22 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
             return out;
         }
     }
+    // COUNT_BIG counts as COUNT does; its result is typed bigint above, where its name is still read
+    if (countsBig)
+        for (size_t k = 0; k + 1 < out.size(); ++k)
+            if (out[k].is("COUNT_BIG") && out[k + 1].isOp("(") && !(k > 0 && out[k - 1].isOp("."))) {
+                out[k].text = QStringLiteral("count");
+                out[k].setUpper(QStringLiteral("COUNT"));
+            }
     return collateComputedTexts(std::move(out));
 }
 
-bool rewriteOperations(Toks& t, Ctx& ctx)
+bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared)
 {
     bool overLimit = false;
     t = rewriteArithmetic(
-        rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(t))))), &overLimit);
+        rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(t))))),
+        &overLimit, declared);
     if (overLimit) {
         ctx.failed = true;
         ctx.error = errors::expressionTooComplex();
@@ -818,14 +729,22 @@ bool rewriteOperations(Toks& t, Ctx& ctx)
     return !overLimit;
 }
 
-Toks computedExpression(const Toks& t, size_t from, size_t to)
+Toks computedExpression(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared,
+                        bool persisted)
 {
     // read as the one item of a query, which is how its value is typed
     Toks item{word("SELECT", false)};
     item.insert(item.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
     Ctx ctx;
-    if (!rewriteOperations(item, ctx))
+    if (!rewriteOperations(item, ctx, declared))
         return Toks(t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+    // SQLite computes a column that is not persisted when it writes its row too, where the server computes
+    // nothing: its int operations leave int's range unchecked there, as SQLite's own arithmetic does
+    if (!persisted)
+        for (size_t k = 1; k + 2 < item.size(); ++k)
+            if (item[k].isOp("->") && item[k + 1].kind == Token::String && item[k + 2].isOp("->>") &&
+                item[k + 1].text.startsWith(QLatin1String("int")))
+                item[k + 1].text.remove(0, 3);
     item = convertComparedTexts(std::move(item));
     item.erase(item.begin());
     return item;

@@ -386,6 +386,8 @@ OperandType TypeOf::column()
     }
     if (!tables_ || (k_ < to_ && t_[k_].isOp(".")))
         return {};
+    if (tables_->declared)
+        return {declaredNumberType(tables_->declared(QString(), name)), {}};
     if (!tables_->derived)
         tables_->derived = derivedTables(tables_->t);
     if (depth_ < 8 && !tables_->derived->empty())

@@ -47,6 +47,8 @@ struct StatementTables {
     QString updated;
     // where each derived table `(SELECT ...) alias` opens, found once a column's type is needed
     std::optional<std::vector<size_t>> derived;
+    // The columns' declared types where no table is read: a computed column's, of the table it is defined in.
+    DeclaredColumnType declared;
 
     // The tables a column of this qualifier (empty: none) may be in, comma-separated.
     QString candidates(const QString& qualifier);

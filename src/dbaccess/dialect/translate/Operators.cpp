@@ -562,7 +562,7 @@ Toks rewriteAverages(Toks t)
     return out;
 }
 
-Toks rewriteArithmetic(Toks t, bool* overLimit)
+Toks rewriteArithmetic(Toks t, bool* overLimit, const DeclaredColumnType& declared)
 {
     *overLimit = false;
     bool any = false;
@@ -579,6 +579,7 @@ Toks rewriteArithmetic(Toks t, bool* overLimit)
     Toks out;
     out.reserve(t.size() + 8);
     StatementTables tables(t);
+    tables.declared = declared;
     tooComplex = false;
     Level(t, 0, t.size(), out, &tables).run();
     *overLimit = std::exchange(tooComplex, false);

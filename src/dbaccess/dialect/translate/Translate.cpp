@@ -378,7 +378,9 @@ void Translator::simple(const Node& n, Program& out)
     const Toks t = normalize(in, 0, in.size(), ctx);
     const bool table = in.size() > 3 && (in[0].is("CREATE") || in[0].is("ALTER")) && in[1].is("TABLE");
     computedQueries = table ? computedColumnQueries(in) : QHash<QString, Toks>();
-    computedTypes = table && in[0].is("CREATE") ? computedColumnTypes(in, computedQueries) : QHash<QString, QString>();
+    computedTypes =
+        table && in[0].is("CREATE") ? computedColumnTypes(in, computedQueries) : QHash<QString, QString>();
+    definedColumns.clear();
     // a statement of hints only (WITH (NOLOCK)) leaves nothing to run: the server reads no statement there
     if (t.empty() && !ctx.failed) {
         out.push_back(failStep(errors::syntaxNear(in[std::min<size_t>(1, in.size() - 1)].text)));

@@ -58,8 +58,9 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
 // none. `wrong`: the first token where a select list is no list (npos: none).
 bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out, size_t* wrong);
 // SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp); *overLimit when a chain has
-// more operands than the server takes in an expression.
-Toks rewriteArithmetic(Toks t, bool* overLimit);
+// more operands than the server takes in an expression. `declared`, when given, types the columns named
+// without reading any table: those of a table being defined.
+Toks rewriteArithmetic(Toks t, bool* overLimit, const DeclaredColumnType& declared = {});
 Toks rewriteAverages(Toks t);
 // Values of the type a column's declared type or the numbers beside them give (ColumnTyped.cpp).
 Toks rewriteColumnTyped(Toks t);
@@ -207,10 +208,12 @@ std::optional<SqlError> ungroupedColumn(const Toks& t, size_t from, size_t to);
 bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& ctx);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
 // The rewrites of a statement's operations (texts joined, checked arithmetic, lengths, averages); false, with
-// ctx's error, when the expression is too complex.
-bool rewriteOperations(Toks& t, Ctx& ctx);
-// Tokens [from, to) of a normalized computed column's expression, written as a query's item would be.
-Toks computedExpression(const Toks& t, size_t from, size_t to);
+// ctx's error, when the expression is too complex. `declared` as rewriteArithmetic's.
+bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared = {});
+// Tokens [from, to) of a normalized computed column's expression, written as a query's item would be, the
+// columns it reads of the types `declared` gives.
+Toks computedExpression(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared,
+                        bool persisted);
 // The columns of a SELECT (T-SQL tokens) as SQL Server reads them: the type where the written form tells it
 // (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing
 // when every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).
@@ -246,7 +249,12 @@ struct ColumnDef {
     // An added computed column's expression as a query (computedColumnQueries), typed by the table's columns
     // when it is added.
     Toks typeQuery;
-    QString identityMark;    // an identity's seed and increment other than 1, as its table text keeps them
+    // A computed column's expression as written, and as `sql` holds it, its arithmetic typed by the columns
+    // the translator knew (an added column's are read when it is added).
+    Toks computed;
+    QString computedSql;
+    bool persisted = false;
+    QString identityMark; // an identity's seed and increment other than 1, as its table text keeps them
     // A computed column that calls one of the database's scalar functions alone: the function (lower case),
     // whose RETURNS type it takes when the table is made, and where in `sql` that type goes.
     QString typedBy;
@@ -304,6 +312,8 @@ struct Translator {
     // their expressions as queries, and the types CREATE TABLE's columns tell.
     QHash<QString, Toks> computedQueries;
     QHash<QString, QString> computedTypes;
+    // The declared types of the columns of the CREATE TABLE being translated, by name (lower case).
+    QHash<QString, QString> definedColumns;
     // The reading options the batch began under, which a module it makes keeps.
     TextReading reading;
 

@@ -508,6 +508,37 @@ std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, c
         }
     }
     const QDate d = dt.date();
+    // a date has no time to show: a style of both shows its date part
+    if (kind == DateKind::Date) {
+        switch (style) {
+        case 0:
+        case 100:
+        case 9:
+        case 109:
+            return QStringLiteral("%1 %2 %3")
+                .arg(QString::fromUtf8(names.shortMonths[d.month() - 1]))
+                .arg(d.day(), 2)
+                .arg(QString::number(d.year()).rightJustified(4, u'0'));
+        case 13:
+        case 113:
+            style = 106;
+            break;
+        case 20:
+        case 21:
+        case 25:
+        case 120:
+        case 121:
+        case 126:
+        case 127:
+            style = 23;
+            break;
+        case 22:
+            style = 1;
+            break;
+        default:
+            break;
+        }
+    }
     const bool century = style >= 100 || style == 0 || style == 9 || style == 13 || style == 14;
     const QString year = century ? QString::number(d.year()).rightJustified(4, u'0') : two(d.year() % 100);
     const QString month = QString::fromUtf8(names.shortMonths[d.month() - 1]);
