@@ -16,9 +16,10 @@ bool isAggregateName(const Token& x)
 {
     if (x.kind != Token::Word)
         return false;
-    // the layer's own: tsql_avgint, tsql_sumcolumn, ...
+    // the layer's own: tsql_avgint, tsql_sumcolumn, ..., STRING_AGG in its order
     const QString upper = x.upper.isEmpty() ? x.text.toUpper() : x.upper;
-    if (upper.startsWith(QLatin1String("TSQL_AVG")) || upper.startsWith(QLatin1String("TSQL_SUM")))
+    if (upper.startsWith(QLatin1String("TSQL_AVG")) || upper.startsWith(QLatin1String("TSQL_SUM")) ||
+        upper == QLatin1String("TSQL_STRING_AGG"))
         return true;
     static const QString kAggregates =
         QStringLiteral("|COUNT|COUNT_BIG|SUM|TOTAL|AVG|MIN|MAX|GROUP_CONCAT|STRING_AGG|JSON_GROUP_ARRAY|"
