@@ -396,9 +396,13 @@ private:
                      QString::number(exact::toDouble({c.form.minUnits, c.form.scale}), 'g', 17), offScale);
         }
         case Check::Longer:
-            // a text's trailing blanks past the length are what the server drops, not a longer value
-            return QStringLiteral("(length(%1) > %2)")
-                .arg(c.form.binary ? col : QStringLiteral("rtrim(%1, ' ')").arg(col))
+            if (c.form.binary)
+                return QStringLiteral("(length(%1) > %2)").arg(col).arg(c.form.length);
+            // A text's trailing blanks past the length are what the server drops, not a longer value. Its
+            // bytes, which SQLite counts without copying it, are never fewer than its characters: only a
+            // value of more bytes than the length is trimmed and counted.
+            return QStringLiteral("(length(CAST(%1 AS BLOB)) > %2 AND length(rtrim(%1, ' ')) > %2)")
+                .arg(col)
                 .arg(c.form.length);
         case Check::Guid:
             return QStringLiteral(

@@ -414,6 +414,35 @@ TEST_F(StoredForms, AnEarlierBuildsAmountsOffTheirScaleAreBroughtToItAndNoOthers
     EXPECT_EQ(tsql_->upgradeLeftovers(), QStringList());
 }
 
+// An earlier build's text is listed as longer than its column by its characters, its trailing blanks aside,
+// whatever SQLite holds: more bytes than characters, a number's text, bytes in a text column.
+TEST_F(StoredForms, AnEarlierBuildsTextsAreListedAsLongerByTheirCharacters)
+{
+    struct Case {
+        const char* stored; // as the earlier build's SQLite wrote it into varchar(3)
+        bool listed;
+    };
+    const Case cases[] = {
+        {"'abc'", false},  {"'abc   '", false}, {"'ab  c'", true},     {"' abc'", true},
+        {"'ñáé'", false},  {"'ñáé  '", false},  {"'ñáéí'", true},      {"123", false},
+        {"1234", true},    {"1.5", false},      {"12.5", true},        {"x'616263'", false},
+        {"x'61626364'", true}, {"x'C3B1C3A1C3A9'", false}, {"''", false}, {"NULL", false},
+    };
+    QString script = QStringLiteral("CREATE TABLE T (id int PRIMARY KEY, c varchar(3));");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += QStringLiteral("INSERT INTO T VALUES (%1, %2);").arg(i).arg(QString::fromUtf8(cases[i].stored));
+    const QByteArray earlier = (script + QStringLiteral("PRAGMA user_version = 3;")).toUtf8();
+    openEarlierFile(QStringLiteral("LARGOS"), earlier.constData());
+    QStringList listed;
+    for (const QString& line : tsql_->upgradeLeftovers())
+        listed << line.section(QLatin1Char(' '), 1, 2);
+    QStringList expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].listed)
+            expected << QStringLiteral("T.c (id=%1):").arg(i);
+    EXPECT_EQ(listed, expected);
+}
+
 namespace {
 
 QString fixtureFile(const char* name)
