@@ -299,7 +299,7 @@ bool Engine::runSqlOnce(const Step& step)
     const quint64 noted = triggerIdentities_;
     // Over another driver a statement with the procedural code's variables runs on the driver's own SQLite
     // connection, bound there: the driver binds no names.
-    if (kept ? !keptRan : !(throughDriver_ && !bindings_ ? execThroughDriver(text) : exec(text))) {
+    if (kept ? !keptRan : !(throughDriver_ && !bindings_ ? execThroughDriver(text) : execShaped(text))) {
         taken.failed();
         // (an OUTPUT clause would give the rows of both of its writes)
         const bool moved =

@@ -49,6 +49,28 @@ public:
 };
 
 // Runs translated programs on one connection; the natives of the steps work through it.
+// An INSERT, UPDATE or DELETE of SQLite text with each literal taken out as a parameter, so that statements
+// that differ only in their literals run as one prepared statement (BoundStatements.cpp).
+struct ShapedText {
+    struct Literal {
+        enum Kind : char { Integer = 'i', Real = 'r', Text = 't' };
+        Kind kind = Integer;
+        qint64 integer = 0;
+        double real = 0;
+        qsizetype at = 0;     // Text: where its bytes start in the text
+        qsizetype length = 0; // and how many there are
+        bool doubled = false; // Text: a quote in it is written twice
+    };
+    // False for any other statement, a text that names parameters or holds comments, and one where SQLite
+    // reads a number by its value as it prepares it (ORDER BY and GROUP BY places).
+    bool read(const QByteArray& utf8);
+    // A decimal literal (digits, a point, digits) as SQLite reads it; false past 15 significant digits.
+    static bool readDecimal(const char* from, const char* end, double* out);
+    QByteArray key; // the text with ?1, ?2, ... for its literals, a NUL, then each literal's kind
+    qsizetype sqlSize = 0;
+    std::vector<Literal> literals;
+};
+
 class Engine {
 public:
     // handle: the SQLite connection behind db when db's driver is not QSQLITE; the translated
@@ -594,6 +616,11 @@ private:
     std::shared_ptr<procedural::State> procedural_;
     // A statement with bound variables: prepared once for its text and run again (loops).
     bool execBound(const QByteArray& utf8);
+    // A batch's INSERT, UPDATE or DELETE: run as the statement prepared for its shape, its literals bound,
+    // where it has one; else as exec runs it.
+    bool execShaped(const QByteArray& utf8);
+    ShapedText shaped_;
+    std::unordered_map<QByteArray, KeptStatement> shapedStatements_;
     std::map<QByteArray, KeptStatement> boundStatements_;
     // A query whose rows the caller reads, its variables bound through QSQLITE, not written into its text;
     // *bound false when a value could not be given (the error is set).
