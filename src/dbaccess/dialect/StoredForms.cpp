@@ -55,8 +55,6 @@ constexpr int kStoredFormsLevel = 12;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
-// The scales up to which an amount's test works on its units rather than on its text.
-constexpr int kUnitsTestScale = 11;
 
 // A column of a table and its declared type.
 struct TableColumn {
@@ -377,24 +375,15 @@ private:
         case Check::NoDate:
             return QStringLiteral("(%1 IS NOT NULL AND tsql_earlier_date(%1, %2, 1) IS NULL)")
                 .arg(col, quoteLiteral(c.declared));
-        case Check::Amount: {
+        case Check::Amount:
             // Only the values off their scale (a whole number never is) or at or past the type's limits: a
             // large table holds few. The limits are written as the doubles they are (17 digits), so that no
-            // row converts them. A double is on its scale when it is the one nearest to a number of units of
-            // the scale: its units rounded to a whole number and divided back give it again. That is exact
-            // while the units have at most 15 digits, and costs no conversion to text; past them round at
-            // the scale decides.
-            QString offScale = QStringLiteral("round(%1, %2) <> %1").arg(col, QString::number(c.form.scale));
-            if (c.form.scale <= kUnitsTestScale)
-                offScale =
-                    QStringLiteral("CASE WHEN abs(%1) < 1e%2 THEN round(%1 * 1e%3) / 1e%3 <> %1 ELSE %4 END")
-                        .arg(col, QString::number(15 - c.form.scale), QString::number(c.form.scale),
-                             offScale);
-            return QStringLiteral("(typeof(%1) IN ('real', 'integer') AND (%1 >= %2 OR %1 <= %3 OR "
-                                  "(typeof(%1) = 'real' AND %4)))")
-                .arg(col, QString::number(exact::toDouble({c.form.maxUnits, c.form.scale}), 'g', 17),
-                     QString::number(exact::toDouble({c.form.minUnits, c.form.scale}), 'g', 17), offScale);
-        }
+            // row converts them. Where the value's units at the scale pass 15 digits, ROUND at the scale
+            // decides.
+            return QStringLiteral("coalesce(tsql_amount_off(%1, %2, %3, %4), round(%1, %2) <> %1)")
+                .arg(col, QString::number(c.form.scale),
+                     QString::number(exact::toDouble({c.form.maxUnits, c.form.scale}), 'g', 17),
+                     QString::number(exact::toDouble({c.form.minUnits, c.form.scale}), 'g', 17));
         case Check::Longer:
             if (c.form.binary)
                 return QStringLiteral("(length(%1) > %2)").arg(col).arg(c.form.length);

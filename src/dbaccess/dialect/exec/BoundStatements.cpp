@@ -16,7 +16,7 @@ namespace dialect {
 
 namespace {
 
-constexpr size_t kShapedStatements = 512;
+constexpr size_t kShapedStatements = 128;
 // More literals than this keep their statement's text as it is.
 constexpr size_t kShapedLiterals = 200;
 
@@ -55,17 +55,24 @@ bool ShapedText::read(const QByteArray& utf8)
     qsizetype i = 0;
     while (i < n && (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r'))
         ++i;
-    qsizetype first = i;
+    const qsizetype first = i;
     while (i < n && wordChar(static_cast<unsigned char>(s[i])))
         ++i;
     if (!sameWord(s + first, i - first, "UPDATE") && !sameWord(s + first, i - first, "INSERT") &&
         !sameWord(s + first, i - first, "DELETE"))
         return false;
-    key.append(s, i);
-    const auto parameter = [&](Literal literal) {
+    // The text is copied in runs between its literals.
+    qsizetype copied = 0;
+    const auto parameter = [&](qsizetype from, qsizetype end, const Literal& literal) {
+        key.append(s + copied, from - copied);
+        copied = end;
         literals.push_back(literal);
-        key.append('?');
-        key.append(QByteArray::number(qsizetype(literals.size())));
+        char digits[24];
+        char* d = digits + sizeof digits;
+        for (size_t k = literals.size(); k > 0; k /= 10)
+            *--d = char('0' + k % 10);
+        *--d = '?';
+        key.append(d, digits + sizeof digits - d);
     };
     while (i < n) {
         const char c = s[i];
@@ -91,7 +98,7 @@ bool ShapedText::read(const QByteArray& utf8)
             text.at = i + 1;
             text.length = end - i - 1;
             text.doubled = doubled;
-            parameter(text);
+            parameter(i, end + 1, text);
             i = end + 1;
         } else if (c == '"' || c == '[' || c == '`') {
             // a quoted name, a doubled closing quote read as one
@@ -108,14 +115,13 @@ bool ShapedText::read(const QByteArray& utf8)
             }
             if (end >= n)
                 return false;
-            key.append(s + i, end + 1 - i);
             i = end + 1;
         } else if (wordStart(u)) {
             const qsizetype from = i;
             while (i < n && wordChar(static_cast<unsigned char>(s[i])))
                 ++i;
             // SQLite reads a number there as a column's place, and a position by its value
-            if (sameWord(s + from, i - from, "ORDER") || sameWord(s + from, i - from, "GROUP"))
+            if (i - from == 5 && (sameWord(s + from, 5, "ORDER") || sameWord(s + from, 5, "GROUP")))
                 return false;
             if (i - from == 1 && (c == 'x' || c == 'X') && i < n && s[i] == '\'') {
                 // the bytes of a binary literal stay in the text
@@ -124,18 +130,17 @@ bool ShapedText::read(const QByteArray& utf8)
                     return false;
                 i = end + 1;
             }
-            key.append(s + from, i - from);
         } else if (digit(c) || (c == '.' && i + 1 < n && digit(s[i + 1]))) {
             const qsizetype from = i;
             if (c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
                 i += 2;
                 while (i < n && wordChar(static_cast<unsigned char>(s[i])))
                     ++i;
-                key.append(s + from, i - from);
                 continue;
             }
+            quint64 integer = 0; // read past 18 digits only to be left in the text
             while (i < n && digit(s[i]))
-                ++i;
+                integer = integer * 10 + quint64(s[i++] - '0');
             const qsizetype point = i < n && s[i] == '.' ? i : -1;
             if (point >= 0) {
                 ++i;
@@ -146,29 +151,28 @@ bool ShapedText::read(const QByteArray& utf8)
             const bool plain = !(i < n && (wordChar(static_cast<unsigned char>(s[i])) || s[i] == '.'));
             if (plain && point < 0 && i - from <= 18) {
                 number.kind = Literal::Integer;
-                number.integer = QByteArrayView(s + from, i - from).toLongLong();
-                parameter(number);
+                number.integer = qint64(integer);
+                parameter(from, i, number);
             } else if (plain && point > from && point + 1 < i && readDecimal(s + from, s + i, &number.real)) {
                 number.kind = Literal::Real;
-                parameter(number);
+                parameter(from, i, number);
             } else {
                 // an exponent, a hexadecimal or a long number stays in the text as SQLite reads it
                 while (i < n && (wordChar(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
                                  ((s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E'))))
                     ++i;
-                key.append(s + from, i - from);
             }
         } else if (c == '?' || c == ':' || c == '@' || c == '$' || c == '#') {
             return false; // the text names parameters of its own
         } else if ((c == '-' && i + 1 < n && s[i + 1] == '-') || (c == '/' && i + 1 < n && s[i + 1] == '*')) {
             return false; // comments are the translator's to drop
         } else {
-            key.append(c);
             ++i;
         }
         if (literals.size() > kShapedLiterals)
             return false;
     }
+    key.append(s + copied, n - copied);
     sqlSize = key.size();
     key.append('\0');
     for (const Literal& l : literals)
@@ -233,7 +237,8 @@ bool Engine::execShaped(const QByteArray& utf8)
         found = shapedStatements_.emplace(key, std::move(st)).first;
     }
     sqlite3_stmt* st = found->second.get();
-    if (!st)
+    // (one a statement still running reached again, through the functions it calls, runs as it is)
+    if (!st || sqlite3_stmt_busy(st))
         return exec(utf8);
     rowVersionsMayAppear(utf8);
     std::string unquoted;

@@ -209,6 +209,10 @@ void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_store(value, declared type): a value written into a column of the type, as it stores it
 // (StoreFunction.cpp, by the rule of types/ColumnValues.cpp); the column's error when it cannot hold it.
 void fnStore(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_amount_off(value, scale, upper, lower): 1 for an amount at or past its type's limits (upper, lower) or a
+// double off its scale, 0 for any other value; NULL for a double whose units at the scale pass 15 digits or
+// whose scale passes 11, where only ROUND at the scale can tell.
+void fnAmountOff(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // Dates (DateFunctions.cpp).
 enum class Part {

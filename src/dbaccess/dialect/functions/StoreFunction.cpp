@@ -1,6 +1,9 @@
-// tsql_store: a value as its column stores it, for the statements SQLite runs itself.
+// tsql_store: a value as its column stores it, for the statements SQLite runs itself; tsql_amount_off: which
+// amounts an earlier build stored need their column's form.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+
+#include <cmath>
 
 namespace dialect {
 
@@ -118,6 +121,37 @@ void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
         return resultStored(ctx, out);
     default:
         return sqlite3_result_value(ctx, v[0]);
+    }
+}
+
+void fnAmountOff(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double upper = sqlite3_value_double(v[2]);
+    const double lower = sqlite3_value_double(v[3]);
+    switch (sqlite3_value_type(v[0])) {
+    case SQLITE_INTEGER: {
+        // compared as SQLite compares an integer with a double: both exact in long double
+        const long double x = static_cast<long double>(sqlite3_value_int64(v[0]));
+        return sqlite3_result_int(ctx, x >= upper || x <= lower);
+    }
+    case SQLITE_FLOAT: {
+        const double x = sqlite3_value_double(v[0]);
+        if (x >= upper || x <= lower)
+            return sqlite3_result_int(ctx, 1);
+        // A double is on its scale when it is the one nearest to a number of units of the scale: its units
+        // rounded half away from zero and divided back give it again. That is exact while the units have
+        // at most 15 digits, and is asked up to scale 11.
+        const int scale = sqlite3_value_int(v[1]);
+        if (scale < 0 || scale > 11 || !(std::fabs(x) < kPowers[15 - scale]))
+            return sqlite3_result_null(ctx);
+        const double units = x * kPowers[scale];
+        const double whole = double(qint64(units + (units < 0 ? -0.5 : 0.5)));
+        return sqlite3_result_int(ctx, whole / kPowers[scale] != x);
+    }
+    default:
+        return sqlite3_result_int(ctx, 0);
     }
 }
 

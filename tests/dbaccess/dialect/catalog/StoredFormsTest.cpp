@@ -1,7 +1,11 @@
 #include "Fixture.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlRecord>
+
+#include <cmath>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -412,6 +416,128 @@ TEST_F(StoredForms, AnEarlierBuildsAmountsOffTheirScaleAreBroughtToItAndNoOthers
         EXPECT_EQ(value, QLatin1String(c.now)) << c.column << " " << c.stored;
     }
     EXPECT_EQ(tsql_->upgradeLeftovers(), QStringList());
+}
+
+// Every amount an earlier build left off its scale is found and brought to it, and every other one is left
+// to the last bit: doubles of every size around each scale's units, one step of a double either way, past
+// the units a double holds and at the type's limits.
+TEST_F(StoredForms, EveryEarlierAmountOffItsScaleIsFoundAndNoneOnIt)
+{
+    close();
+    const char* const columns[] = {"m", "d", "s", "w", "p"};
+    const int scales[] = {4, 2, 6, 14, 1};
+    {
+        sqlite3* h = nullptr;
+        const QByteArray path = QFile::encodeName(dir_.file(QStringLiteral("MONTOS.sqlite")));
+        ASSERT_EQ(sqlite3_open(path.constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h,
+                               "CREATE TABLE A (id int PRIMARY KEY, m money, d decimal(18,2), s decimal(12,6), "
+                               "w decimal(28,14), p numeric(5,1)); PRAGMA user_version = 4;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO A VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &st, nullptr),
+                  SQLITE_OK);
+        QRandomGenerator random(20041230);
+        for (int id = 0; id < 4000; ++id) {
+            sqlite3_bind_int(st, 1, id);
+            for (int c = 0; c < 5; ++c) {
+                // units of a scale near this column's, at a magnitude up to past 15 digits, maybe a step off
+                const int places = std::max(0, scales[c] - 2 + int(random.bounded(5)));
+                const double units = double(random.bounded(Q_INT64_C(1) << 53) >> random.bounded(54));
+                double x = units / std::pow(10.0, places);
+                if (random.bounded(4) == 0)
+                    x = std::nextafter(x, random.bounded(2) ? 1e300 : -1e300);
+                if (random.bounded(2))
+                    x = -x;
+                if (c == 4 && std::fabs(x) >= 1e4)
+                    x = std::fmod(x, 1e4);
+                sqlite3_bind_double(st, 2 + c, x);
+            }
+            ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+    }
+    // A value as SQLite holds it, to the last bit.
+    struct Held {
+        int type = SQLITE_NULL;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArray bytes;
+        bool operator==(const Held& o) const
+        {
+            return type == o.type && integer == o.integer && std::memcmp(&real, &o.real, sizeof real) == 0 &&
+                   bytes == o.bytes;
+        }
+    };
+    const auto held = [](sqlite3_stmt* st, int column) {
+        Held v;
+        v.type = sqlite3_column_type(st, column);
+        if (v.type == SQLITE_INTEGER)
+            v.integer = sqlite3_column_int64(st, column);
+        else if (v.type == SQLITE_FLOAT)
+            v.real = sqlite3_column_double(st, column);
+        else if (v.type != SQLITE_NULL)
+            v.bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, column)),
+                                 sqlite3_column_bytes(st, column));
+        return v;
+    };
+    const auto readAll = [&](sqlite3* h, const char* column) {
+        std::vector<Held> out;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT %1 FROM A ORDER BY id").arg(QLatin1String(column)).toUtf8();
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.push_back(held(st, 0));
+        sqlite3_finalize(st);
+        return out;
+    };
+    std::vector<std::vector<Held>> earlier;
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir_.file(QStringLiteral("MONTOS.sqlite"))).constData(), &h),
+                  SQLITE_OK);
+        for (const char* column : columns)
+            earlier.push_back(readAll(h, column));
+        sqlite3_close(h);
+    }
+    open(QStringLiteral("MONTOS"));
+    sqlite3* h = dialect::sqliteHandle(QSqlDatabase::database(connection_));
+    const char* const types[] = {"money", "decimal(18,2)", "decimal(12,6)", "decimal(28,14)", "numeric(5,1)"};
+    int changed = 0;
+    for (int c = 0; c < 5; ++c) {
+        const std::vector<Held> now = readAll(h, columns[c]);
+        ASSERT_EQ(now.size(), earlier[c].size());
+        sqlite3_stmt* store = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h, QStringLiteral("SELECT tsql_store(?1, '%1')").arg(QLatin1String(types[c]))
+                                            .toUtf8()
+                                            .constData(),
+                                     -1, &store, nullptr),
+                  SQLITE_OK);
+        for (size_t i = 0; i < now.size(); ++i) {
+            const Held& was = earlier[c][i];
+            if (was.type == SQLITE_INTEGER)
+                sqlite3_bind_int64(store, 1, was.integer);
+            else
+                sqlite3_bind_double(store, 1, was.real);
+            // what the column makes of the value: itself when it was on its scale; nothing past the type
+            const bool holds = sqlite3_step(store) == SQLITE_ROW;
+            Held stored = holds ? held(store, 0) : was;
+            sqlite3_reset(store);
+            // as the column keeps it: a whole double as an integer
+            if (stored.type == SQLITE_FLOAT && stored.real == std::trunc(stored.real) && std::fabs(stored.real) < 9e18) {
+                stored.type = SQLITE_INTEGER;
+                stored.integer = qint64(stored.real);
+                stored.real = 0;
+            }
+            EXPECT_TRUE(now[i] == stored) << columns[c] << " row " << i << ": " << was.real << " " << was.integer;
+            changed += !(now[i] == was);
+        }
+        sqlite3_finalize(store);
+    }
+    EXPECT_GT(changed, 1000);
 }
 
 // An earlier build's text is listed as longer than its column by its characters, its trailing blanks aside,
