@@ -165,10 +165,14 @@ bool namesAHint(const QString& text)
     // An address with credentials names no word: scheme://user:password@host.
     if (text.contains(QLatin1String("://")))
         return true;
+    struct Candidate {
+        const HintWord* hint;
+        QLatin1StringView word;
+    };
     static const auto byFirst = [] {
-        std::array<std::vector<const HintWord*>, 26> table;
+        std::array<std::vector<Candidate>, 26> table;
         for (const HintWord& hint : kHintWords)
-            table[size_t(hint.word[0] - 'a')].push_back(&hint);
+            table[size_t(hint.word[0] - 'a')].push_back({&hint, QLatin1StringView(hint.word)});
         return table;
     }();
     const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
@@ -182,8 +186,9 @@ bool namesAHint(const QString& text)
                 return text.contains(kSecretHint);
             continue;
         }
-        for (const HintWord* hint : byFirst[c - u'a']) {
-            const QLatin1StringView word(hint->word);
+        for (const Candidate& candidate : byFirst[c - u'a']) {
+            const HintWord* hint = candidate.hint;
+            const QLatin1StringView word = candidate.word;
             if (n - i < word.size())
                 continue;
             qsizetype k = 1;

@@ -114,16 +114,32 @@ struct Recordset::Impl {
     std::weak_ptr<detail::Core> core;
 
     std::vector<Column> columns;
-    QHash<QString, int> byName; // lower-case name to the first column of that name
+    // Lower-case name to the first column of that name; made at the first question by name, as most
+    // recordsets are only walked by position.
+    mutable QHash<QString, int> byName;
+    mutable bool named = false;
     // Names as callers write them, to their column: a loop asks by the same few names at every row, each
     // spelling is trimmed and lowered once. Emptied with byName.
     mutable QHash<QString, int> asked;
+
+    const QHash<QString, int>& names() const
+    {
+        if (!named) {
+            for (int i = 0; i < int(columns.size()); ++i) {
+                const QString key = nameKey(columns[i].name);
+                if (!byName.contains(key))
+                    byName.insert(key, i);
+            }
+            named = true;
+        }
+        return byName;
+    }
 
     int column(const QString& name) const
     {
         if (const auto it = asked.constFind(name); it != asked.cend())
             return *it;
-        const int index = byName.value(nameKey(name.trimmed()), -1);
+        const int index = names().value(nameKey(name.trimmed()), -1);
         if (asked.size() >= 256)
             asked.clear();
         asked.insert(name, index);
@@ -150,6 +166,7 @@ struct Recordset::Impl {
         open = false;
         columns.clear();
         byName.clear();
+        named = false;
         asked.clear();
         rows.clear();
         deleted.clear();
@@ -185,11 +202,6 @@ struct Recordset::Impl {
     {
         reset();
         columns = cols;
-        for (int i = 0; i < int(columns.size()); ++i) {
-            const QString key = nameKey(columns[i].name);
-            if (!byName.contains(key))
-                byName.insert(key, i);
-        }
         rows = std::move(data);
         deleted.assign(rows.size(), false);
         live = qint64(rows.size());
@@ -626,7 +638,7 @@ static Status resolveTarget(Recordset::Impl& d, detail::Core& core)
     }
     for (int i = 0; i < int(d.columns.size()); ++i) {
         // The first of equal names is the one that reaches the table.
-        if (d.byName.value(nameKey(d.columns[i].name)) != i)
+        if (d.names().value(nameKey(d.columns[i].name)) != i)
             continue;
         for (const detail::TableColumn& c : tableColumns) {
             if (c.name.compare(d.columns[i].name, Qt::CaseInsensitive) == 0) {

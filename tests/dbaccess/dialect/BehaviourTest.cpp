@@ -74,6 +74,17 @@ TEST_F(DialectTest, MultiEventTriggerUsesTheRowsOfEachEvent)
     EXPECT_TRUE(scalar("SELECT OBJECT_ID('TRG_A')").isNull());
 }
 
+// An empty table made again by a column added keeps its id: OBJECT_ID, in the same batch, gives the id the
+// catalogue lists.
+TEST_F(DialectTest, ObjectIdOfATableMadeAgainByAColumnAdded)
+{
+    ok("CREATE TABLE t_Vacia (id int)\n"
+       "ALTER TABLE T_VACIA ADD n int NULL\n"
+       "IF OBJECT_ID('dbo.t_vacia','U') <> (SELECT id FROM sysobjects WHERE name = 'T_Vacia') "
+       "RAISERROR('moved', 16, 1)");
+    EXPECT_EQ(scalar("SELECT xtype FROM sysobjects WHERE id = OBJECT_ID('[T_VACIA]')").toString().trimmed(), "U");
+}
+
 TEST_F(DialectTest, CatalogueSeesTablesViewsTriggersAndRecordedProcedures)
 {
     ok("CREATE TABLE MA_CUENTAS (Cuenta nvarchar(20), Nombre nvarchar(50))");

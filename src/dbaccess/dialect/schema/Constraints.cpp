@@ -5,8 +5,8 @@
 //
 // Each connection keeps the list read once until its schema changes (a kept statement that SQLite prepares
 // again whenever the schema moved, a rollback included), and each table's part of it until its text changes.
-// The same read keeps the names of the tables, views and triggers, so that OBJECT_ID, which upgrade scripts
-// call before nearly every change, does not scan the catalogue again for each name.
+// OBJECT_ID, which upgrade scripts call before nearly every change, finds names in the catalogue's list of
+// names (TableList), read once per schema generation without the texts.
 
 #include "dbaccess/dialect/schema/Constraints.h"
 
@@ -290,12 +290,26 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
     return true;
 }
 
+// From the list of names alone: a script asks before nearly every change it makes, and the texts need not be
+// read again for that.
 const ConstraintCatalogue::Object* ConstraintCatalogue::objectByName(sqlite3* h, const QString& name)
 {
-    if (!refresh(h))
+    const std::vector<TableList::Row>* rows = tables_.rows(h, watch_);
+    if (!rows)
         return nullptr;
-    const auto* o = parts_->object(foldedName(name.toUtf8()));
-    return o ? &o->object : nullptr;
+    const QByteArray wanted = name.toUtf8();
+    for (const TableList::Row& r : *rows) {
+        if (r.kind == TableList::Kind::Index || !sameNocase(tables_.name(r), wanted))
+            continue;
+        // the layer's own triggers are no objects
+        if (r.kind == TableList::Kind::Trigger && startsWithFolded(tables_.name(r), "_tsql_"))
+            continue;
+        found_ = {r.rowid, r.kind == TableList::Kind::Table  ? "U"
+                           : r.kind == TableList::Kind::View ? "V"
+                                                             : "TR"};
+        return &found_;
+    }
+    return nullptr;
 }
 
 bool ConstraintCatalogue::moduleByName(sqlite3* h, const QString& name, qint64* id, QString* xtype)

@@ -98,7 +98,8 @@ public:
     ConstraintCatalogue& operator=(const ConstraintCatalogue&) = delete;
 
     // A table, view or trigger of the main database by name, matched as SQLite's NOCASE matches (the first
-    // in the catalogue's order); read in the same pass as the constraints' texts.
+    // in the catalogue's order); from the list of the catalogue's names (tables()), without the texts. The
+    // answer stays until the next question.
     struct Object {
         qint64 id = 0;
         const char* xtype = ""; // U, V or TR
@@ -144,6 +145,7 @@ private:
     std::unique_ptr<Parts> parts_;
     SchemaWatch watch_;
     TableList tables_;
+    Object found_; // the last objectByName answer
     quint64 seen_ = 0; // the main schema's generation the catalogue was read at
     sqlite3_stmt* modules_ = nullptr;
     bool read_ = false;
