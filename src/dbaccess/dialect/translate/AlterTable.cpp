@@ -170,6 +170,44 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
 
 // ALTER TABLE t [WITH [NO]CHECK] ADD ... | ALTER COLUMN | DROP ... | [NO]CHECK CONSTRAINT | DISABLE/ENABLE
 // TRIGGER
+namespace {
+
+// The ADD list with each column's own UNIQUE ([CONSTRAINT name] UNIQUE [CLUSTERED | NONCLUSTERED]) moved to
+// a key of its own after the column, which is how the server makes them; nothing when no column has one.
+std::optional<Toks> columnKeysApart(const Toks& t, size_t add, const std::vector<Range>& items)
+{
+    Toks out(t.begin(), t.begin() + qsizetype(add + 1));
+    bool moved = false;
+    for (const auto& [from, to] : items) {
+        if (out.size() > add + 1)
+            out.push_back(op(","));
+        size_t unique = npos;
+        if (from < to && !startsTableConstraint(t[from]) && !t[from].is("DEFAULT"))
+            for (size_t j = from + 1, depth = 0; j < to && unique == npos; ++j) {
+                depth += t[j].isOp("(") ? 1 : t[j].isOp(")") ? -1 : 0;
+                if (depth == 0 && t[j].is("UNIQUE"))
+                    unique = j;
+            }
+        if (unique == npos) {
+            out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+            continue;
+        }
+        const size_t start = unique >= from + 3 && t[unique - 2].is("CONSTRAINT") ? unique - 2 : unique;
+        size_t end = unique + 1;
+        if (end < to && (t[end].is("CLUSTERED") || t[end].is("NONCLUSTERED")))
+            ++end;
+        out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(start));
+        out.insert(out.end(), t.begin() + qsizetype(end), t.begin() + qsizetype(to));
+        out.push_back(op(","));
+        out.insert(out.end(), t.begin() + qsizetype(start), t.begin() + qsizetype(end));
+        out.insert(out.end(), {op("("), t[from], op(")")});
+        moved = true;
+    }
+    return moved ? std::optional<Toks>(std::move(out)) : std::nullopt;
+}
+
+} // namespace
+
 void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
 {
     size_t k = 2;
@@ -248,6 +286,10 @@ void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
     }
     if (const std::optional<SqlError> stray = strayInColumns(t, items)) {
         out.push_back(failStep(*stray));
+        return;
+    }
+    if (const std::optional<Toks> apart = columnKeysApart(t, k, items)) {
+        alterTableForms(*apart, ctx, out);
         return;
     }
     // A type of no known name is an alias type, read from the database as the statement runs, before any of
