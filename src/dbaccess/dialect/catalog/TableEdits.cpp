@@ -332,10 +332,13 @@ private:
 // the edit's savepoint. A table with rows is made so only when `carried` can take them (a few, of an edit
 // that only appends columns). *made is false, and nothing changed, where it cannot be made so: rows it
 // cannot take, a temporary object of its name or on it (the texts would name that one), a text SQLite
-// refuses to make (it may still read it), rows the new text refuses.
-bool remakeTable(Engine& e, const QString& realName, const QString& sql, CarriedRows* carried, bool* made)
+// refuses to make (it may still read it), rows the new text refuses. *asListed is false where the catalogue's
+// rows moved (its list is then read again).
+bool remakeTable(Engine& e, const QString& realName, const QString& sql, CarriedRows* carried, bool* made,
+                 bool* asListed)
 {
     *made = false;
+    *asListed = true;
     const QString table = quoteIdent(realName);
     // The rows there (as many as can be carried, and one more), whether a temporary object stands in the
     // way, and the table's counter, in one statement.
@@ -402,6 +405,26 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
                  {others}, &remade);
     // the catalogue's rows are as they were when the same objects are back in the same rows, and no other
     bool same = remade.size() == before.size();
+    sqlite3* h = e.handle();
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> move(nullptr, &sqlite3_finalize);
+    const auto moveRow = [&](qint64 to, qint64 from) {
+        if (!move) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(h, "UPDATE main.sqlite_master SET rowid = ?1 WHERE rowid = ?2", -1, &raw,
+                                   nullptr) != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+            }
+            move.reset(raw);
+        }
+        sqlite3_bind_int64(move.get(), 1, to);
+        sqlite3_bind_int64(move.get(), 2, from);
+        const bool moved = sqlite3_step(move.get()) == SQLITE_DONE;
+        const SqlError why =
+            moved ? SqlError() : mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+        sqlite3_reset(move.get());
+        return moved || e.fail(why);
+    };
     ok = ok && writableSchema(e, true);
     if (ok) {
         for (const QVariantList& now : remade) {
@@ -416,16 +439,14 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
                 return b[1] == now[1] && b[2] == now[2];
             });
             same = same && was != before.end();
-            QVariant none;
             if (was != before.end() && (*was)[0] != now[0])
-                ok =
-                    ok && e.value(QStringLiteral("UPDATE main.sqlite_master SET rowid = ?1 WHERE rowid = ?2"),
-                                  {(*was)[0], now[0]}, &none);
+                ok = ok && moveRow((*was)[0].toLongLong(), now[0].toLongLong());
         }
         ok = writableSchema(e, false) && ok;
     }
     // What SQLite refuses here is left to the edit in place, which says why when it fails too.
     *made = sp.end(ok);
+    *asListed = !*made || same;
     if (*made && same && list)
         keepCatalogueList(e);
     return true;
@@ -506,15 +527,18 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     // Empty tables are made again, and those of a few rows where the edit only appends columns; the others
     // are edited in place.
     std::vector<const Edited*> inPlace;
+    bool asListed = rows == TableRows::AsTheyAre;
     for (size_t i = 0; ok && i < edited.size(); ++i) {
         bool made = false;
+        bool listed = true;
         std::optional<CarriedRows> carried;
         if (edited[i].edit->onlyAppends)
             carried.emplace(edited[i].before, edited[i].edit->readNull);
-        ok = remakeTable(e, edited[i].realName, edited[i].sql, carried ? &*carried : nullptr, &made) &&
+        ok = remakeTable(e, edited[i].realName, edited[i].sql, carried ? &*carried : nullptr, &made, &listed) &&
              (!made || readsBackAs(e, edited[i].realName, edited[i].expected, edited[i].sql));
         if (!made)
             inPlace.push_back(&edited[i]);
+        asListed = asListed && listed;
     }
     if (!ok || inPlace.empty())
         return sp.end(ok);
@@ -544,6 +568,9 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     // SQLite checks a stored text only when it reads it: it must read every edited one before they commit.
     for (size_t i = 0; ok && i < inPlace.size(); ++i)
         ok = readsBackAs(e, inPlace[i]->realName, inPlace[i]->expected, inPlace[i]->sql);
+    // texts alone changed: every object is where the list has it
+    if (ok && asListed)
+        keepCatalogueList(e);
     return sp.end(ok);
 }
 
