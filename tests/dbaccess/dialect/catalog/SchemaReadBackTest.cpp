@@ -290,6 +290,34 @@ TEST_F(SchemaReadBackTest, EditsOfEmptyTablesInARowSeeTheCatalogueAsItIs)
               QStringLiteral("ok"));
 }
 
+// A table of many rows edited in place, then tables made again, in one batch and one after another: every
+// object stays in its row of the catalogue.
+TEST_F(SchemaReadBackTest, EditsInPlaceThenTablesMadeAgainKeepEveryObjectInItsRow)
+{
+    const auto rows = [&] {
+        return sqliteScalar(QStringLiteral("SELECT group_concat(rowid || ':' || name, ' ') FROM (SELECT rowid, "
+                                           "name FROM sqlite_master WHERE tbl_name IN ('Mov', 'Caja', 'Banco') "
+                                           "ORDER BY rowid)"))
+            .toString();
+    };
+    ok(QStringLiteral("CREATE TABLE Mov (Id int NOT NULL PRIMARY KEY, Imp money NULL)\n"
+                      "CREATE TABLE Caja (Id int NOT NULL CONSTRAINT PK_Caja PRIMARY KEY)\n"
+                      "CREATE INDEX IX_Mov ON Mov (Imp)\nCREATE TABLE Banco (Cod char(2) NULL)\n"
+                      "CREATE UNIQUE INDEX IX_Banco ON Banco (Cod)"));
+    ok(QStringLiteral("DECLARE @i int\nSET @i=1\nWHILE @i<=200 BEGIN\n  INSERT INTO Mov(Id,Imp)VALUES(@i,@i)\n"
+                      "  SET @i=@i+1\nEND"));
+    const QString made = rows();
+    ok(QStringLiteral("ALTER TABLE dbo.Mov ADD Nota varchar(5) NULL;\nALTER TABLE dbo.Caja ADD Nota varchar(5) NULL"));
+    ok(QStringLiteral("alter table [Mov] add Marca bit null"));
+    ok(QStringLiteral("ALTER TABLE Banco ADD Nombre varchar(9) NULL"));
+    EXPECT_EQ(rows().toStdString(), made.toStdString());
+    EXPECT_EQ(columnsOf(QStringLiteral("Mov")), QStringLiteral("Id,Imp,Nota,Marca"));
+    EXPECT_EQ(native(QStringLiteral("INSERT INTO Banco (Cod) VALUES ('a')\nINSERT INTO Banco (Cod) VALUES ('A')")),
+              2601);
+    EXPECT_EQ(sqliteScalar(QStringLiteral("SELECT integrity_check FROM pragma_integrity_check")).toString(),
+              QStringLiteral("ok"));
+}
+
 TEST_F(SchemaReadBackTest, RowsThereStayNullInAColumnAddedWithADefault)
 {
     runBatches(kLateDefaults);
