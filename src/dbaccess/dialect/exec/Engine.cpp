@@ -205,6 +205,7 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
     const int columns = sqlite3_column_count(st);
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QVariantList row;
+        row.reserve(columns);
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER:

@@ -419,6 +419,8 @@ void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v)
         const std::string_view text(bytes ? bytes : "", size_t(sqlite3_value_bytes(v[0])));
         char out[23];
         if (const int n = kind ? earlierIsoMoment(text, *kind, out) : 0) {
+            if (argc > 2)
+                return sqlite3_result_int(ctx, 1);
             if (text == std::string_view(out, size_t(n)))
                 return sqlite3_result_value(ctx, v[0]);
             return sqlite3_result_text(ctx, out, n, SQLITE_TRANSIENT);
@@ -434,8 +436,10 @@ void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v)
         yyyymmdd || (type == SQLITE_INTEGER || type == SQLITE_FLOAT
                          ? numberAsDate(sqlite3_value_double(v[0]), declared, &stored)
                          : type == SQLITE_TEXT && earlierStoredDate(argText(v[0]), declared, &stored));
-    if (!converted) // tsql_earlier_date(value, type, 1): NULL for a value that names no date
-        return argc > 2 ? sqlite3_result_null(ctx) : sqlite3_result_value(ctx, v[0]);
+    if (argc > 2)
+        return converted ? sqlite3_result_int(ctx, 1) : sqlite3_result_null(ctx);
+    if (!converted)
+        return sqlite3_result_value(ctx, v[0]);
     resultText(ctx, stored);
 }
 
