@@ -27,6 +27,22 @@ QString nameKey(const QString& name)
     return key;
 }
 
+// Whether a name's key (nameKey) is `key`, without making it.
+bool hasNameKey(const QString& name, const QString& key)
+{
+    if (name.size() != key.size())
+        return nameKey(name) == key;
+    const char16_t* a = QStringView(name).utf16();
+    const char16_t* b = QStringView(key).utf16();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (a[i] >= 0x80 || b[i] >= 0x80)
+            return nameKey(name) == key;
+        if ((a[i] >= 'A' && a[i] <= 'Z' ? char16_t(a[i] + ('a' - 'A')) : a[i]) != b[i])
+            return false;
+    }
+    return true;
+}
+
 Status closedError()
 {
     return Status::fail(errnum::ObjectClosed,
@@ -139,7 +155,17 @@ struct Recordset::Impl {
     {
         if (const auto it = asked.constFind(name); it != asked.cend())
             return *it;
-        const int index = names().value(nameKey(name.trimmed()), -1);
+        const QString key = nameKey(name.trimmed());
+        int index = -1;
+        // A few columns are looked through (a schema rowset is opened to find one name in it); many get
+        // their index.
+        if (!named && columns.size() <= 16) {
+            for (int i = 0; i < int(columns.size()) && index < 0; ++i)
+                if (hasNameKey(columns[i].name, key))
+                    index = i;
+        } else {
+            index = names().value(key, -1);
+        }
         if (asked.size() >= 256)
             asked.clear();
         asked.insert(name, index);

@@ -450,6 +450,11 @@ private:
                                   QLatin1Char(')')));
             if (!st)
                 return std::nullopt;
+            // The update run asks for a table's columns once per column it may add: each row is built in
+            // place, the values every row shares made once.
+            const QVariant catalogue = catalogName(catalog);
+            const QVariant owner = QStringLiteral("dbo");
+            const QVariant tableName = stored->name;
             int rc;
             while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
                 // cid, name, type, notnull, dflt_value, pk
@@ -457,13 +462,19 @@ private:
                 const FieldInfo f = fieldFromDeclaration(column, text16(st.get(), 2));
                 const bool text = f.type == adChar || f.type == adWChar || f.type == adVarChar ||
                                   f.type == adVarWChar || f.type == adLongVarChar || f.type == adLongVarWChar;
-                rs.rows.push_back(
-                    {catalogName(catalog), QStringLiteral("dbo"), stored->name, column,
-                     sqlite3_column_int64(st.get(), 0) + 1, sqlite3_column_type(st.get(), 4) != SQLITE_NULL,
-                     sqlite3_column_int(st.get(), 3) == 0, f.type == adEmpty ? int(adVarWChar) : f.type,
-                     text ? QVariant(f.definedSize) : QVariant(),
-                     f.precision ? QVariant(f.precision) : QVariant(),
-                     f.type == adNumeric || f.type == adCurrency ? QVariant(f.scale) : QVariant()});
+                QVariantList& row = rs.rows.emplace_back();
+                row.reserve(11);
+                row.append(catalogue);
+                row.append(owner);
+                row.append(tableName);
+                row.emplaceBack(column);
+                row.emplaceBack(sqlite3_column_int64(st.get(), 0) + 1);
+                row.emplaceBack(sqlite3_column_type(st.get(), 4) != SQLITE_NULL);
+                row.emplaceBack(sqlite3_column_int(st.get(), 3) == 0);
+                row.emplaceBack(f.type == adEmpty ? int(adVarWChar) : f.type);
+                row.emplaceBack(text ? QVariant(f.definedSize) : QVariant());
+                row.emplaceBack(f.precision ? QVariant(f.precision) : QVariant());
+                row.emplaceBack(f.type == adNumeric || f.type == adCurrency ? QVariant(f.scale) : QVariant());
             }
             if (rc != SQLITE_DONE)
                 return std::nullopt;
