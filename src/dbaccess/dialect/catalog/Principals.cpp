@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/catalog/ServerCatalogue.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -206,12 +207,13 @@ bool rename(Engine& e, const ExecArgs& a)
 
 bool renameOnce(Engine& e, const ExecArgs& a)
 {
-    QString object = text(a.get(0, "@objname"));
     const QString newName = text(a.get(1, "@newname"));
     const QString type = text(a.get(2, "@objtype")).toUpper();
-    object.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    QStringList parts = object.split(QLatin1Char('.'));
-    if (!parts.isEmpty() && parts.first().compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0)
+    QStringList parts = detail::namePartsOfText(text(a.get(0, "@objname")));
+    // schema.table.column or schema.table.index: the table as it is kept in its schema; dbo.object
+    if (parts.size() == 3)
+        parts = QStringList{detail::storedName(parts[0], parts[1]), parts[2]};
+    else if (parts.size() == 2 && parts[0].compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0)
         parts.removeFirst();
     // the layer's and SQLite's own tables are no objects to a script, and their names are taken
     if (std::any_of(parts.begin(), parts.end(), [](const QString& p) { return detail::reservedName(p); }))

@@ -88,4 +88,23 @@ QString storedNameOfText(const QString& written, QString* database)
     return storedOfParts(parts, database);
 }
 
+QStringList namePartsOfText(const QString& written)
+{
+    QStringList parts;
+    bool dot = true;
+    for (const Token& x : tokenize(written).tokens) {
+        if (x.isOp(".")) {
+            if (dot)
+                parts << QString();
+            dot = true;
+        } else if (dot) {
+            parts << x.text;
+            dot = false;
+        } else {
+            return {};
+        }
+    }
+    return parts;
+}
+
 } // namespace dialect::detail

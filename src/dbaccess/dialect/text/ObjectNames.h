@@ -23,6 +23,9 @@ QString readStoredName(const Toks& t, size_t& k, QString* database = nullptr);
 // The same of a name written as a text ('Sales.Orders', '[dbo].[t]', 'db..t'), as OBJECT_ID and the system
 // procedures take one.
 QString storedNameOfText(const QString& written, QString* database = nullptr);
+// The parts of a name written as a text ('t.c', '[dbo].[t].[c]', 'db..t'), the last the object's; none when
+// the text is no name.
+QStringList namePartsOfText(const QString& written);
 } // namespace dialect::detail
 
 // The schema and the name within it of a stored name that the SQLite expression `c` (a literal) holds, for

@@ -191,26 +191,6 @@ bool bindColumn(Engine& e, const Rule& rule, const QString& table, const StoredC
                            quoteIdent(table), body));
 }
 
-// The parts of a name written as a text ('t.c', '[dbo].[t].[c]'), the last the object's.
-QStringList nameParts(const QString& written)
-{
-    QStringList parts;
-    bool dot = true;
-    for (const Token& x : tokenize(written).tokens) {
-        if (x.isOp(".")) {
-            if (dot)
-                parts << QString();
-            dot = true;
-        } else if (dot) {
-            parts << x.text;
-            dot = false;
-        } else {
-            return {};
-        }
-    }
-    return parts;
-}
-
 // The table (its stored name) and column a name of two or three parts names, when there are both.
 bool tableColumn(Engine& e, const QStringList& parts, QString* table, StoredColumn* column)
 {
@@ -299,7 +279,7 @@ bool bindRule(Engine& e, const QString& ruleName, const QString& object, bool fu
         return false;
     if (!rule.id)
         return e.fail(errors::ruleMissing(ruleName));
-    const QStringList parts = nameParts(object);
+    const QStringList parts = namePartsOfText(object);
     QString table;
     StoredColumn column;
     if (tableColumn(e, parts, &table, &column)) {
@@ -350,7 +330,7 @@ bool bindRule(Engine& e, const QString& ruleName, const QString& object, bool fu
 
 bool unbindRule(Engine& e, const QString& object, bool futureOnly)
 {
-    const QStringList parts = nameParts(object);
+    const QStringList parts = namePartsOfText(object);
     QString table;
     StoredColumn column;
     if (tableColumn(e, parts, &table, &column)) {

@@ -161,3 +161,30 @@ TEST_F(SchemaObjectsTest, AnInstallerOfItsOwnSchemasRuns)
                      "ORDER BY TABLE_SCHEMA, TABLE_NAME"),
               QStringLiteral("production.categories,Sales.Orders,Sales.OrderTotals"));
 }
+
+namespace {
+
+// sp_rename of a column or an index named with its table's schema, as upgrade chains write it.
+const SchemaObjectsTest::BatchAnswer kSchemaRenames[] = {
+    {"CREATE SCHEMA ventas"},
+    {"CREATE TABLE ventas.Pedido (Id int PRIMARY KEY, Importe money, Nota varchar(10))\n"
+     "CREATE INDEX IX_Nota ON ventas.Pedido (Nota)\nINSERT ventas.Pedido VALUES (1, 5, 'a')"},
+    {"CREATE TABLE dbo.Pedido (Id int, Importe money)"},
+    {"EXEC sp_rename 'ventas.Pedido.Importe', 'Total', 'COLUMN'"},
+    {"exec sp_rename N'[ventas].[Pedido].[Nota]', N'Texto', N'column';"},
+    {"EXEC sp_rename @objname='ventas.Pedido.IX_Nota', @newname='IX_Texto', @objtype='INDEX'"},
+    {"SELECT CAST(Id AS varchar)+'|'+CAST(Total AS varchar)+'|'+Texto FROM ventas.Pedido", "1|5.00|a"},
+    {"SELECT name FROM sys.indexes WHERE object_id=OBJECT_ID('ventas.Pedido') AND name LIKE 'IX%'", "IX_Texto"},
+    // dbo's table of the same name is another
+    {"SELECT COUNT(*) FROM sys.columns WHERE object_id=OBJECT_ID('dbo.Pedido') AND name='Importe'", "1"},
+    {"EXEC sp_rename 'dbo.Pedido.Importe', 'Monto', 'COLUMN'"},
+    {"SELECT COUNT(Monto) FROM Pedido", "0"},
+    {"EXEC sp_rename 'compras.Pedido.Total', 'X', 'COLUMN'", nullptr, 208},
+};
+
+} // namespace
+
+TEST_F(SchemaObjectsTest, AColumnOrIndexNamedWithItsSchemaIsRenamed)
+{
+    runBatches(kSchemaRenames);
+}
