@@ -273,11 +273,14 @@ TEST_F(HostileScript, AttachAndPragmaAreSyntaxErrorsAndReachNoFileOutsideTheData
             .arg(there);
     const Outcome out = runScript(script.toUtf8());
     EXPECT_EQ(out.status, update::kExitRunWithFailures);
-    // SQL Server reads none of them as a statement: Msg 102, Incorrect syntax near ...
+    // SQL Server reads none of them as a statement: Msg 102, Incorrect syntax near ..., and where a batch
+    // begins ATTACH DATABASE (a procedure's name, then a keyword no argument is) Msg 156 near the keyword
     EXPECT_EQ(out.failed, 9);
-    EXPECT_EQ(linesWith(out.log, QStringLiteral(": (102) Incorrect syntax near ")), 9)
+    EXPECT_EQ(linesWith(out.log, QStringLiteral(": (102) Incorrect syntax near ")), 5)
         << out.log.join('\n').toStdString();
-    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 102 Incorrect syntax near ")), 9);
+    EXPECT_EQ(linesWith(out.log, QStringLiteral(": (156) Incorrect syntax near the keyword 'DATABASE'.")), 4);
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 102 Incorrect syntax near ")), 5);
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 156 Incorrect syntax near the keyword ")), 4);
     EXPECT_EQ(out.errorLog.count(QStringLiteral("Incorrect syntax near ")), 9);
     // nothing made or written outside, nothing beside the program either
     EXPECT_EQ(QDir(there).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

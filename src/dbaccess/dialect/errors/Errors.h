@@ -9,6 +9,7 @@ namespace dialect::errors {
 
 namespace native {
 constexpr int SyntaxError = 102;
+constexpr int SyntaxNearKeyword = 156;
 constexpr int NestedTooDeeply = 191;
 constexpr int NestedAggregate = 130;
 constexpr int UnclosedQuote = 105;

@@ -31,7 +31,7 @@ SqlError syntaxNear(const QString& near)
 
 SqlError syntaxNearKeyword(const QString& keyword)
 {
-    return error(156, QStringLiteral("Incorrect syntax near the keyword '%1'.").arg(keyword.toUpper()));
+    return error(native::SyntaxNearKeyword, QStringLiteral("Incorrect syntax near the keyword '%1'.").arg(keyword.toUpper()));
 }
 
 SqlError ungroupedColumn(const QString& column, bool having)

@@ -24,6 +24,7 @@ struct ParsedExec {
     QString dynamicText;
     bool ok = true;
     std::optional<QString> syntaxNear; // a token where an argument ends without its comma
+    bool nearKeyword = false;          // that token is a reserved word
 };
 
 ParsedExec parseExec(const Toks& t)
@@ -74,7 +75,12 @@ ParsedExec parseExec(const Toks& t)
                 v = QVariant();
             else if (a.isOp("-") && j + 1 < part.second && t[j + 1].kind == Token::Number)
                 v = numberLiteralValue(t[++j].text, true);
-            else if (a.isName()) // a bare word is taken for a string, as SQL Server takes it
+            else if (a.kind == Token::Word && platform::sql::isReservedWord(a.text)) {
+                // no value: REPLACE INTO t ... as a batch's first statement calls no procedure
+                p.syntaxNear = a.text;
+                p.nearKeyword = true;
+                return p;
+            } else if (a.isName()) // a bare word is taken for a string, as SQL Server takes it
                 v = a.text;
             else
                 p.ok = false;
@@ -98,7 +104,7 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
     (void)ctx;
     ParsedExec p = parseExec(t);
     if (p.syntaxNear) {
-        syntaxError = errors::syntaxNear(*p.syntaxNear);
+        syntaxError = p.nearKeyword ? errors::syntaxNearKeyword(*p.syntaxNear) : errors::syntaxNear(*p.syntaxNear);
         return;
     }
     if (!p.ok) {

@@ -41,9 +41,9 @@ QString tokenSql(const Token& t)
     case Token::Number:
         return binaryLiteralSql(t.text);
     case Token::Word:
-        // SQLite's operator words are names to the server, a select list's aliases above all (SELECT 1 isnull);
-        // so is a name holding @ or #, which SQLite reads as a parameter
-        if (t.marked || t.isOneOf({"ISNULL", "NOTNULL", "GLOB", "MATCH", "REGEXP"}))
+        // SQLite's operator words are names to the server, a select list's aliases above all (SELECT 1 isnull,
+        // FROM t natural JOIN u ON ...); so is a name holding @ or #, which SQLite reads as a parameter
+        if (t.marked || t.isOneOf({"ISNULL", "NOTNULL", "GLOB", "MATCH", "REGEXP", "NATURAL"}))
             return quoteIdent(t.text);
         return t.text;
     default:

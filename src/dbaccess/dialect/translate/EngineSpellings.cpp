@@ -1,6 +1,7 @@
 // SQLite's own spellings as a script may write them, read off its tokens: statement forms (INSERT OR,
 // REPLACE INTO, ON CONFLICT, CREATE TEMP, CREATE TABLE ... AS SELECT, IF NOT EXISTS, ADD COLUMN, WITHOUT
-// ROWID, STRICT, AUTOINCREMENT), clauses (NOT INDEXED, INDEXED BY, VALUES as a query, NULLS FIRST), operators
+// ROWID, STRICT, AUTOINCREMENT), clauses (NOT INDEXED, INDEXED BY, VALUES as a query, NULLS FIRST, a JOIN
+// without its ON, which SQLite runs as a cross join), operators
 // (postfix NOTNULL, ISNULL and NOT NULL, GLOB, REGEXP, MATCH, ->, ->>, ==, IN a table), type names in CAST
 // and CONVERT, collation names and the tables' hidden row numbers. The translator writes some of these
 // itself; none a script writes reaches SQLite: each gets SQL Server's answer to the same text.
@@ -29,7 +30,7 @@ const std::array<bool, platform::sql::kListedWordCount + 1>& spellingWords()
                       "INDEXED",       "VALUES",   "NOTNULL", "ISNULL",      "GLOB",    "MATCH",     "REGEXP",
                       "CAST",          "TRY_CAST", "CONVERT", "TRY_CONVERT", "COLLATE", "WITHOUT",   "STRICT",
                       "AUTOINCREMENT", "IF",       "IN",      "NULLS",       "COLUMN",  "ROWID",     "OID",
-                      "_ROWID_"})
+                      "_ROWID_",       "JOIN"})
             w[x.id] = true;
         return w;
     }();
@@ -189,6 +190,39 @@ bool declaredInBatch(const Toks& t, size_t from, size_t to, const QString& name)
     return false;
 }
 
+// SQL Server's answer to a JOIN at `k` that no ON follows before its clause ends, which SQLite would run as
+// a cross join (FROM a JOIN b, and FROM a NATURAL JOIN b, where NATURAL is a's alias): the parser stops where
+// it wanted ON. A CROSS JOIN takes none, nor does a join hint (OPTION (HASH JOIN)).
+std::optional<SqlError> joinWithoutOn(const Toks& t, size_t from, size_t to, size_t k)
+{
+    if ((k > from && t[k - 1].is("CROSS")) || k + 1 >= to || t[k + 1].isOp(",") || t[k + 1].isOp(")"))
+        return std::nullopt;
+    int depth = 0;
+    size_t j = k + 1;
+    for (; j < to; ++j) {
+        const Token& x = t[j];
+        if (x.isOp("(")) {
+            ++depth;
+        } else if (x.isOp(")")) {
+            if (--depth < 0)
+                break;
+        } else if (depth == 0 && (x.is("ON") || x.isOp(";"))) {
+            break;
+        } else if (depth == 0 && x.kind == Token::Word &&
+                   x.isOneOf({"WHERE",  "GROUP", "ORDER", "HAVING", "UNION",  "EXCEPT", "INTERSECT",
+                              "OPTION", "FOR",   "SELECT", "INSERT", "UPDATE", "DELETE", "SET",
+                              "IF",     "ELSE",  "END",    "BEGIN",  "DECLARE", "EXEC",  "EXECUTE",
+                              "RETURN", "PRINT", "WHILE",  "CREATE", "ALTER",  "DROP",   "GO"})) {
+            return errors::syntaxNearKeyword(x.text);
+        }
+    }
+    if (j < to && t[j].is("ON"))
+        return std::nullopt;
+    if (j < to && t[j].isOp(")"))
+        return errors::syntaxNear(t[j].text);
+    return errors::syntaxNear(t[j - 1].text);
+}
+
 } // namespace
 
 std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, size_t k)
@@ -307,6 +341,8 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
         // ALTER TABLE ... ADD COLUMN
         if (before && before->is("ADD"))
             return errors::syntaxNearKeyword(x.text);
+    } else if (x.is("JOIN")) {
+        return joinWithoutOn(t, from, to, k);
     } else if (x.is("ROWID") || x.is("OID") || x.is("_ROWID_")) {
         if (readsAColumn(t, from, to, k) && !declaredInBatch(t, from, to, x.text)) {
             const DatabaseNames* known = databaseNames();

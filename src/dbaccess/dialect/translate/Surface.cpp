@@ -117,6 +117,20 @@ SqlError notBuiltIn(const QString& name)
     return errors::error(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(name));
 }
 
+// Whether the ON at `on` opens a join's condition rather than naming where a table or index is kept (ON
+// scheme(column) after a definition's list) or what a permission is on (GRANT ... ON t (columns)).
+bool joinCondition(const Toks& t, size_t from, size_t on)
+{
+    if (t[from].isOneOf({"GRANT", "DENY", "REVOKE"}))
+        return false;
+    if (!t[from].isOneOf({"CREATE", "ALTER"}) || on == from || !t[on - 1].isOp(")"))
+        return true;
+    for (size_t j = from; j < on; ++j)
+        if (t[j].isOneOf({"SELECT", "UPDATE", "DELETE", "MERGE"}))
+            return true;
+    return false;
+}
+
 // Whether a name at `at` before a "(" stands where only an expression does: after an operator, a comma or a
 // word that opens an expression. A name after any other word is a type's, an option's or an object's.
 bool unknownCallPlace(const Toks& t, size_t from, size_t at)
@@ -126,6 +140,8 @@ bool unknownCallPlace(const Toks& t, size_t from, size_t at)
     const Token& before = t[at - 1];
     if (before.kind == Token::Op)
         return !before.isOp(")") && !before.isOp(":") && !before.isOp(".");
+    if (before.is("ON"))
+        return joinCondition(t, from, at - 1);
     return before.isOneOf({"SELECT", "WHERE", "AND",   "OR",     "NOT",  "WHEN",    "THEN",     "ELSE",
                            "RETURN", "PRINT", "IF",    "WHILE",  "BY",   "CASE",    "HAVING",   "DISTINCT",
                            "IS",     "LIKE",  "BETWEEN", "VALUES", "TOP", "IN",     "EXISTS",   "ESCAPE"});

@@ -124,9 +124,19 @@ const SurfaceCase kEngineSpellings[] = {
     {"insert into CONF values('SUP','2')on conflict(CLAVE)do update set VALOR='2'", 156, "keyword 'ON'"},
     {"INSERT OR REPLACE INTO CONF VALUES ('SUP', '2')", 156, "Incorrect syntax near the keyword 'OR'."},
     {"insert\n  or/* x */ignore into [CONF] values ('Y','2')", 156, "keyword 'OR'"},
-    {"UPDATE OR ROLLBACK CONF SET VALOR='2'", 102, "Incorrect syntax near"},
-    {"REPLACE INTO CONF VALUES ('SUP', '2')", 102, "Incorrect syntax near"},
-    {"replace into CONF(CLAVE,VALOR) select 'Z','3'", 102, "Incorrect syntax near"},
+    {"UPDATE OR ROLLBACK CONF SET VALOR='2'", 156, "Incorrect syntax near the keyword 'OR'."},
+    {"update or ignore [dbo].[CONF] set VALOR='2' where CLAVE='SUP'", 156, "keyword 'OR'"},
+    {"REPLACE INTO CONF VALUES ('SUP', '2')", 156, "Incorrect syntax near the keyword 'INTO'."},
+    {"replace into CONF(CLAVE,VALOR) select 'Z','3'", 156, "keyword 'INTO'"},
+    {"Replace Into dbo.CONF (CLAVE) Values ('Z')", 156, "keyword 'INTO'"},
+    {"SET NOCOUNT ON\nREPLACE INTO CONF VALUES ('SUP', '2')", 156, "keyword 'INTO'"},
+    // a JOIN without its ON, NATURAL being the alias of the table before it
+    {"SELECT * FROM CONF a JOIN CONF b", 102, "Incorrect syntax near 'b'."},
+    {"SELECT * FROM CONF NATURAL JOIN v_base", 102, "Incorrect syntax near 'v_base'."},
+    {"select count(*) from CONF natural join v_base where x=1", 156, "Incorrect syntax near the keyword 'WHERE'."},
+    {"SELECT * FROM CONF c NATURAL LEFT OUTER JOIN v_base\nORDER BY 1", 156, "keyword 'ORDER'"},
+    {"SELECT x FROM (CONF natural inner join v_base)", 102, "Incorrect syntax near ')'."},
+    {"DELETE FROM CONF WHERE CLAVE IN (SELECT CLAVE FROM CONF c JOIN v_base)", 102, "near ')'"},
     {"CREATE TABLE Z AS SELECT * FROM CONF", 156, "Incorrect syntax near the keyword 'AS'."},
     {"create table [dbo].[Z]\nas select CLAVE from CONF", 156, "keyword 'AS'"},
     {"CREATE TEMP TABLE Z (a int)", 343, "Unknown object type 'TEMP' used in a CREATE, DROP, or ALTER statement."},
@@ -272,8 +282,42 @@ TEST_F(EngineSurface, TheServersSpellingsNextToSqlitesStillRun)
          "1"},
         {"SELECT SUM(x) FROM (SELECT x FROM (VALUES (1),(2)) v(x) WHERE x>1 UNION ALL SELECT 3-(-1)) u", "6"},
         {"CREATE TABLE temp (a int NOT NULL); INSERT INTO temp VALUES (1); SELECT a FROM temp", "1"},
+        // NATURAL is a name: the alias of the table it follows
+        {"SELECT COUNT(*) FROM CONF NATURAL JOIN v_base ON NATURAL.VALOR=v_base.x", "1"},
+        {"select count(*) from CONF natural cross join v_base natural", "1"},
+        {"SELECT natural.CLAVE FROM CONF natural", "SUP"},
+        // every JOIN with its ON, nested or not
+        {"SELECT COUNT(*) FROM CONF a JOIN CONF b JOIN v_base v ON v.x=b.VALOR ON a.CLAVE=b.CLAVE", "1"},
+        {"SELECT COUNT(*) FROM (CONF a INNER JOIN (SELECT 1 AS x) d ON d.x=a.VALOR) LEFT JOIN v_base v ON v.x=0",
+         "1"},
     };
     runBatches(batches);
+}
+
+// A one-part call after a join's ON is SQL Server's 195 when the name is a function of the database, as
+// everywhere else, and SQLite's functions are never reached there.
+TEST_F(EngineSurface, AOnePartCallInAJoinsConditionIsRefused)
+{
+    ok(QStringLiteral("CREATE FUNCTION dbo.fn_Clave (@v varchar(20)) RETURNS varchar(20) AS BEGIN RETURN "
+                      "UPPER(@v) END"));
+    const QString before = state();
+    const SurfaceCase cases[] = {
+        {"SELECT COUNT(*) FROM CONF a JOIN CONF b ON fn_Clave(a.CLAVE)=b.CLAVE", 195,
+         "'fn_Clave' is not a recognized built-in function name."},
+        {"select count(*) from CONF a left join v_base v on v.x=1 and FN_CLAVE(a.VALOR)='1'", 195, "'FN_CLAVE'"},
+        {"UPDATE a SET VALOR='2' FROM CONF a INNER JOIN v_base v ON [fn_Clave](a.CLAVE)=v.x", 195, "'fn_Clave'"},
+        {"SELECT * FROM CONF a JOIN CONF b ON\n  sqlite_version()=b.VALOR", 195, "'sqlite_version'"},
+        {"SELECT * FROM CONF a JOIN CONF b ON printf('%s',a.CLAVE)=b.CLAVE", 195, "'printf'"},
+    };
+    for (const SurfaceCase& c : cases)
+        expectRefusedWhole(c, before);
+    const BatchAnswer runs[] = {
+        {"SELECT COUNT(*) FROM CONF a JOIN CONF b ON dbo.fn_Clave(a.CLAVE)=b.CLAVE", "1"},
+        {"SELECT COUNT(*) FROM CONF a JOIN CONF b ON UPPER(a.CLAVE)=b.CLAVE", "1"},
+        {"CREATE NONCLUSTERED INDEX IX_CONF_VALOR ON CONF(VALOR)"},
+        {"GRANT SELECT ON CONF (CLAVE) TO public"},
+    };
+    runBatches(runs);
 }
 
 TEST_F(EngineSurface, TheNameFunctionsKnowNothingOfTheLayersOrTheEnginesTables)
