@@ -205,33 +205,51 @@ public:
         int native = 0;
     };
 
+    // The same of a batch the test builds: a long generated text, shown by its start and length.
+    struct BuiltBatch {
+        QString tsql;
+        const char* answer = nullptr;
+        int native = 0;
+    };
+
 protected:
     // Batches one after the other, as a script's run.
-    void runBatches(std::span<const BatchAnswer> batches)
+    void runBatches(std::span<const BatchAnswer> batches) { runEach(batches); }
+    void runBatches(std::span<const BuiltBatch> batches) { runEach(batches); }
+
+private:
+    static QString batchText(const char* tsql) { return QString::fromUtf8(tsql); }
+    static QString batchText(const QString& tsql) { return tsql; }
+
+    template <typename Batch> void runEach(std::span<const Batch> batches)
     {
         int i = 0;
-        for (const BatchAnswer& b : batches) {
+        for (const Batch& b : batches) {
+            const QString text = batchText(b.tsql);
+            const std::string shown = text.size() <= 400 ? text.toStdString()
+                                                         : text.left(80).toStdString() + "... (" +
+                                                               std::to_string(text.size()) + " characters)";
             SCOPED_TRACE("record " + std::to_string(i++));
-            auto r = tsql_->execute(QString::fromUtf8(b.tsql));
+            auto r = tsql_->execute(text);
             if (b.native) {
-                EXPECT_FALSE(r.ok) << b.tsql;
-                EXPECT_EQ(r.error.native, b.native)
-                    << b.tsql << "\n -> " << r.error.description.toStdString();
+                EXPECT_FALSE(r.ok) << shown;
+                EXPECT_EQ(r.error.native, b.native) << shown << "\n -> " << r.error.description.toStdString();
                 continue;
             }
-            EXPECT_TRUE(r.ok) << b.tsql << "\n -> " << r.error.native << " "
-                              << r.error.description.toStdString();
+            EXPECT_TRUE(r.ok) << shown << "\n -> " << r.error.native << " " << r.error.description.toStdString();
             if (!b.answer)
                 continue;
             if (!(r.rows && r.rows->next())) {
-                ADD_FAILURE() << "no rows: " << b.tsql;
+                ADD_FAILURE() << "no rows: " << shown;
                 continue;
             }
             const QVariant v = read(r.rows->value(0));
             EXPECT_EQ(v.isNull() ? std::string("NULL") : v.toString().toStdString(), std::string(b.answer))
-                << b.tsql;
+                << shown;
         }
     }
+
+protected:
 
     // `doubles`: a value is also a double exactly when the answer is one.
     void expectAnswers(std::span<const ServerAnswer> cases, bool doubles = false)

@@ -15,30 +15,7 @@ template <typename Term> QString chain(const char* op, int terms, Term term)
     return out;
 }
 
-class LongChains : public DialectTest {
-protected:
-    // A statement and its answer: the first value, or the error it raises.
-    struct Case {
-        QString tsql;
-        const char* answer;
-        int native = 0;
-    };
-
-    void expectAnswers(std::span<const Case> cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.tsql.left(60).toStdString() + " (" + std::to_string(c.tsql.size()) + " characters)");
-            auto r = tsql_->execute(c.tsql);
-            if (c.native) {
-                EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << r.error.description.toStdString();
-                continue;
-            }
-            ASSERT_TRUE(r.ok) << r.error.native << " " << r.error.description.toStdString();
-            ASSERT_TRUE(r.rows && r.rows->next());
-            EXPECT_EQ(read(r.rows->value(0)).toString().toStdString(), c.answer);
-        }
-    }
-};
+class LongChains : public DialectTest {};
 
 } // namespace
 
@@ -71,7 +48,7 @@ TEST_F(LongChains, NumbersAnswerFromTheLeftAsTheServerUpToItsLimitOfOperands)
     const auto swing = [](int first) {
         return [first](int i) { return i == 0 ? QString::number(first) : QLatin1String(i % 2 ? "1" : "-1"); };
     };
-    const Case cases[] = {
+    const BuiltBatch cases[] = {
         {chain("+", 400, one), "400"},
         {chain("*", 300, one) + QStringLiteral("-1"), "0"},
         {chain("+", 65535, one), "65535"},
@@ -84,7 +61,7 @@ TEST_F(LongChains, NumbersAnswerFromTheLeftAsTheServerUpToItsLimitOfOperands)
         // decimals exact at their scale, not doubles
         {chain("+", 1000, [](int) { return QStringLiteral("0.1"); }), "100"},
     };
-    expectAnswers(cases);
+    runBatches(cases);
 }
 
 TEST_F(LongChains, ColumnsAnswerByTheirDeclaredTypesFromTheLeftUpToTheServersLimit)
@@ -105,7 +82,7 @@ TEST_F(LongChains, ColumnsAnswerByTheirDeclaredTypesFromTheLeftUpToTheServersLim
     };
     // SELECT <chain> FROM Importes
     const auto over = [](const QString& select) { return select + QStringLiteral(" from Importes"); };
-    const Case cases[] = {
+    const BuiltBatch cases[] = {
         {over(chain("+", 66, named("uno"))), "66"},
         {over(chain("+", 128, named("uno"))), "128"},
         {over(chain("+", 400, named("uno"))), "400"},
@@ -129,5 +106,5 @@ TEST_F(LongChains, ColumnsAnswerByTheirDeclaredTypesFromTheLeftUpToTheServersLim
              QStringLiteral("=200"),
          "1"},
     };
-    expectAnswers(cases);
+    runBatches(cases);
 }

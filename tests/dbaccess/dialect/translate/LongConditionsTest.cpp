@@ -37,30 +37,7 @@ QString oneOf(int first, int n, const QString& name = QStringLiteral("k"))
     return joined(n, "\nor ", [&](int i) { return QStringLiteral("%1=%2").arg(name).arg(first + i); });
 }
 
-class LongConditions : public DialectTest {
-protected:
-    struct Case {
-        QString tsql;
-        const char* answer; // the first value of the last result, or nullptr when it fails
-        int native = 0;
-    };
-
-    void expectCases(std::span<const Case> cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.tsql.left(80).toStdString() + " (" + std::to_string(c.tsql.size()) + " characters)");
-            auto r = tsql_->execute(c.tsql);
-            if (c.native) {
-                EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << r.error.description.toStdString();
-                continue;
-            }
-            ASSERT_TRUE(r.ok) << r.error.native << " " << r.error.description.toStdString();
-            ASSERT_TRUE(r.rows && r.rows->next());
-            const QVariant v = read(r.rows->value(0));
-            EXPECT_EQ(v.isNull() ? std::string("NULL") : v.toString().toStdString(), c.answer);
-        }
-    }
-};
+class LongConditions : public DialectTest {};
 
 } // namespace
 
@@ -72,7 +49,7 @@ TEST_F(LongConditions, RunsOfThousandsOfTermsAnswerAsWritten)
     const QString pairs = joined(5000, " OR ", [](int i) {
         return QStringLiteral("k=%1 AND v='%2'").arg(2 * i + 1).arg(2 * i + 1 == 9999 ? "c" : "x");
     });
-    const Case cases[] = {
+    const BuiltBatch cases[] = {
         {QStringLiteral("SELECT COUNT(*) FROM Filas WHERE ") + notAny(10000), "3"},
         {QStringLiteral("select count(*) from Filas where ") + notAny(10000) + QStringLiteral(" AND k<>7"), "2"},
         {QStringLiteral("SELECT v FROM Filas WHERE ") + oneOf(9000, 1000) + QStringLiteral(" ORDER BY v"), "c"},
@@ -102,7 +79,7 @@ TEST_F(LongConditions, RunsOfThousandsOfTermsAnswerAsWritten)
              QStringLiteral(" THEN 'z' END WHERE ") + oneOf(0, 8) + QStringLiteral("\nSELECT COUNT(*) FROM Filas WHERE v='z'"),
          "2"},
     };
-    expectCases(cases);
+    runBatches(cases);
 }
 
 TEST_F(LongConditions, RunsOfThousandsOfTermsInControlFlowAndProcedures)
@@ -110,7 +87,7 @@ TEST_F(LongConditions, RunsOfThousandsOfTermsInControlFlowAndProcedures)
     ok(QStringLiteral("CREATE TABLE Filas (k int)\nINSERT INTO Filas VALUES (5)"));
     ok(QStringLiteral("CREATE PROCEDURE dbo.pMuchos @k int AS\nIF ") + oneOf(0, 10000, QStringLiteral("@k")) +
        QStringLiteral(" SELECT 'si' ELSE SELECT 'no'"));
-    const Case cases[] = {
+    const BuiltBatch cases[] = {
         {QStringLiteral("DECLARE @k int = 5\nIF ") + notAny(10000, QStringLiteral("@k")) +
              QStringLiteral("\n  SELECT 'si'\nELSE\n  SELECT 'no'"),
          "si"},
@@ -120,7 +97,7 @@ TEST_F(LongConditions, RunsOfThousandsOfTermsInControlFlowAndProcedures)
         {QStringLiteral("EXEC dbo.pMuchos 9999"), "si"},
         {QStringLiteral("EXEC dbo.pMuchos @k=10000"), "no"},
     };
-    expectCases(cases);
+    runBatches(cases);
 }
 
 // One expression holds at most the server's 65,535 names and constants (8632 beyond), counted after the
@@ -138,7 +115,7 @@ TEST_F(LongConditions, CaseOfAHundredThousandBranchesAnswersAtTheServersLimit)
                joined(n, "", [&](int i) { return QStringLiteral(" when %1 then 'v%1'").arg(first + i); }) +
                QStringLiteral(" end from Filas");
     };
-    const Case cases[] = {
+    const BuiltBatch cases[] = {
         {searched(100000), nullptr, 8632},
         {searched(20000), "ninguno"},
         {searched(1000), "ninguno"},
@@ -155,7 +132,7 @@ TEST_F(LongConditions, CaseOfAHundredThousandBranchesAnswersAtTheServersLimit)
          nullptr, 8632},
         {QStringLiteral("SELECT k FROM Filas"), "-9998"},
     };
-    expectCases(cases);
+    runBatches(cases);
 }
 
 // The same limit over runs of AND and OR, wherever they stand; each item of a select list, and a subquery,
@@ -163,7 +140,7 @@ TEST_F(LongConditions, CaseOfAHundredThousandBranchesAnswersAtTheServersLimit)
 TEST_F(LongConditions, RunsOfAndAndOrAnswerUpToTheServersLimit)
 {
     ok(QStringLiteral("CREATE TABLE dbo.Filas ([k] int, v varchar(10))\nINSERT INTO Filas VALUES (5,'a'),(7,'b')"));
-    const Case cases[] = {
+    const BuiltBatch cases[] = {
         {QStringLiteral("SELECT COUNT(*) FROM Filas WHERE ") + notAny(30000), "2"},
         {QStringLiteral("SELECT COUNT(*) FROM Filas WHERE ") + notAny(40000), nullptr, 8632},
         {QStringLiteral("select count(*) from Filas where k in (") +
@@ -179,7 +156,7 @@ TEST_F(LongConditions, RunsOfAndAndOrAnswerUpToTheServersLimit)
              QStringLiteral(" AND k IN (SELECT k FROM Filas WHERE ") + notAny(20000) + QStringLiteral(")"),
          "2"},
     };
-    expectCases(cases);
+    runBatches(cases);
 }
 
 TEST_F(LongConditions, CaseStandsInCaseToTheServersTenLevels)
@@ -194,7 +171,7 @@ TEST_F(LongConditions, CaseStandsInCaseToTheServersTenLevels)
         return text;
     };
     ok(QStringLiteral("CREATE TABLE Huella (n int)"));
-    const Case cases[] = {
+    const BuiltBatch cases[] = {
         {nested(10), "hondo"},
         {nested(11), nullptr, 125},
         {QStringLiteral("INSERT INTO Huella VALUES (1)\n") + nested(40), nullptr, 125},
@@ -203,7 +180,7 @@ TEST_F(LongConditions, CaseStandsInCaseToTheServersTenLevels)
          "200"},
         {QStringLiteral("SELECT COUNT(*) FROM Huella"), "0"},
     };
-    expectCases(cases);
+    runBatches(cases);
     const auto r = tsql_->execute(nested(11));
     EXPECT_EQ(r.error.description, QStringLiteral("Case expressions may only be nested to level 10."));
 }
