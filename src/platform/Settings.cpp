@@ -4,9 +4,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -32,9 +33,11 @@ Settings::Settings(const QString& iniPath, const QString& programFolder)
 
 void Settings::refresh() const
 {
-    const QFileInfo info(path_);
-    const Stamp now{info.exists(), info.isFile(), info.exists() ? info.size() : -1,
-                    info.exists() ? info.lastModified() : QDateTime()};
+    // One look at the file per lookup: a run reads settings over a thousand times.
+    struct stat st {};
+    const bool exists = ::stat(QFile::encodeName(path_).constData(), &st) == 0;
+    const Stamp now{exists, exists && S_ISREG(st.st_mode), exists ? qint64(st.st_size) : -1,
+                    exists ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 : 0};
     if (parsed_ && *parsed_ == now)
         return;
     parsed_ = now;

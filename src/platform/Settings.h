@@ -2,7 +2,6 @@
 
 #include "platform/Ini.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QString>
 
@@ -62,7 +61,7 @@ private:
         bool exists = false;
         bool isFile = false;
         qint64 size = -1;
-        QDateTime modified;
+        qint64 modifiedMs = 0; // to the millisecond, as the file's time is set and read elsewhere
         bool operator==(const Stamp&) const = default;
     };
 

@@ -151,37 +151,52 @@ QString UpdateRun::resolveScript(const QString& path) const
     QString normal = path;
     normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QFileInfo info(normal);
-    if (info.exists())
-        return info.filePath();
     const QDir dir = info.dir();
-    const QString name = scriptFolderFile(dir.path(), info.fileName());
-    return name.isEmpty() ? QString() : dir.filePath(name);
+    const QString name = info.fileName();
+    // A listing kept since the folder last changed tells a name that is not there without asking for it.
+    qint64 changedNs = -1;
+    const ScriptFolderListing* kept = keptScriptFolder(dir.path(), &changedNs);
+    if ((!kept || kept->entries.contains(name)) && info.exists())
+        return info.filePath();
+    const ScriptFolderListing& listing = kept ? *kept : listScriptFolder(dir.path(), changedNs);
+    const QString file = listing.byFoldedName.value(name.toCaseFolded());
+    return file.isEmpty() ? QString() : dir.filePath(file);
 }
 
 // A run asks for over a thousand scripts, most of them missing from the folder: it is listed again only
 // when it has changed since. A listing taken within a second of a change is not kept, as a further change
 // within the same tick of the file system's clock would not show.
-QString UpdateRun::scriptFolderFile(const QString& folder, const QString& name) const
+const UpdateRun::ScriptFolderListing* UpdateRun::keptScriptFolder(const QString& folder, qint64* changedNs) const
 {
     struct stat st {};
-    const bool known = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
-    const qint64 changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (!(scriptFolder_ && known && scriptFolder_->path == folder && scriptFolder_->changedNs == changedNs)) {
-        ScriptFolderListing listing{folder, changedNs, {}};
-        // Names match in any case; of two that differ only in case the first listed is taken.
-        for (const QString& file : QDir(folder).entryList(QDir::Files)) {
-            const QString folded = file.toCaseFolded();
-            if (!listing.byFoldedName.contains(folded))
-                listing.byFoldedName.insert(folded, file);
-        }
-        if (known && QDateTime::currentMSecsSinceEpoch() - changedNs / 1000000 >= 1000) {
-            scriptFolder_ = std::move(listing);
-        } else {
-            scriptFolder_.reset();
-            return listing.byFoldedName.value(name.toCaseFolded());
-        }
+    *changedNs = ::stat(QFile::encodeName(folder).constData(), &st) == 0
+                     ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
+                     : -1;
+    if (scriptFolder_ && *changedNs >= 0 && scriptFolder_->path == folder &&
+        scriptFolder_->changedNs == *changedNs)
+        return &*scriptFolder_;
+    return nullptr;
+}
+
+const UpdateRun::ScriptFolderListing& UpdateRun::listScriptFolder(const QString& folder, qint64 changedNs) const
+{
+    const QDir dir(folder);
+    ScriptFolderListing listing{folder, changedNs, {}, {}};
+    // Names match in any case; of two that differ only in case the first listed is taken.
+    for (const QString& file : dir.entryList(QDir::Files)) {
+        const QString folded = file.toCaseFolded();
+        if (!listing.byFoldedName.contains(folded))
+            listing.byFoldedName.insert(folded, file);
     }
-    return scriptFolder_->byFoldedName.value(name.toCaseFolded());
+    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        listing.entries.insert(entry);
+    if (changedNs >= 0 && QDateTime::currentMSecsSinceEpoch() - changedNs / 1000000 >= 1000) {
+        scriptFolder_ = std::move(listing);
+        return *scriptFolder_;
+    }
+    scriptFolder_.reset();
+    lastListing_ = std::move(listing);
+    return lastListing_;
 }
 
 void UpdateRun::runWrapper(const QString& Archivo, const QString& Solo, bool& PermiteDrop, bool statistics)

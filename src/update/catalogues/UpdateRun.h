@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -286,15 +287,21 @@ private:
     };
     std::optional<StatisticsWork> statisticsWork_; // the current step's, once it sent a statement there
     friend class StepStatisticsScope;
-    // The file names of the script folder as last listed, by their case-folded names, with the folder's
-    // change time then.
+    // The script folder as last listed, with the folder's change time then: its files by their case-folded
+    // names, and the names of all it holds (folders, links and hidden files too).
     struct ScriptFolderListing {
         QString path;
-        qint64 changedNs = 0;
+        qint64 changedNs = -1;
         QHash<QString, QString> byFoldedName;
+        QSet<QString> entries;
     };
-    mutable std::optional<ScriptFolderListing> scriptFolder_;
-    QString scriptFolderFile(const QString& folder, const QString& name) const;
+    mutable std::optional<ScriptFolderListing> scriptFolder_; // kept while the folder is unchanged
+    mutable ScriptFolderListing lastListing_;                 // one too recent to keep
+    // The listing kept for the folder while it is still true, else null; *changedNs is the folder's change
+    // time now (-1 when it cannot be read).
+    const ScriptFolderListing* keptScriptFolder(const QString& folder, qint64* changedNs) const;
+    // The folder listed anew, kept when its last change is a second old or more.
+    const ScriptFolderListing& listScriptFolder(const QString& folder, qint64 changedNs) const;
 };
 
 } // namespace catalogues

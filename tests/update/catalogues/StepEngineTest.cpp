@@ -5,12 +5,14 @@
 #include "update/catalogues/StepKey.h"
 #include "update/catalogues/UpdateRun.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace catalogues;
 
@@ -401,6 +403,32 @@ TEST_F(StepEngineTest, AScriptAddedToTheFolderDuringTheRunIsFound)
     EXPECT_FALSE(run->resolveScript(run->scriptPath(QStringLiteral("nuevo.sql"))).isEmpty());
     ASSERT_TRUE(f.remove());
     EXPECT_TRUE(run->resolveScript(run->scriptPath(QStringLiteral("nuevo.sql"))).isEmpty());
+}
+
+// A folder listed long after its last change answers as the files themselves would: an entry of the exact
+// name that is no plain file counts as there only when it exists.
+TEST_F(StepEngineTest, AKeptListingAnswersAsTheFolderDoes)
+{
+    const QString at = session.programFolder;
+    ASSERT_TRUE(QDir(at).mkdir(QStringLiteral("Carpeta.sql")));
+    ASSERT_EQ(::symlink("no-such-target", QFile::encodeName(at + QStringLiteral("Roto.sql")).constData()), 0);
+    QFile upper(at + QStringLiteral("OTRO.SQL"));
+    ASSERT_TRUE(upper.open(QIODevice::WriteOnly));
+    upper.close();
+    const QByteArray folder = QFile::encodeName(at);
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+    struct Case {
+        const char* asked;
+        const char* found; // file name resolved, empty when missing
+    };
+    for (int pass = 0; pass < 2; ++pass) // listed, then answered from the kept listing
+        for (const Case c : {Case{"Carpeta.sql", "Carpeta.sql"}, Case{"Roto.sql", ""}, Case{"otro.sql", "OTRO.SQL"},
+                             Case{"OTRO.SQL", "OTRO.SQL"}, Case{"nada.sql", ""}}) {
+            const QString got = run->resolveScript(run->scriptPath(QString::fromLatin1(c.asked)));
+            EXPECT_EQ(got.isEmpty() ? QString() : QFileInfo(got).fileName(), QString::fromLatin1(c.found))
+                << c.asked << " pass " << pass;
+        }
 }
 
 TEST_F(StepEngineTest, MenuRowsBindTheirTextsAsLiterals)
