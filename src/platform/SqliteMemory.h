@@ -9,9 +9,10 @@ namespace platform {
 // kept in memory up to kStatementJournalInMemory bytes, and small blocks from per-thread free lists.
 void configureSqliteMemory();
 
-// What a statement or savepoint journal may hold in memory before it becomes a temporary file. A table remade
-// inside a savepoint journals a few hundred kilobytes; a large update still spills to disk.
-inline constexpr int kStatementJournalInMemory = 4 * 1024 * 1024;
+// What a statement or savepoint journal may hold in memory before it becomes a temporary file: most of a run's
+// savepoints journal less. No more than this: the journal goes to its file in one write, and SQLite's file
+// layer writes at most 128 KiB - 1 bytes at once (a larger one would fail as a full disk).
+inline constexpr int kStatementJournalInMemory = 128 * 1024 - 8;
 
 // The engine's allocator, as SQLite calls it. Blocks of up to kSqliteSmallBlock bytes go back to a free
 // list of their size on the thread that frees them and are handed out again from there, at most

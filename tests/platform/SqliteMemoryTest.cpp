@@ -1,6 +1,9 @@
 // The embedded engine's allocator: sizes, reuse of freed small blocks, resizing, the cache's bound, threads.
 #include "platform/SqliteMemory.h"
 
+#include "support/TempDir.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -128,6 +131,47 @@ TEST(SqliteMemory, SqliteTakesItsMemoryFromIt)
     EXPECT_EQ(sqlite3_msize(p), sqlite3_uint64(mem::roundUp(30)));
     EXPECT_EQ(mem::roundUp(30), 40);
     sqlite3_free(p);
+}
+
+// A savepoint inside a transaction whose journal outgrows what is kept in memory goes on in a file, and
+// rolling back to it restores every row.
+TEST(SqliteMemory, ASavepointJournalLargerThanMemoryKeepsWorking)
+{
+    testsupport::TempDir dir;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dir.file(QStringLiteral("big.sqlite"))).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    const auto exec = [db](const char* sql) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+        const std::string text = message ? message : "";
+        sqlite3_free(message);
+        return rc == SQLITE_OK ? std::string() : text.empty() ? std::string("error") : text;
+    };
+    // rows of 1000 bytes: four times the memory's worth of pages, and more
+    const int rows = 4 * platform::kStatementJournalInMemory / 1000 + 100;
+    // as the run's database: in WAL mode every page a savepoint changes goes to its journal
+    ASSERT_EQ(exec("PRAGMA journal_mode=WAL"), "");
+    ASSERT_EQ(exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB)"), "");
+    ASSERT_EQ(exec(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                    std::to_string(rows) + ") INSERT INTO t SELECT i, zeroblob(1000) FROM n")
+                       .c_str()),
+              "");
+    ASSERT_EQ(exec("BEGIN"), "");
+    ASSERT_EQ(exec("UPDATE t SET v = randomblob(10) WHERE id = 1"), "");
+    ASSERT_EQ(exec("SAVEPOINT s"), "");
+    EXPECT_EQ(exec("UPDATE t SET v = randomblob(1000)"), "");
+    EXPECT_EQ(exec("ROLLBACK TO s"), "");
+    EXPECT_EQ(exec("RELEASE s"), "");
+    EXPECT_EQ(exec("COMMIT"), "");
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM t WHERE v = zeroblob(1000)", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), rows - 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 } // namespace
