@@ -50,6 +50,7 @@ void emptyCache(void*)
         }
     cache.bytes = 0;
     cache.closed = true;
+    cache.registered = false;
 }
 
 void makeThreadEndKey()
@@ -57,11 +58,21 @@ void makeThreadEndKey()
     pthread_key_create(&threadEnd, &emptyCache);
 }
 
-void registerThread()
+// Off the common path: a thread's first kept block, a full cache, a large block, a thread past its end.
+[[gnu::noinline]] void releaseRarely(void* raw, std::size_t usable)
 {
-    cache.registered = true;
-    pthread_once(&threadEndOnce, &makeThreadEndKey);
-    pthread_setspecific(threadEnd, &cache);
+    if (usable <= std::size_t(kSqliteSmallBlock) && !cache.closed && !cache.registered) {
+        cache.registered = true;
+        pthread_once(&threadEndOnce, &makeThreadEndKey);
+        pthread_setspecific(threadEnd, &cache);
+        const std::size_t c = (usable + kHeader) / kGrain;
+        auto* b = static_cast<FreeBlock*>(raw);
+        b->next = cache.lists[c];
+        cache.lists[c] = b;
+        cache.bytes += c * kGrain;
+        return;
+    }
+    std::free(raw);
 }
 
 inline std::size_t classOf(std::size_t usable)
@@ -116,19 +127,17 @@ void release(void* block)
         return;
     const std::size_t usable = usableOf(block);
     void* raw = rawOf(block);
-    if (usable <= std::size_t(kSqliteSmallBlock) && !cache.closed) {
-        const std::size_t c = (usable + kHeader) / kGrain;
-        if (cache.bytes + c * kGrain <= kSqliteCachedBytes) {
-            if (!cache.registered)
-                registerThread();
-            auto* b = static_cast<FreeBlock*>(raw);
-            b->next = cache.lists[c];
-            cache.lists[c] = b;
-            cache.bytes += c * kGrain;
-            return;
-        }
+    const std::size_t c = (usable + kHeader) / kGrain;
+    // A registered thread's cache is open: it is closed only when the thread ends.
+    if (usable <= std::size_t(kSqliteSmallBlock) && cache.registered &&
+        cache.bytes + c * kGrain <= kSqliteCachedBytes) {
+        auto* b = static_cast<FreeBlock*>(raw);
+        b->next = cache.lists[c];
+        cache.lists[c] = b;
+        cache.bytes += c * kGrain;
+        return;
     }
-    std::free(raw);
+    releaseRarely(raw, usable);
 }
 
 void* resize(void* block, int bytes)
