@@ -33,10 +33,25 @@ QString columnType(sqlite3* h, const QString& tables, const QString& column)
 {
     const QByteArray col = column.toUtf8();
     for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QByteArray name = table.toUtf8();
         const char* declared = nullptr;
-        if (sqlite3_table_column_metadata(h, nullptr, table.toUtf8().constData(), col.constData(), &declared,
-                                          nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
-            return declared ? QString::fromUtf8(declared) : QString();
+        if (sqlite3_table_column_metadata(h, nullptr, name.constData(), col.constData(), &declared, nullptr,
+                                          nullptr, nullptr, nullptr) != SQLITE_OK)
+            continue;
+        if (declared && *declared)
+            return QString::fromUtf8(declared);
+        // a computed column: SQLite declares none, its table's text keeps the type of its expression
+        static const char* const kTableText =
+            "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+        sqlite3_stmt* st = nullptr;
+        QString type;
+        if (sqlite3_prepare_v2(h, kTableText, -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            type = computedTypeMark(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), column);
+        sqlite3_finalize(st);
+        return type;
     }
     return QString();
 }

@@ -37,6 +37,11 @@ TEST_F(ComputedArithmetic, AComputedColumnComputesAsTheSameExpressionInAQuery)
         {"SELECT Entero FROM Lineas WHERE Id=2", "1"},
         {"SELECT COUNT(*) FROM Lineas WHERE PVP>1.6", 1},
         {"SELECT SUM(PVP) FROM Lineas", "3.5925"},
+        // read from outside, a computed column is of its expression's type
+        {"SELECT CAST(PVP AS varchar(30)) FROM Lineas WHERE Id=1", "1.5125000000"},
+        {"SELECT CONVERT(varchar(30),l.Media) FROM dbo.Lineas l WHERE l.Id=1", "3.33"},
+        {"SELECT Media*3 FROM Lineas WHERE Id=1", "9.9999"},
+        {"SELECT CAST(SUM(Cuota) AS varchar(40)) FROM Lineas", "0.3425000000"},
     };
     expectAnswers(cases);
 }
