@@ -539,6 +539,22 @@ std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, c
             break;
         }
     }
+    // nor a time a date: ODBC's and ISO's styles show its time part
+    if (kind == DateKind::Time) {
+        switch (style) {
+        case 20:
+        case 120:
+            return dt.toString(QStringLiteral("HH:mm:ss"));
+        case 21:
+        case 25:
+        case 121:
+        case 126:
+        case 127:
+            return dt.toString(QStringLiteral("HH:mm:ss")) + fraction(dt, kind, u'.');
+        default:
+            break;
+        }
+    }
     const bool century = style >= 100 || style == 0 || style == 9 || style == 13 || style == 14;
     const QString year = century ? QString::number(d.year()).rightJustified(4, u'0') : two(d.year() % 100);
     const QString month = QString::fromUtf8(names.shortMonths[d.month() - 1]);

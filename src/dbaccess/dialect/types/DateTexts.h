@@ -45,7 +45,7 @@ std::optional<DateOrder> styleOrder(int style);
 
 // A moment as CONVERT writes a value of `kind` in `style`; style -1 is CAST's (the kind's default: 0 for
 // datetime and smalldatetime, ISO for date, time and datetime2); a date in a style of date and time shows
-// the date part alone. Month names in the session's language. Nothing for a style the server has none of.
+// the date part alone, a time in ODBC's and ISO's the time part. Month names in the session's language. Nothing for a style the server has none of.
 std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, const DateNames& names);
 
 // Whether a text is written with a month's name or abbreviation in any language SET LANGUAGE knows, beside

@@ -2,7 +2,7 @@
 
 // A value of a date type is converted from the form the engine stores, never read again in the session's
 // date order: in a day-first session a date past the 12th converts to datetime as it is, and a date shows as
-// a date in a style of date and time.
+// a date (a time as a time) in a style of date and time.
 class StoredDatesConverted : public DialectTest {};
 
 namespace {
@@ -64,6 +64,11 @@ TEST_F(StoredDatesConverted, ASpanishSessionConvertsStoredDatesAsTheyAre)
         {"SELECT CONVERT(varchar(23),CAST(Dia AS datetime),121) FROM Fechas", "2024-12-31 00:00:00.000"},
         {"SELECT CONVERT(varchar,Dia,121) FROM Fechas", "2024-12-31"},
         {"SELECT CONVERT(varchar(11),Dia,106) FROM Fechas", "31 Dic 2024"},
+        // a time has no date to show
+        {"CREATE TABLE Horas ([Hora] time NULL)"},
+        {"INSERT Horas VALUES ('10:11:12.5')"},
+        {"SELECT CONVERT(varchar,[Hora],121) FROM Horas", "10:11:12.5000000"},
+        {"select convert(varchar(8), Hora, 120) from dbo.Horas", "10:11:12"},
     };
     runBatches(cases);
 }
