@@ -354,10 +354,10 @@ TableList* catalogueList(Engine& e)
                                                                                  : nullptr;
 }
 
-void keepCatalogueList(Engine& e)
+void keepCatalogueList(Engine& e, const QStringList& edited)
 {
     if (ConstraintCatalogue* catalogue = e.constraints())
-        catalogue->tables().keep(e.handle(), catalogue->watch());
+        catalogue->tables().keep(e.handle(), catalogue->watch(), edited);
 }
 
 bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName)

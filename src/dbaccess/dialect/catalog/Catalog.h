@@ -126,8 +126,9 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
 // The catalogue's list of objects as the schema is now, read once per schema version (TableList); null when
 // the engine keeps no list or it cannot be read.
 TableList* catalogueList(Engine& e);
-// The list stays as read: the schema moved by a change of the caller's that left every row as it was.
-void keepCatalogueList(Engine& e);
+// The list stays as read: the schema moved by a change of the caller's that left every row as it was, and
+// changed no text but those of the tables `edited`.
+void keepCatalogueList(Engine& e, const QStringList& edited);
 // Makes the table again from a new CREATE TABLE text, keeping its rows, columns, indexes and triggers.
 // `added`: columns the new text appends, which the rows there get as the new table fills them.
 bool rebuildTable(Engine& e, const QString& table, const QString& newSql,

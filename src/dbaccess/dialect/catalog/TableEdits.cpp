@@ -448,7 +448,7 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
     *made = sp.end(ok);
     *asListed = !*made || same;
     if (*made && same && list)
-        keepCatalogueList(e);
+        keepCatalogueList(e, {realName});
     return true;
 }
 
@@ -569,8 +569,12 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     for (size_t i = 0; ok && i < inPlace.size(); ++i)
         ok = readsBackAs(e, inPlace[i]->realName, inPlace[i]->expected, inPlace[i]->sql);
     // texts alone changed: every object is where the list has it
-    if (ok && asListed)
-        keepCatalogueList(e);
+    if (ok && asListed) {
+        QStringList names;
+        for (const Edited* t : inPlace)
+            names.append(t->realName);
+        keepCatalogueList(e, names);
+    }
     return sp.end(ok);
 }
 

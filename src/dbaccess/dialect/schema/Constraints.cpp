@@ -114,6 +114,12 @@ struct ConstraintCatalogue::Parts {
     QHash<qint64, TablePart> tables;
     std::vector<Constraint> indexes; // the added keys' unique indexes
     QHash<QString, qint64> namedIn;  // a name after CONSTRAINT, and a table text it is in
+    // the names after CONSTRAINT in each of TableList's table texts, by row, with the text they were read in
+    struct TextNames {
+        QByteArray sql;
+        QSet<QString> names;
+    };
+    QHash<qint64, TextNames> listedNames;
     // the tables, views and triggers in the catalogue's order, their folded names one after another in names
     struct ObjectRow {
         Object object;
@@ -393,11 +399,53 @@ bool ConstraintCatalogue::buildAll(sqlite3* h)
     return true;
 }
 
+// Whether no constraint can be named `key` (lower case, no system name): not an index's name, nor after
+// CONSTRAINT in a table's text, as TableList read them at this schema generation. A name a script asks about
+// before it makes the object is answered so without reading the catalogue again.
+bool ConstraintCatalogue::surelyNone(sqlite3* h, const QString& key)
+{
+    const std::vector<TableList::Row>* rows = tables_.rows(h, watch_);
+    const QHash<qint64, QByteArray>* texts = rows ? tables_.tableTexts() : nullptr;
+    if (!texts)
+        return false;
+    const QByteArray wanted = key.toUtf8();
+    const auto ascii = [](QByteArrayView s) {
+        for (const char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    };
+    const bool wantedAscii = ascii(wanted);
+    for (const TableList::Row& r : *rows) {
+        if (r.kind != TableList::Kind::Index)
+            continue;
+        const QByteArrayView n = tables_.name(r);
+        if (ascii(n) ? wantedAscii && sameNocase(n, wanted) : QString::fromUtf8(n).toLower() == key)
+            return false;
+    }
+    auto& listed = parts_->listedNames;
+    if (listed.size() > texts->size() * 2)
+        listed.clear();
+    for (auto t = texts->constBegin(); t != texts->constEnd(); ++t) {
+        Parts::TextNames& known = listed[t.key()];
+        // a text that did not change is the array read before
+        if (known.sql.constData() != t->constData() || known.sql.size() != t->size()) {
+            known.sql = *t;
+            known.names = namesAfterConstraint(*t);
+        }
+        if (known.names.contains(key))
+            return false;
+    }
+    return true;
+}
+
 const ConstraintCatalogue::Constraint* ConstraintCatalogue::byName(sqlite3* h, const QString& name)
 {
+    const QString key = name.toLower();
+    if (!key.contains(QLatin1String("__")) && surelyNone(h, key))
+        return nullptr;
     if (!refresh(h))
         return nullptr;
-    const QString key = name.toLower();
     for (const Constraint& c : parts_->indexes)
         if (c.key == key)
             return &c;

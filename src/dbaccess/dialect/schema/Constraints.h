@@ -140,6 +140,7 @@ private:
     bool fresh(sqlite3* h);
     bool refresh(sqlite3* h);
     bool buildAll(sqlite3* h);
+    bool surelyNone(sqlite3* h, const QString& key);
 
     struct Parts;
     std::unique_ptr<Parts> parts_;

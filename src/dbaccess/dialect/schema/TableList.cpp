@@ -78,12 +78,16 @@ bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
         return true;
     seen_ = now;
     read_ = false;
-    // the texts stay out: most of a row, and read only for the rows asked about
-    sqlite3_stmt* st = kept(h, list_, "SELECT rowid, type, name, tbl_name FROM main.sqlite_master");
+    // a table's text costs little more to read here than its row does, and only a changed one is copied
+    sqlite3_stmt* st = kept(h, list_,
+                            "SELECT rowid, type, name, tbl_name, CASE type WHEN 'table' THEN sql END "
+                            "FROM main.sqlite_master");
     if (!st)
         return false;
+    textsKnown_ = false;
     rows_.clear();
     names_.clear(); // keeps its room for the next read
+    textRows_.clear();
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Row row;
@@ -98,18 +102,50 @@ bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
         row.tableAt = qsizetype(names_.size());
         names_.append(table ? table : "", size_t(row.tableSize));
         rows_.push_back(row);
+        if (const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 4))) {
+            const QByteArrayView sql(text, sqlite3_column_bytes(st, 4));
+            const auto known = texts_.find(row.rowid);
+            if (known == texts_.end())
+                texts_.insert(row.rowid, sql.toByteArray());
+            else if (QByteArrayView(*known) != sql)
+                *known = sql.toByteArray();
+            textRows_.push_back(row.rowid);
+        }
     }
     sqlite3_reset(st);
+    if (rc == SQLITE_DONE) {
+        if (size_t(texts_.size()) > textRows_.size()) {
+            QHash<qint64, QByteArray> now;
+            now.reserve(qsizetype(textRows_.size()));
+            for (qint64 r : textRows_)
+                now.insert(r, texts_.value(r));
+            texts_ = std::move(now);
+        }
+        textsKnown_ = true;
+    }
     if (released_)
         release();
     read_ = rc == SQLITE_DONE && !released_;
     return rc == SQLITE_DONE;
 }
 
-void TableList::keep(sqlite3* h, SchemaWatch& watch)
+void TableList::keep(sqlite3* h, SchemaWatch& watch, const QStringList& edited)
 {
     if (read_)
         seen_ = watch.mainGeneration(h);
+    // the rows stand; an edited table's text is read again by its row
+    for (const QString& table : edited) {
+        const Row* r = textsKnown_ ? tableOrView(table.toUtf8()) : nullptr;
+        QByteArray sql;
+        bool isNull = true;
+        if (!r || r->kind != Kind::Table || !sqlOf(h, r->rowid, &sql, &isNull) || isNull) {
+            textsKnown_ = false;
+            return;
+        }
+        const auto known = texts_.find(r->rowid);
+        if (known == texts_.end() || *known != sql)
+            texts_.insert(r->rowid, sql);
+    }
 }
 
 const std::vector<TableList::Row>* TableList::rows(sqlite3* h, SchemaWatch& watch)

@@ -2,13 +2,15 @@
 
 // The main database's catalogue (sqlite_master) as a list of its objects' kinds, names and tables, read once
 // per schema generation, so that the edits of a table find its row and its objects without a scan of the
-// catalogue for each question; a stored text is then read by its row alone.
+// catalogue for each question; a stored text is then read by its row alone. The tables' texts come with the
+// rows, and only a changed one is copied.
 
 #include "dbaccess/dialect/schema/SchemaWatch.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -55,11 +57,16 @@ public:
     }
     // The table or view `name` in rows() (the first, as a query by name finds it), null when there is none.
     const Row* tableOrView(QByteArrayView name) const;
+    // The tables' stored texts as the rows were read, by row; null while they may be older than the rows
+    // (keep()). A text that did not change stays the same shared array from read to read, so a reader that
+    // kept a copy tells a changed one by its data pointer.
+    const QHash<qint64, QByteArray>* tableTexts() const { return textsKnown_ ? &texts_ : nullptr; }
     // The stored text of the row `rowid`; false when it cannot be read. *isNull for a row without one.
     bool sqlOf(sqlite3* h, qint64 rowid, QByteArray* sql, bool* isNull);
     // The rows stay as read although the schema moved: the caller's own change since the read left every row's
-    // kind, name, table and place as they were (a table made again with its objects in their rows).
-    void keep(sqlite3* h, SchemaWatch& watch);
+    // kind, name, table and place as they were (a table made again with its objects in their rows), and the
+    // texts of the tables `edited` alone may differ.
+    void keep(sqlite3* h, SchemaWatch& watch, const QStringList& edited);
     // The columns SQLite read off the text `sql` of `table` when that was its text: a text gives the same
     // columns whatever else the schema does. Null when they were not read off that text.
     const std::vector<StoredColumn>* columnsOf(const QString& table, const QString& sql) const;
@@ -80,6 +87,9 @@ private:
         std::vector<StoredColumn> columns;
     };
     QHash<QString, ReadColumns> columns_; // by the table's stored name
+    QHash<qint64, QByteArray> texts_;
+    std::vector<qint64> textRows_; // the rows of texts_ the last read found
+    bool textsKnown_ = false;
     quint64 seen_ = 0;
     bool read_ = false;
     bool released_ = false;

@@ -413,3 +413,42 @@ TEST_F(DialectTest, ForeignKeyFormsOfVendorScriptsMakeTheirKeys)
 }
 
 } // namespace
+
+// Each step asks about names before and after a change that edits a table's text where it stands, so a
+// look-up that missed a name must see it once the text holds it.
+TEST_F(DialectTest, ObjectIdFollowsEachEditOfATableText)
+{
+    ok("CREATE TABLE [t] (id int NOT NULL, a int NULL)");
+    const char* const names[] = {"df_t_b", "CK_T_A", "pk_t", "CK_t_b", "DF_t_b2", "nada"};
+    const auto answers = [&] {
+        QString out;
+        for (const char* n : names) {
+            const QVariant id = scalar(QStringLiteral("select object_id('%1')").arg(QLatin1String(n)));
+            out += id.isNull() ? QStringLiteral("-")
+                               : scalar(QStringLiteral("SELECT xtype FROM sysobjects WHERE id=%1")
+                                            .arg(id.toLongLong()))
+                                     .toString()
+                                     .trimmed();
+            out += QLatin1Char(' ');
+        }
+        return out.trimmed();
+    };
+    struct Step {
+        const char* sql;
+        const char* answers; // xtype of each name, "-" for none
+    };
+    const Step steps[] = {
+        {"SELECT 1", "- - - - - -"},
+        {"alter table t add b int null constraint DF_t_b default 1", "D - - - - -"},
+        {"ALTER TABLE [t] ADD CONSTRAINT CK_t_a CHECK(a>0)", "D C - - - -"},
+        {"alter table dbo.t add constraint PK_t primary key (id)", "D C PK - - -"},
+        {"BEGIN TRAN\nALTER TABLE t ADD CONSTRAINT CK_t_b CHECK (b<>2)\nROLLBACK", "D C PK - - -"},
+        {"ALTER TABLE t /* gone */ DROP CONSTRAINT [CK_t_a]", "D - PK - - -"},
+        {"EXEC sp_rename 'DF_t_b', 'DF_t_b2', 'OBJECT'", "- - PK - D -"},
+        {"ALTER TABLE t DROP CONSTRAINT pk_t", "- - - - D -"},
+    };
+    for (const Step& s : steps) {
+        ok(QString::fromUtf8(s.sql));
+        EXPECT_EQ(answers().toStdString(), std::string(s.answers)) << s.sql;
+    }
+}
