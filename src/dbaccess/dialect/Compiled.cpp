@@ -89,7 +89,7 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
         return std::make_shared<const Program>(std::move(translated));
     inlineCatalogViews(translated, lex);
     auto program = std::make_shared<const Program>(std::move(translated));
-    if (key && !shapes_->knows(*key))
+    if (key && !shapes_->knows(*key) && shapes_->metBefore(*key))
         shapes_->learn(*key, tsql, lex, *program, context_.databaseName, order);
     if (tsql.size() > kCachedTextLimit)
         return program;

@@ -514,6 +514,16 @@ bool findTextTokens(const ColumnTexts& texts, const std::vector<const Token*>& l
 
 } // namespace
 
+bool ShapeCache::metBefore(const QString& key)
+{
+    if (met_.contains(key))
+        return true;
+    if (met_.size() >= kShapeLimit)
+        met_.clear();
+    met_.insert(key);
+    return false;
+}
+
 void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult& lex,
                        const Program& translated, const QString& currentDb, DateOrder order)
 {

@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/exec/Program.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -25,8 +26,11 @@ public:
 
     // The program of a text of a known shape; null when the shape is new or cannot be shared.
     std::shared_ptr<const Program> instantiate(const QString& key, const LexResult& lex) const;
-    // Whether the shape was met before (shared or not).
+    // Whether the shape was learnt before (shared or not).
     bool knows(const QString& key) const { return shapes_.contains(key); }
+    // Whether a text of this shape came before; notes that one came now. Most shapes come once, and learning
+    // one translates its text a second time: a shape is learnt from its second text.
+    bool metBefore(const QString& key);
     // Learns a new shape from a text and its own translation.
     void learn(const QString& key, const QString& tsql, const LexResult& lex, const Program& translated,
                const QString& currentDb, DateOrder order);
@@ -34,6 +38,7 @@ public:
 private:
     struct Shape;
     QHash<QString, std::shared_ptr<const Shape>> shapes_;
+    QSet<QString> met_;
 };
 
 } // namespace dialect
