@@ -119,6 +119,9 @@ struct TableEdit {
     // `readNull` as NULL: a table of a few rows may then be made again with its rows written into it.
     bool onlyAppends = false;
     QStringList readNull;
+    // Where `edit` is empty: the column definitions the edit puts after the table's last column (", " first),
+    // as ADD COLUMN does. A text such an edit wrote is not read again to find that place.
+    QString appended;
 };
 bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows);
 // The stored CREATE TABLE text of a table, and its name as stored (error 4902 when there is none).

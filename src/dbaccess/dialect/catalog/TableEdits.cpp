@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/text/Tokens.h"
 
 #include <QRegularExpression>
 
@@ -452,13 +453,57 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
     return true;
 }
 
+// Where columns appended to a stored table text go: after its last column, before the table's own
+// constraints, as ADD COLUMN puts them; -1 where the text takes none so (no columns, or a STRICT table, whose
+// types SQLite checks).
+qsizetype appendPoint(const LexResult& lr)
+{
+    const auto items = detail::columnDefinitions(lr.tokens);
+    if (!items || items->empty())
+        return -1;
+    for (size_t k = items->back().second; k < lr.tokens.size(); ++k)
+        if (lr.tokens[k].is("STRICT"))
+            return -1;
+    qsizetype at = -1;
+    for (const detail::Range& item : *items) {
+        if (item.first >= item.second || detail::startsTableConstraint(lr.tokens[item.first]))
+            break;
+        at = lr.tokens[item.second - 1].end;
+    }
+    return at;
+}
+
+// The text `stored` with the columns `appended` after its last column. *next is where columns appended to the
+// new text go, or -1 where that needs reading it: the appended part is read alone, and the new text's
+// tokens are the old ones with these between them where nothing of the old text sticks to its last one.
+bool appendedText(const QString& stored, qsizetype knownAt, const QString& appended, QString* sql,
+                  qsizetype* next)
+{
+    *next = -1;
+    qsizetype at = knownAt;
+    if (at < 0) {
+        const LexResult tokens = tokenize(stored);
+        if (!tokensAsSqlite(stored, tokens) || (at = appendPoint(tokens)) < 0)
+            return false;
+    }
+    *sql = stored;
+    sql->insert(at, appended);
+    const LexResult added = tokenize(appended);
+    const qsizetype after = at + appended.size();
+    if (!added.tokens.empty() && tokensAsSqlite(appended, added) &&
+        (after == sql->size() || sql->at(after).isSpace() || sql->at(after) == QLatin1Char(',') ||
+         sql->at(after) == QLatin1Char(')')))
+        *next = at + added.tokens.back().end;
+    return true;
+}
+
 // Inside the savepoint of an edit: SQLite reads the table (and the whole schema) again and finds exactly the
 // expected columns. Records 102 for the table otherwise. After an edit in place the read itself makes SQLite
 // load the schema anew (its version moved), every stored text, checks, defaults and generated columns
 // resolved, so one read per table covers the whole schema and nothing else needs preparing; a table made
-// again was read as it was made.
+// again was read as it was made. `appendAt`: where columns appended to `sql` go, when known.
 bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected,
-                 const QString& sql = QString())
+                 const QString& sql = QString(), qsizetype appendAt = -1)
 {
     std::vector<StoredColumn> now;
     bool same = storedColumns(e, table, &now) && now.size() == expected.size();
@@ -470,7 +515,7 @@ bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn
     // kept for the next edit of the same text
     if (same && !sql.isEmpty())
         if (ConstraintCatalogue* catalogue = e.constraints())
-            catalogue->tables().knowColumns(table, sql, now);
+            catalogue->tables().knowColumns(table, sql, now, appendAt);
     return same || e.fail(errors::tableDefinitionFixed(table));
 }
 
@@ -490,6 +535,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         std::vector<StoredColumn> before;
         std::vector<StoredColumn> expected;
         const TableEdit* edit;
+        qsizetype appendAt; // in sql, when known
     };
     std::vector<Edited> edited;
     for (const TableEdit& t : edits) {
@@ -508,16 +554,23 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         const SqlError err = errors::tableDefinitionFixed(t.table);
         if (t.columns && !t.columns(expected))
             return e.fail(err);
-        // an edit of tokens read otherwise than SQLite reads them could change anything
-        const LexResult tokens = tokenize(stored);
         QString sql = stored;
-        if (!tokensAsSqlite(stored, tokens) || !t.edit(sql, tokens))
-            return e.fail(err);
+        qsizetype appendAt = -1;
+        if (!t.edit) {
+            if (!appendedText(stored, catalogue ? catalogue->tables().appendPointOf(realName, stored) : -1,
+                              t.appended, &sql, &appendAt))
+                return e.fail(err);
+        } else {
+            // an edit of tokens read otherwise than SQLite reads them could change anything
+            const LexResult tokens = tokenize(stored);
+            if (!tokensAsSqlite(stored, tokens) || !t.edit(sql, tokens))
+                return e.fail(err);
+        }
         if (sql == stored)
             continue;
         if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
             return e.fail(err);
-        edited.push_back({realName, sql, std::move(before), std::move(expected), &t});
+        edited.push_back({realName, sql, std::move(before), std::move(expected), &t, appendAt});
     }
     if (edited.empty())
         return true;
@@ -535,7 +588,8 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         if (edited[i].edit->onlyAppends)
             carried.emplace(edited[i].before, edited[i].edit->readNull);
         ok = remakeTable(e, edited[i].realName, edited[i].sql, carried ? &*carried : nullptr, &made, &listed) &&
-             (!made || readsBackAs(e, edited[i].realName, edited[i].expected, edited[i].sql));
+             (!made ||
+              readsBackAs(e, edited[i].realName, edited[i].expected, edited[i].sql, edited[i].appendAt));
         if (!made)
             inPlace.push_back(&edited[i]);
         asListed = asListed && listed;
@@ -567,7 +621,8 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     }
     // SQLite checks a stored text only when it reads it: it must read every edited one before they commit.
     for (size_t i = 0; ok && i < inPlace.size(); ++i)
-        ok = readsBackAs(e, inPlace[i]->realName, inPlace[i]->expected, inPlace[i]->sql);
+        ok = readsBackAs(e, inPlace[i]->realName, inPlace[i]->expected, inPlace[i]->sql,
+                         inPlace[i]->appendAt);
     // texts alone changed: every object is where the list has it
     if (ok && asListed) {
         QStringList names;

@@ -168,9 +168,15 @@ const std::vector<StoredColumn>* TableList::columnsOf(const QString& table, cons
 }
 
 void TableList::knowColumns(const QString& table, const QString& sql,
-                            const std::vector<StoredColumn>& columns)
+                            const std::vector<StoredColumn>& columns, qsizetype appendAt)
 {
-    columns_.insert(table, {sql, columns});
+    columns_.insert(table, {sql, columns, appendAt});
+}
+
+qsizetype TableList::appendPointOf(const QString& table, const QString& sql) const
+{
+    const auto it = columns_.constFind(table);
+    return it != columns_.constEnd() && it->sql == sql ? it->appendAt : -1;
 }
 
 bool TableList::sqlOf(sqlite3* h, qint64 rowid, QByteArray* sql, bool* isNull)

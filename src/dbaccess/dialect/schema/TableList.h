@@ -70,7 +70,10 @@ public:
     // The columns SQLite read off the text `sql` of `table` when that was its text: a text gives the same
     // columns whatever else the schema does. Null when they were not read off that text.
     const std::vector<StoredColumn>* columnsOf(const QString& table, const QString& sql) const;
-    void knowColumns(const QString& table, const QString& sql, const std::vector<StoredColumn>& columns);
+    // With them, where in that text columns appended go (-1: not known), as the edit that wrote it found.
+    void knowColumns(const QString& table, const QString& sql, const std::vector<StoredColumn>& columns,
+                     qsizetype appendAt = -1);
+    qsizetype appendPointOf(const QString& table, const QString& sql) const;
     // Gives back the statements kept on the connection, which must go before it closes; later questions read
     // the catalogue each time.
     void release();
@@ -85,6 +88,7 @@ private:
     struct ReadColumns {
         QString sql;
         std::vector<StoredColumn> columns;
+        qsizetype appendAt = -1;
     };
     QHash<QString, ReadColumns> columns_; // by the table's stored name
     QHash<qint64, QByteArray> texts_;

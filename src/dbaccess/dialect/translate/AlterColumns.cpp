@@ -509,26 +509,6 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
     // reads as NULL): no row changes.
     std::vector<TableEdit> edits;
     for (const Table& t : tables) {
-        const auto append = [added = t.added](QString& sql, const LexResult& lr) {
-            const auto items = columnDefinitions(lr.tokens);
-            if (!items || items->empty())
-                return false;
-            // and where a STRICT table checks the types
-            for (size_t k = items->back().second; k < lr.tokens.size(); ++k)
-                if (lr.tokens[k].is("STRICT"))
-                    return false;
-            // after the last column, before the table's own constraints, as ADD COLUMN does
-            int at = -1;
-            for (const Range& item : *items) {
-                if (item.first >= item.second || startsTableConstraint(lr.tokens[item.first]))
-                    break;
-                at = lr.tokens[item.second - 1].end;
-            }
-            if (at < 0)
-                return false;
-            sql.insert(at, added);
-            return true;
-        };
         // SQLite's own ADD COLUMN where hidden and generated columns are kept apart, and for a name that is
         // there
         const auto columns = [appended = t.appended](std::vector<StoredColumn>& columns) {
@@ -543,9 +523,10 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
             }
             return true;
         };
-        edits.push_back({t.name, append, columns});
+        edits.push_back({t.name, {}, columns});
         edits.back().onlyAppends = true;
         edits.back().readNull = t.readNull;
+        edits.back().appended = t.added;
     }
     return patchTables(e, edits, TableRows::AsTheyAre);
 }

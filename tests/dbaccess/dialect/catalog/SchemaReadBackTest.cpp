@@ -332,3 +332,44 @@ TEST_F(SchemaReadBackTest, RowsThereStayNullInAColumnAddedWithADefault)
     ok(QStringLiteral("INSERT INTO Cli(Id) VALUES(9)"));
     EXPECT_EQ(column(QStringLiteral("SELECT CAST(Saldo AS int) FROM Cli WHERE Id=9")), QStringLiteral("5"));
 }
+
+// Columns added one statement after another go after the table's last column whatever follows it (its own
+// constraints, a comment, no blank at all), and each edit starts from the text the one before left: the
+// stored text is the one each edit gives when it reads its text whole.
+TEST_F(SchemaReadBackTest, ColumnsAddedOneAfterAnotherGoAfterTheLastColumn)
+{
+    openEarlierFile(QStringLiteral("EMPRESA"),
+                    "CREATE TABLE Cfg(Id int NOT NULL,Valor varchar(20)/* valor */,CONSTRAINT PK_Cfg PRIMARY "
+                    "KEY(Id));\n"
+                    "CREATE TABLE Lin(Id int,Cant int -- cantidad\n,CHECK(Cant>0));\n"
+                    "INSERT INTO Lin VALUES(1,2);\n"
+                    "CREATE TABLE Tot(Id int);");
+    const auto stored = [&](const char* table) {
+        return sqliteScalar(
+                   QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'").arg(QLatin1String(table)))
+            .toString();
+    };
+    ok(QStringLiteral("ALTER TABLE [dbo].[Cfg] ADD [Obs] varchar(10) NULL\n"
+                      "ALTER TABLE Lin ADD Precio money NULL DEFAULT 0\nalter table tot add A int null"));
+    ok(QStringLiteral("alter table Cfg add Marca bit null;\nALTER TABLE Lin ADD Nota varchar(5)--n\n NULL"));
+    ok(QStringLiteral("ALTER TABLE Tot ADD [B] int/**/NULL"));
+    ok(QStringLiteral("ALTER TABLE dbo.Cfg ADD Fin int NULL CONSTRAINT DF_Cfg_Fin DEFAULT (0)"));
+    ok(QStringLiteral("alter table [dbo].[lin] add [Alta] datetime null"));
+    ok(QStringLiteral("ALTER TABLE Tot ADD C int NULL"));
+    EXPECT_EQ(stored("Cfg").toStdString(),
+              "CREATE TABLE Cfg(Id int NOT NULL,Valor varchar(20), \"Obs\" varchar(10) COLLATE TSQLCI NULL, "
+              "Marca bit null, Fin int NULL CONSTRAINT DF_Cfg_Fin DEFAULT (0)/* valor */,CONSTRAINT PK_Cfg "
+              "PRIMARY KEY(Id))");
+    EXPECT_EQ(
+        stored("Lin").toStdString(),
+        "CREATE TABLE Lin(Id int,Cant int, Precio money NULL DEFAULT (/*tsql:late*/0 COLLATE BINARY), Nota "
+        "varchar(5) COLLATE TSQLCI NULL, \"Alta\" datetime null -- cantidad\n,CHECK(Cant>0))");
+    EXPECT_EQ(stored("Tot").toStdString(),
+              "CREATE TABLE Tot(Id int, A int null, \"B\" int NULL, C int NULL)");
+    EXPECT_EQ(native(QStringLiteral("INSERT INTO Cfg(Id) VALUES(1)\nINSERT INTO Cfg(Id) VALUES(1)")), 2627);
+    EXPECT_EQ(native(QStringLiteral("INSERT INTO Lin(Id,Cant) VALUES(2,0)")), 547);
+    EXPECT_EQ(column(QStringLiteral("SELECT ISNULL(CAST(Precio AS varchar(9)),'NULL')+'|'+CAST(Cant AS "
+                                    "varchar(9)) FROM Lin")),
+              QStringLiteral("NULL|2"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Tot")), QStringLiteral("Id,A,B,C"));
+}
