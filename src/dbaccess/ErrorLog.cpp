@@ -36,11 +36,44 @@ QString errorLogLine(const QDateTime& when, const QString& routine, const QStrin
     return errorLogLineOfMasked(when, routine, platform::maskSecrets(prompt.trimmed()), answer);
 }
 
+namespace {
+
+// "MM-dd-yyyy HH:mm:ss", written digit by digit for the years of four digits: a run dates every line.
+QString errorLogStamp(const QDateTime& when)
+{
+    const QDate d = when.date();
+    const QTime t = when.time();
+    if (!d.isValid() || !t.isValid() || d.year() < 1000 || d.year() > 9999)
+        return when.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss"));
+    QString out(19, Qt::Uninitialized);
+    QChar* w = out.data();
+    const auto put = [&w](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            w[i] = QChar(u'0' + value % 10);
+        w += digits;
+    };
+    const auto sep = [&w](char16_t c) { *w++ = QChar(c); };
+    put(d.month(), 2);
+    sep(u'-');
+    put(d.day(), 2);
+    sep(u'-');
+    put(d.year(), 4);
+    sep(u' ');
+    put(t.hour(), 2);
+    sep(u':');
+    put(t.minute(), 2);
+    sep(u':');
+    put(t.second(), 2);
+    return out;
+}
+
+} // namespace
+
 QString errorLogLineOfMasked(const QDateTime& when, const QString& routine, const QString& maskedPrompt,
                              int answer)
 {
     const QString routineField = routine.isNull() ? QString() : (QStringLiteral(" - ") + routine).trimmed();
-    return when.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")) + QStringLiteral(" Rutina: ") + routineField +
+    return errorLogStamp(when) + QStringLiteral(" Rutina: ") + routineField +
            QStringLiteral(" Mensaje ") + maskedPrompt.trimmed() + QStringLiteral(" Respondio : ") +
            errorLogAnswerWord(answer);
 }

@@ -262,7 +262,9 @@ int FrmUpdate::CmdIniciar_Click()
         return kExitRunLocked;
     setRunning(true);
     const int status = driver_->VerificaCampos();
-    showPendingLog();
+    // Laying out a long log in a box nobody will see costs more than the rest of the window's work.
+    if (!(automaticStart_ && closesAfterRun_ && !isVisible()))
+        showPendingLog();
     setRunning(false);
     // The automatic run ends the program; at a screen the window stays with the end of its log in view
     // until the operator closes it.
@@ -323,9 +325,10 @@ void FrmUpdate::reject()
     QDialog::reject();
 }
 
-int FrmUpdate::runAutomatic()
+int FrmUpdate::runAutomatic(bool closesAfter)
 {
     automaticStart_ = true;
+    closesAfterRun_ = closesAfter;
     setRunning(false);
     // Without a display nobody sees the window: it is not shown, so the run paints nothing.
     if (!platform::runsHeadless())
@@ -370,7 +373,7 @@ int UpdateWindowLauncher::runAutomatic()
         sink(line);
         platform::writeLogLine(line);
     };
-    const int status = form.runAutomatic();
+    const int status = form.runAutomatic(/*closesAfter=*/true);
     // What the whole-program benchmark divides its time by.
     platform::writeLogLine(
         QStringLiteral("actualizador: the update run made %1 passes").arg(form.driver().passes()));

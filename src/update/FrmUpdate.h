@@ -39,8 +39,10 @@ public:
     void CmdAborat_Click();
     void Text1_Change();
 
-    // The automatic mode: "&Iniciar" and "&Cambiar Fecha" disabled, the run started at once.
-    int runAutomatic();
+    // The automatic mode: "&Iniciar" and "&Cambiar Fecha" disabled, the run started at once. A caller that
+    // closes the window after it says so: a window that was never shown then leaves the run's lines out of
+    // its log box (they went to the run's log and its sink all the same).
+    int runAutomatic(bool closesAfter = false);
 
     UpdateDriver& driver();
     // "&Terminar" was pressed: the window is done with, its log included.
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<Driver> driver_;
     dialogs::StyleService* style_;
     bool automaticStart_ = false;
+    bool closesAfterRun_ = false;
     bool unloaded_ = false;
     bool logEveryLine_ = false;
     QStringList pendingLog_;

@@ -46,6 +46,27 @@ TEST(ErrorLogLine, FieldsInOrder)
               QStringLiteral("03-07-2024 09:05:02 Rutina:  Mensaje x Respondio : "));
 }
 
+// The date and time lead the line, month first, every field at its full width; no date, no stamp.
+TEST(ErrorLogLine, StampedMonthFirstAtFullWidth)
+{
+    const struct {
+        QDateTime when;
+        const char* stamp;
+    } cases[] = {
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), "12-31-2026 23:59:59"},
+        {QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0)), "01-01-2000 00:00:00"},
+        {QDateTime(QDate(1000, 10, 9), QTime(8, 7, 6)), "10-09-1000 08:07:06"},
+        {QDateTime(QDate(9999, 2, 28), QTime(12, 30, 45, 999)), "02-28-9999 12:30:45"},
+        {QDateTime(QDate(999, 5, 4), QTime(3, 2, 1)), "05-04-0999 03:02:01"},
+        {QDateTime(QDate(12345, 6, 7), QTime(1, 2, 3)), "06-07-12345 01:02:03"},
+        {QDateTime(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dbaccess::errorLogLine(c.when, QStringLiteral("R"), QStringLiteral("m"), 5),
+                  QString::fromLatin1(c.stamp) + QStringLiteral(" Rutina: - R Mensaje m Respondio : Ignorar"))
+            << c.stamp;
+}
+
 TEST(ErrorLogLine, PasswordsNeverReachTheLine)
 {
     const QString line = dbaccess::errorLogLine(

@@ -10,6 +10,7 @@
 #include "update/catalogues/MissingScripts.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -464,6 +465,57 @@ TEST_F(RunProtocolDriver, ALongListOfMissingScriptsGoesToAFileAndTheLogShowsItsH
     // A run that misses nothing leaves no list of an earlier run behind.
     EXPECT_TRUE(catalogues::writeMissingScripts(path, {}));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// Each miss is counted and logged; the list names each script once, as first spelled, whatever its case.
+TEST_F(RunProtocolDriver, AScriptMissingInSeveralSpellingsIsListedOnceAsFirstSpelled)
+{
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "07/11/2025",
+                    {script("Falta.sql"), script("FALTA.SQL"), script("otra.sql"), script("falta.sql")}),
+               // After a name other than ASCII: the one with a Kelvin sign is the same name as key.sql.
+               step("07/11/2025", "08/11/2025",
+                    {script("Año.sql"), script("AÑO.SQL"), script("OTRA.sql"), script("\u212Aey.sql"),
+                     script("key.sql"), script("nueva.sql"), script("NUEVA.sql")}),
+               step("08/11/2025", kEnd, {})};
+    runDriver(c);
+    const QStringList expected = {QStringLiteral("Falta.sql"), QStringLiteral("otra.sql"),
+                                  QStringLiteral("Año.sql"), QStringLiteral("\u212Aey.sql"),
+                                  QStringLiteral("nueva.sql")};
+    const QStringList listed = driver->tally().missingScripts;
+    EXPECT_EQ(listed.mid(0, expected.size()), expected) << listed.join(QLatin1Char(',')).toStdString();
+    const QStringList lines = driver->Text1().split(QStringLiteral("\r\n"));
+    const auto missesIn = [&](const char* key) {
+        return lines.filter(QRegularExpression(QStringLiteral("^No se encontró el script .* \\(paso ") +
+                                               QLatin1String(key) + QStringLiteral("\\)$")))
+            .size();
+    };
+    EXPECT_EQ(missesIn("05/11/2025"), 4);
+    EXPECT_EQ(missesIn("07/11/2025"), 7);
+    EXPECT_EQ(lines.count(QStringLiteral("No se encontró el script FALTA.SQL (paso 05/11/2025)")), 1);
+    EXPECT_EQ(lines.count(QStringLiteral("No se encontró el script key.sql (paso 07/11/2025)")), 1);
+}
+
+// A step that wrote its key before its last actions leaves the next pass to read what they left there.
+TEST_F(RunProtocolDriver, TheNextPassStartsFromTheKeyTheTableHoldsAfterTheStepsLastAction)
+{
+    exec(QStringLiteral("CREATE TABLE PASOS (Paso nvarchar(10))"));
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "06/11/2025",
+                    {writeKeyNow(),
+                     sql("update [TA_CONFIGURACION] set VALOR='09/11/2025'/*salta*/\r\n"
+                         "where CLAVE='FECHAUPDATE'")}),
+               step("06/11/2025", kEnd, {sql("INSERT INTO PASOS VALUES ('06')")}),
+               step("09/11/2025", "10/11/2025", {sql("INSERT INTO PASOS VALUES ('09')")}),
+               step("10/11/2025", kEnd, {sql("INSERT INTO PASOS VALUES ('10')")})};
+    runDriver(c);
+    EXPECT_EQ(key(), kEnd);
+    ado::Recordset rs;
+    session.gBaseDatos().gCnn.Execute(QStringLiteral("SELECT Paso FROM PASOS ORDER BY Paso"), nullptr, &rs);
+    QStringList ran;
+    for (; !rs.Eof(); rs.MoveNext())
+        ran << rs.value(0).toString();
+    EXPECT_EQ(ran, QStringList({QStringLiteral("09"), QStringLiteral("10")}));
 }
 
 TEST_F(RunProtocolDriver, AStopStatesTheKeyTheTableHolds)

@@ -1,5 +1,8 @@
+#include "ChainWalk.h"
+#include "dbaccess/ErrorLog.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 #include "runtime/DbFixture.h"
 #include "runtime/ReportaError.h"
 #include "sqltools/ScriptText.h"
@@ -423,4 +426,43 @@ TEST_F(SecretsInFailures, ARunLeavesNoEmptyScriptErrorFile)
     EXPECT_TRUE(left.isEmpty())
         << left.join(QLatin1Char(' ')).toStdString() << ": "
         << (left.isEmpty() ? QString() : readText(temp + QLatin1Char('/') + left[0])).toStdString();
+}
+
+// The run writes a missing script's line and its error-log prompt without looking them over for secrets: they
+// are made of the catalogues' own file names and step keys, none of which the masker would change.
+TEST(SecretsInLogLines, NoCatalogueScriptNameOrStepKeyIsTakenForASecret)
+{
+    std::function<void(const Actions&, const QString&)> walk = [&](const Actions& actions, const QString& key) {
+        for (const Action& action : actions) {
+            QString file;
+            if (const auto* a = std::get_if<Script>(&action.v))
+                file = a->file;
+            else if (const auto* r = std::get_if<RunScript>(&action.v))
+                file = r->file;
+            else if (const auto* g = std::get_if<Guard>(&action.v))
+                walk(g->actions, key);
+            else if (const auto* q = std::get_if<Question>(&action.v)) {
+                walk(q->onYes, key);
+                walk(q->onNo, key);
+            }
+            if (file.isEmpty())
+                continue;
+            const QString line = QStringLiteral("No se encontró el script ") + file +
+                                 (key.isEmpty() ? QString() : QStringLiteral(" (paso ") + key + QLatin1Char(')'));
+            EXPECT_EQ(platform::maskSecrets(line), line);
+            const QString prompt = dbaccess::errorLogPrompt(53, line);
+            EXPECT_EQ(platform::maskSecrets(prompt), prompt);
+        }
+    };
+    int steps = 0;
+    for (const Catalogue* c : chainwalk::catalogues()) {
+        if (c->preKey)
+            walk(c->preKey->actions, QString());
+        for (const Step& s : c->steps)
+            for (const QString& key : s.keys) {
+                walk(s.actions, key);
+                ++steps;
+            }
+    }
+    EXPECT_GT(steps, 1000);
 }

@@ -83,6 +83,25 @@ TEST_F(WindowTest, ButtonsAreDisabledWhileTheRunGoesOn)
     EXPECT_FALSE(form.isVisible());
 }
 
+// A window run to be closed after its automatic run keeps its lines out of sight, not lost: shown after all,
+// it shows the whole log and the last key.
+TEST_F(WindowTest, AnAutomaticRunsWindowShownAfterItEndedShowsTheWholeLog)
+{
+    const catalogues::Catalogue toy = oneStep();
+    setKey(QStringLiteral("05/11/2025"));
+    session.gParametroAdicional = QStringLiteral("Automatica");
+    FrmUpdate form(session);
+    form.driver().driverSteps = &toy;
+    ASSERT_FALSE(form.isVisible());
+    EXPECT_EQ(form.runAutomatic(/*closesAfter=*/true), 0);
+    form.show();
+    QApplication::processEvents();
+    const QString shown = form.Text1->toPlainText();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("ACTUALIZACION FINALIZADA.."))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Actualizando...05/11/2025"))) << shown.toStdString();
+    EXPECT_EQ(form.TxtFecha->text(), QStringLiteral("10/10/2026"));
+}
+
 TEST_F(WindowTest, AtTheEndOfARunTheWindowShowsItsClosingLine)
 {
     dialogs::StyleService style({ts.dir().file(QStringLiteral("qelvix.ini")),

@@ -29,6 +29,16 @@ namespace catalogues {
 namespace {
 const QString kLinea = QStringLiteral("Actualizando...");
 const QString kFin = QStringLiteral("ACTUALIZACION FINALIZADA..");
+
+// A pass key of digits and slashes: a line made of it, our own texts and a catalogue's file names holds no
+// secret, so it is not looked at for one.
+bool keyOfDigits(const QString& key)
+{
+    for (const QChar c : key)
+        if ((c < QLatin1Char('0') || c > QLatin1Char('9')) && c != QLatin1Char('/'))
+            return false;
+    return true;
+}
 } // namespace
 
 QString UpdateRun::shortText(const QString& sql)
@@ -259,7 +269,7 @@ void UpdateRun::GrabaFecha(const QString& next)
     checkStepLink();
     checkStepTransaction({}, /*keyWrite=*/true);
     if (!current_ || current_->keyWriteLogs)
-        appendLine(kLinea + state_.passKey);
+        passLine(state_.passKey);
     // By CLAVE alone: where the key has rows in several groups, all of them move together.
     execute(db(), QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ") + dbaccess::sql::quoted(next) +
                       QStringLiteral(" WHERE CLAVE = 'FECHAUPDATE'"));
@@ -516,14 +526,48 @@ void UpdateRun::recordFailure(const QString& what, const ado::Error& error)
 void UpdateRun::missingScript(const QString& file)
 {
     ++state_.tally.scriptsMissing;
-    if (!state_.tally.missingScripts.contains(file, Qt::CaseInsensitive))
+    if (!listedAsMissing(file))
         state_.tally.missingScripts << file;
     const QString where =
         state_.passKey.isEmpty() ? QString() : QStringLiteral(" (paso ") + state_.passKey + QLatin1Char(')');
-    appendLine(QStringLiteral("No se encontró el script ") + file + where);
-    appendErrorLog(dbaccess::errorLogLine(
-        QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
-        dbaccess::errorLogPrompt(53, QStringLiteral("No se encontró el script ") + file + where), 0));
+    const QString line = QStringLiteral("No se encontró el script ") + file + where;
+    const QString prompt = dbaccess::errorLogPrompt(53, line);
+    // The file name is the catalogue's own: only a key read from the table could bring a secret in.
+    if (keyOfDigits(state_.passKey)) {
+        appendMaskedLine(line);
+        appendErrorLog(dbaccess::errorLogLineOfMasked(QDateTime::currentDateTime(),
+                                                      QStringLiteral("VerificaCampos"), prompt, 0));
+        return;
+    }
+    appendLine(line);
+    appendErrorLog(
+        dbaccess::errorLogLine(QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"), prompt, 0));
+}
+
+bool UpdateRun::listedAsMissing(const QString& file)
+{
+    // Names match without regard to case. Over ASCII names that is their lower case; a list that holds any
+    // other name is searched as a whole.
+    bool ascii = true;
+    QString lower(file.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size() && ascii; ++i) {
+        const char16_t c = file[i].unicode();
+        ascii = c < 0x80;
+        lower[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    RunState::MissingNames& seen = state_.missingNames;
+    if (!ascii || seen.otherThanAscii) {
+        const bool listed = state_.tally.missingScripts.contains(file, Qt::CaseInsensitive);
+        if (!listed && !ascii)
+            seen.otherThanAscii = true;
+        else if (!listed)
+            seen.asciiLower.insert(lower);
+        return listed;
+    }
+    if (seen.asciiLower.contains(lower))
+        return true;
+    seen.asciiLower.insert(lower);
+    return false;
 }
 
 void UpdateRun::scriptFailed(const QString& file, const std::vector<sqltools::ScriptFailure>& failures)
@@ -539,9 +583,17 @@ void UpdateRun::scriptFailed(const QString& file, const std::vector<sqltools::Sc
         stopUnwritable(stop->native, stop->description);
 }
 
+void UpdateRun::passLine(const QString& key)
+{
+    if (keyOfDigits(key))
+        appendMaskedLine(kLinea + key);
+    else
+        appendLine(kLinea + key);
+}
+
 void UpdateRun::muestra(const QString& key)
 {
-    appendLine(kLinea + key);
+    passLine(key);
     if (pregunta_)
         *pregunta_ = true;
 }
@@ -644,10 +696,13 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
                      bool& leftMidway)
 {
     bool preKeyDone = false;
+    // The key a pass ended by writing and reading back: nothing runs between that read and the next pass,
+    // so the next pass starts from it instead of reading the same row again.
+    std::optional<QString> readBack;
     for (;;) {
         ++state_.passes;
         setBusy(true);
-        const QString key = readKey();
+        const QString key = readBack ? *std::exchange(readBack, std::nullopt) : readKey();
         UltimaFecha = key;
         state_.passKey = key;
         showKey(key);
@@ -681,6 +736,7 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
                 beforeKeyWrite(catalogue, key);
             writeFirstKey(pass.next);
             commitStep(tx);
+            readBack = pass.next.trimmed();
             setBusy(false);
             continue;
         }
@@ -712,9 +768,12 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             }
             if (beforeKeyWrite)
                 beforeKeyWrite(catalogue, key);
-            if (!state_.keyWritten)
+            const bool writesKey = !state_.keyWritten;
+            if (writesKey)
                 GrabaFecha(step->next);
             commitStep(tx);
+            if (writesKey)
+                readBack = step->next.trimmed();
             forgetStatisticsWork();
             setBusy(false);
             if (catalogue.leaveAfterLastStep && step == &catalogue.steps.back())
@@ -730,6 +789,7 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             break;
         state_.nextKey = pass.next;
         GrabaFecha(state_.nextKey);
+        readBack = state_.nextKey.trimmed();
         setBusy(false);
     }
     if (soloCamposNuevos())

@@ -178,6 +178,8 @@ private:
     void perform(const WriteKeyNow& a);
     void perform(const Custom& a);
     void muestra(const QString& key);
+    // "Actualizando..." and the key.
+    void passLine(const QString& key);
     void writeFirstKey(const QString& key);
     // Every FECHAUPDATE row's value, trimmed, straight from the table; nullopt when the read failed.
     std::optional<QStringList> storedKeys();
@@ -235,6 +237,8 @@ private:
     ErrorMark errorMark();
     void failedIfNewErrors(const ErrorMark& before, const TextOf& what);
     void missingScript(const QString& file);
+    // Whether the run's list of missing scripts holds the name already, in any case.
+    bool listedAsMissing(const QString& file);
     // Records the failures a script run reported, then stops the run if one of them calls for it.
     void scriptFailed(const QString& file, const std::vector<sqltools::ScriptFailure>& failures);
     [[noreturn]] void stopUnwritable(int number, const QString& description);
@@ -272,6 +276,11 @@ private:
         QString errorLogPath;
         qint64 statements = 0;
         qint64 passes = 0;
+        // The names of tally.missingScripts for a look-up in any case.
+        struct MissingNames {
+            QSet<QString> asciiLower;
+            bool otherThanAscii = false;
+        } missingNames;
         std::optional<int>
             stepLink; // the main connection's link generation when the step's transaction began
         // The main connection's transaction once the step began it, and what first took it to more levels
