@@ -48,6 +48,17 @@ ado::Status ConnectionLink::openSchema(ado::Connection& cnn, int schema, const Q
     return cnn.OpenSchema(schema, restrictions, result);
 }
 
+std::optional<bool> ConnectionLink::tableListed(ado::Connection& cnn, const QString& catalog, const QString& name)
+{
+    return cnn.tableListed(catalog, name);
+}
+
+std::optional<QStringList> ConnectionLink::columnNames(ado::Connection& cnn, const QString& catalog,
+                                                       const QString& table)
+{
+    return cnn.columnNames(catalog, table);
+}
+
 DB_Dll::DB_Dll(platform::Services& services)
     : gCnn(environmentFrom(services.settings)), services_(services),
       windowFactory_([](ReconnectModel& model) { return std::make_unique<frmReconectar>(model); })

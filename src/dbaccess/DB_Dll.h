@@ -42,6 +42,9 @@ public:
                                       int cursorType, int lockType, int options);
     virtual ado::Status openSchema(ado::Connection& cnn, int schema, const QVariantList& restrictions,
                                    ado::Recordset* result);
+    virtual std::optional<bool> tableListed(ado::Connection& cnn, const QString& catalog, const QString& name);
+    virtual std::optional<QStringList> columnNames(ado::Connection& cnn, const QString& catalog,
+                                                   const QString& table);
 };
 
 // The application user typed into the connection dialog (kept by the shared module above this layer,

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -23,7 +24,13 @@ ado::Status closedRowset()
                              kRecordsetSource);
 }
 
-// Whether the walk finds a row whose column, trimmed, equals the name, trimmed, in any case.
+// A listed name answers for the one asked when both, trimmed, are equal in any case.
+bool sameName(const QString& listed, const QString& wanted)
+{
+    return listed.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+// Whether the walk finds a row whose column is the name.
 ado::Status findName(ado::Recordset& rs, const QString& column, const QString& name, bool* found)
 {
     if (rs.State() != ado::adStateOpen)
@@ -33,8 +40,7 @@ ado::Status findName(ado::Recordset& rs, const QString& column, const QString& n
     if (rs.RecordCount() > 0)
         rs.MoveFirst();
     while (!rs.Eof()) {
-        if ((field ? field->Value() : QVariant()).toString().trimmed().compare(wanted, Qt::CaseInsensitive) ==
-            0) {
+        if (sameName((field ? field->Value() : QVariant()).toString(), wanted)) {
             *found = true;
             return {};
         }
@@ -146,6 +152,9 @@ void runTrapped(DB_Dll& reporter, const QString& routine,
 
 bool DB_Dll::ExisteTablaDB(const QString& Tabla)
 {
+    // A row the rowset would hold for that name is the one findName would find.
+    if (const std::optional<bool> listed = link_->tableListed(gCnn, QString(), Tabla.trimmed()))
+        return *listed;
     ado::Recordset rs;
     bool found = false;
     bool stop = false;
@@ -170,6 +179,10 @@ bool DB_Dll::ExisteCampoDB(const QString& Tabla, const QString& Campo)
 {
     if (mainInstance().gProveedor.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive))
         return true;
+    if (const std::optional<QStringList> names = link_->columnNames(gCnn, gDBName, Tabla)) {
+        const QString wanted = Campo.trimmed();
+        return std::any_of(names->begin(), names->end(), [&](const QString& n) { return sameName(n, wanted); });
+    }
     ado::Recordset rs;
     bool found = false;
     bool stop = false;

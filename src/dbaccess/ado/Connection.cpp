@@ -404,6 +404,16 @@ Status Connection::OpenSchema(int schema, const QVariantList& restrictions, Reco
     return {};
 }
 
+std::optional<bool> Connection::tableListed(const QString& catalog, const QString& name)
+{
+    return core_->engine ? core_->engine->tableListed(catalog, name) : std::nullopt;
+}
+
+std::optional<QStringList> Connection::columnNames(const QString& catalog, const QString& table)
+{
+    return core_->engine ? core_->engine->columnNames(catalog, table) : std::nullopt;
+}
+
 bool Connection::isEmbedded() const
 {
     return core_->target.kind == DriverTarget::Embedded || core_->target.kind == DriverTarget::EmbeddedOdbc;

@@ -6,11 +6,13 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dialect {
 class SqliteTsql;
@@ -84,6 +86,11 @@ public:
     // COLUMN_HASDEFAULT, IS_NULLABLE, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION,
     // NUMERIC_SCALE). Restrictions follow the rowset's column order; a null entry restricts nothing.
     Status OpenSchema(int schema, const QVariantList& restrictions, Recordset* result);
+    // The same rowsets asked a yes/no question about one name (restrictions 0 and 2 alone), answered without
+    // making them where the engine can: whether adSchemaTables has a row, and the COLUMN_NAMEs of
+    // adSchemaColumns in order. Nothing where only OpenSchema can tell; Errors is left as it was.
+    std::optional<bool> tableListed(const QString& catalog, const QString& name);
+    std::optional<QStringList> columnNames(const QString& catalog, const QString& table);
 
     // Kept across reopenings; an empty notice tells nothing. Servers wait on their own side: not told.
     void setLockWaitNotice(const LockWaitNotice& notice);

@@ -78,6 +78,22 @@ public:
     // Rows as adSchemaColumns has them (see Connection::OpenSchema), restricted to table when not empty.
     virtual Outcome columns(const QString& catalog, const QString& table) = 0;
     virtual bool tableInfo(const QString& table, std::vector<TableColumn>* columns, QList<Error>* errors) = 0;
+    // For a yes/no question about one name, what those rowsets hold, where the engine tells it without making
+    // them; nothing where only the rowset can tell (then the caller reads it). Whether `tables` lists a row
+    // for that name:
+    virtual std::optional<bool> tableListed(const QString& catalog, const QString& name)
+    {
+        Q_UNUSED(catalog);
+        Q_UNUSED(name);
+        return std::nullopt;
+    }
+    // The COLUMN_NAMEs `columns` lists for that table, in order:
+    virtual std::optional<QStringList> columnNames(const QString& catalog, const QString& table)
+    {
+        Q_UNUSED(catalog);
+        Q_UNUSED(table);
+        return std::nullopt;
+    }
     virtual Outcome begin() = 0;
     virtual Outcome commit() = 0;
     virtual Outcome rollback() = 0;

@@ -143,7 +143,7 @@ public:
 
     Outcome execute(const QString& sql, int timeoutSeconds) override
     {
-        catalogue_.clear();
+        ++statements_;
         return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
                            [this](QSqlQuery& q, const std::vector<dialect::ResultColumn>& columns, RowSet* rows,
                                   QList<Error>* errors) {
@@ -158,7 +158,7 @@ public:
 
     Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) override
     {
-        catalogue_.clear();
+        ++statements_;
         Outcome out;
         QSqlQuery q(db_);
         q.setForwardOnly(true);
@@ -204,6 +204,39 @@ public:
                     isMain(catalog) ? columnsOfTable(catalog, table.trimmed(), version) : std::nullopt;
                 return known ? std::move(*known) : readColumns(catalog, table);
             });
+    }
+
+    std::optional<bool> tableListed(const QString& catalog, const QString& name) override
+    {
+        // A table SQLite finds by the name is the one row readTables gives for it (both match names as
+        // NOCASE does); a view, one of SQLite's own or no table is left to the rowset.
+        if (!isMain(catalog) || !currentNames() || !plainTable(name))
+            return std::nullopt;
+        return true;
+    }
+
+    std::optional<QStringList> columnNames(const QString& catalog, const QString& table) override
+    {
+        const QString name = table.trimmed();
+        if (!isMain(catalog) || !currentNames())
+            return std::nullopt;
+        const QString key = asciiLower(name);
+        if (const auto known = names_.constFind(key); known != names_.constEnd())
+            return *known;
+        if (!plainTable(name))
+            return std::nullopt;
+        // The pragma columnsOfTable reads, which leaves out what it leaves out (generated columns).
+        Statement st(prepared(QLatin1String("PRAGMA main.table_info(") + quotedLiteral(name) + QLatin1Char(')')));
+        if (!st)
+            return std::nullopt;
+        QStringList names;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            names.append(text16(st.get(), 1));
+        if (rc != SQLITE_DONE)
+            return std::nullopt;
+        names_.insert(key, names);
+        return names;
     }
 
     Outcome readTables(const QString& catalog, const QString& name)
@@ -292,7 +325,7 @@ public:
 
     Outcome begin() override
     {
-        catalogue_.clear();
+        ++statements_;
         return adoTransaction(*tsql_, [](dialect::SqliteTsql& t, dialect::SqlError* e) {
             return t.beginAdoTransaction(e);
         });
@@ -325,7 +358,7 @@ private:
     // Every statement runs; the first failure is the outcome.
     Outcome end(bool commit)
     {
-        catalogue_.clear();
+        ++statements_;
         return adoTransaction(*tsql_, [commit](dialect::SqliteTsql& t, dialect::SqlError* e) {
             return t.endAdoTransaction(commit, e);
         });
@@ -349,14 +382,17 @@ private:
     };
 
     // Catalogue reads are answered again from memory until the schema may have changed: the update run asks
-    // for one table's columns once per column it may add. Any statement through this connection forgets
-    // them, and so does a new schema version (another connection's change).
+    // for one table's columns once per column it may add. This database's answers hold while the layer's
+    // generation stays; an attached one's schema version may come back to a number after a rollback, so its
+    // answers also go with the next statement through this connection.
     struct Remembered {
         qint64 version = 0;
+        quint64 statements = 0;
         RowSet rows;
         QString catalog; // as the rows name it
     };
     QHash<QString, Remembered> catalogue_;
+    quint64 statements_ = 0;
 
     // Names of one database match as SQLite matches them: ASCII letters in any case, others as they are.
     static QString catalogueKey(QChar kind, const QString& schema, const QString& name)
@@ -375,7 +411,8 @@ private:
         // A name of blanks alone is a restriction (to no table).
         const QString key = restricted ? catalogueKey(kind, schema, name) : QString(kind) + schema;
         const auto known = catalogue_.constFind(key);
-        if (known != catalogue_.constEnd() && known->version == *version) {
+        if (known != catalogue_.constEnd() && known->version == *version &&
+            (known->statements == statements_ || schema == QLatin1String("main"))) {
             Outcome out;
             out.rows = known->rows;
             // The catalog as this call names it.
@@ -386,7 +423,7 @@ private:
         }
         Outcome out = read(*version);
         if (out.ok && out.rows && out.errors.isEmpty())
-            catalogue_.insert(key, Remembered{*version, *out.rows, catalogName(catalog)});
+            catalogue_.insert(key, Remembered{*version, statements_, *out.rows, catalogName(catalog)});
         return out;
     }
 
@@ -481,6 +518,33 @@ private:
         }
         out.rows = std::move(rs);
         return out;
+    }
+
+    // Column names by table (asciiLower) at the main schema's generation namesAt_. Asking for the generation
+    // first also brings the connection's copy of the schema up to date, so SQLite's lookups by name answer
+    // for the file as it is.
+    QHash<QString, QStringList> names_;
+    quint64 namesAt_ = 0;
+
+    bool currentNames()
+    {
+        const quint64 now = tsql_->schemaGeneration();
+        if (now != namesAt_) {
+            names_.clear();
+            namesAt_ = now;
+        }
+        return now != 0;
+    }
+
+    // Whether this database holds a table (no view) of that name, not one of SQLite's own: from the
+    // connection's copy of the schema, so only once currentNames() was asked.
+    bool plainTable(const QString& name) const
+    {
+        if (name.isEmpty() || name.contains(QChar(0)) || !name.isValidUtf16() ||
+            name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            return false;
+        return sqlite3_table_column_metadata(handle_, "main", name.toUtf8().constData(), nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
     // The stored name of the table of that name, or an empty one where no table or view has it; nothing

@@ -11,6 +11,8 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -224,6 +226,18 @@ protected:
                 EXPECT_TRUE(sameRows(columns, wantedColumns)) << "got\n"
                                                               << show(columns).toStdString() << "wanted\n"
                                                               << show(wantedColumns).toStdString();
+                // The yes/no answers, where the engine gives them, say what the rowsets hold.
+                if (const std::optional<bool> listed = cnn_.tableListed(c.restriction.toString(), name)) {
+                    ++cheapAnswers_;
+                    EXPECT_EQ(*listed, !wantedTables.empty());
+                }
+                if (const std::optional<QStringList> names = cnn_.columnNames(c.restriction.toString(), name)) {
+                    ++cheapAnswers_;
+                    QStringList wanted;
+                    for (const QVariantList& row : wantedColumns)
+                        wanted << row.at(3).toString();
+                    EXPECT_EQ(*names, wanted);
+                }
             }
         }
     }
@@ -232,6 +246,7 @@ protected:
     ado::Environment env_;
     ado::Connection cnn_;
     sqlite3* handle_ = nullptr;
+    int cheapAnswers_ = 0;
 };
 
 TEST_F(Catalogue, OneTableAnswersAsTheWholeCatalogueRead)
@@ -239,6 +254,7 @@ TEST_F(Catalogue, OneTableAnswersAsTheWholeCatalogueRead)
     expectSameAnswers();
     // Again, each answer now also after the same name's other answer.
     expectSameAnswers();
+    EXPECT_GT(cheapAnswers_, 0);
 }
 
 TEST_F(Catalogue, ChangesThroughAnotherConnectionShowAtOnce)
@@ -296,6 +312,57 @@ TEST_F(Catalogue, ARolledBackSchemaIsNotTakenForTheOneRead)
     EXPECT_TRUE(schema(ado::adSchemaColumns, QVariant(), QStringLiteral("Primera")).empty());
     EXPECT_EQ(schema(ado::adSchemaColumns, QVariant(), QStringLiteral("Segunda")).size(), 2u);
     ASSERT_TRUE(cnn_.CommitTrans().ok());
+}
+
+// The yes/no answers kept between questions go with any change of the schema: another connection's, this
+// one's own, and one it rolls back.
+TEST_F(Catalogue, YesNoAnswersFollowEveryChangeOfTheSchema)
+{
+    ado::Connection other(env_);
+    ASSERT_TRUE(other.Open("PROVIDER=SQLOLEDB;Server=sqlite;Database=testdb;UId=a;Pwd=b;").ok());
+    const auto names = [&](const char* table) {
+        return cnn_.columnNames(QString(), QString::fromUtf8(table)).value_or(QStringList{QStringLiteral("?")});
+    };
+    ASSERT_TRUE(cnn_.Execute("CREATE TABLE Nueva (a int)").ok());
+    EXPECT_EQ(names("nueva"), QStringList({"a"}));
+    EXPECT_EQ(cnn_.tableListed(QString(), QStringLiteral("NUEVA")), std::optional<bool>(true));
+
+    ASSERT_TRUE(other.Execute("ALTER TABLE Nueva ADD [b c] int").ok());
+    EXPECT_EQ(names("Nueva"), QStringList({"a", "b c"}));
+
+    ASSERT_TRUE(cnn_.BeginTrans().ok());
+    ASSERT_TRUE(cnn_.Execute("ALTER TABLE Nueva ADD d int NULL").ok());
+    EXPECT_EQ(names("Nueva"), QStringList({"a", "b c", "d"}));
+    ASSERT_TRUE(cnn_.RollbackTrans().ok());
+    EXPECT_EQ(names("Nueva"), QStringList({"a", "b c"}));
+
+    // A statement that fails leaves the schema as it was, and the answer with it.
+    EXPECT_FALSE(cnn_.Execute("ALTER TABLE Nueva ADD a int").ok());
+    EXPECT_EQ(names("NUEVA"), QStringList({"a", "b c"}));
+
+    ASSERT_TRUE(other.Execute("DROP TABLE Nueva").ok());
+    EXPECT_NE(cnn_.tableListed(QString(), QStringLiteral("Nueva")), std::optional<bool>(true));
+    EXPECT_EQ(cnn_.columnNames(QString(), QStringLiteral("Nueva")), std::nullopt);
+    ASSERT_TRUE(other.Execute("CREATE VIEW Nueva AS SELECT 1 AS uno").ok());
+    // A view is the rowset's to tell.
+    EXPECT_EQ(cnn_.tableListed(QString(), QStringLiteral("Nueva")), std::nullopt);
+    EXPECT_EQ(cnn_.columnNames(QString(), QStringLiteral("Nueva")), std::nullopt);
+}
+
+// An attached database's schema version may come back to a number after a rollback: what was read of it
+// goes with the next statement.
+TEST_F(Catalogue, AnAttachedSchemaRolledBackIsReadAgain)
+{
+    const auto columns = [&](const char* table) {
+        return schema(ado::adSchemaColumns, QStringLiteral("otherdb"), QString::fromUtf8(table)).size();
+    };
+    ASSERT_TRUE(cnn_.BeginTrans().ok());
+    raw("CREATE TABLE otherdb.Primera (a int)");
+    EXPECT_EQ(columns("Primera"), 1u);
+    ASSERT_TRUE(cnn_.RollbackTrans().ok());
+    raw("CREATE TABLE otherdb.Segunda (a int, b int)");
+    EXPECT_EQ(columns("Primera"), 0u);
+    EXPECT_EQ(columns("Segunda"), 2u);
 }
 
 } // namespace
