@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sodium.h>
 #include <sqlite3.h>
 
 TEST_F(DialectTest, BatchWithGoRunsEveryStatementInOrder)
@@ -545,6 +546,38 @@ TEST_F(DialectTest, ServerPrincipalsKeepSqlServerErrorNumbers)
     EXPECT_FALSE(f.readAll().contains("secreto"));
     ok("EXEC sp_droplogin 'juan'");
     EXPECT_EQ(native("EXEC sp_droplogin 'juan'"), 15007);
+}
+
+// Earlier releases hashed logins' passwords with libsodium's heavier interactive setting; the setting is
+// read back from each stored hash, so those logins keep their passwords.
+TEST_F(DialectTest, LoginsHashedWithTheEarlierSettingStillVerify)
+{
+    ok("EXEC sp_addlogin N'antiguo', 'nueva', 'EMPRESA'");
+    ASSERT_GE(sodium_init(), 0);
+    const QByteArray password("clave de antes");
+    char earlier[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str(earlier, password.constData(), quint64(password.size()),
+                                crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    sqlite3* master = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir_.file("master.sqlite")).constData(), &master), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(master, "UPDATE logins SET password_hash = ?1 WHERE name = 'antiguo'", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(st, 1, earlier, -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    EXPECT_EQ(sqlite3_changes(master), 1);
+    sqlite3_close(master);
+
+    const dialect::ServerContext server{dir_.path(), "EMPRESA", "sa"};
+    EXPECT_TRUE(dialect::verifyLogin(server, "ANTIGUO", "clave de antes"));
+    EXPECT_FALSE(dialect::verifyLogin(server, "antiguo", "nueva"));
+    // A new password is stored with today's setting and verifies as well.
+    ok("EXEC sp_password NULL,'otra','antiguo'");
+    EXPECT_TRUE(dialect::verifyLogin(server, "antiguo", "otra"));
+    EXPECT_FALSE(dialect::verifyLogin(server, "antiguo", "clave de antes"));
 }
 
 TEST_F(DialectTest, ExecArgumentsFollowSqlServer)

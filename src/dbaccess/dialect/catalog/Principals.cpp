@@ -11,6 +11,8 @@
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "platform/Paths.h"
 
+#include <cstddef>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -32,14 +34,20 @@ bool databaseExists(Engine& e, const QString& name)
            !e.databaseFile(name).isEmpty();
 }
 
+// Argon2id at the commonly recommended floor for stored passwords (19 MiB, two passes): converting a
+// company's users makes one hash per login, and libsodium's interactive setting takes three times the
+// memory and time of this one. The setting goes into each stored hash, so hashes made with another one
+// still verify.
+constexpr unsigned long long kHashPasses = 2;
+constexpr std::size_t kHashMemory = 19 * 1024 * 1024;
+
 QString hashPassword(const QString& password)
 {
     if (sodium_init() < 0)
         return QString();
     const QByteArray p = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), kHashPasses, kHashMemory) != 0)
         return QString();
     return QString::fromLatin1(out);
 }
