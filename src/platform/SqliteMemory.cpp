@@ -15,42 +15,96 @@ namespace sqlitememory {
 
 namespace {
 
-// Each block starts with its usable size, as SQLite's own allocator keeps it (the caller's part stays
-// 8-byte aligned); a small block's size class is that size's 16-byte step.
+// Each block starts with a header, its usable size (as SQLite's own allocator keeps it) in the low half and its
+// size class in the high half, 0 for a block of the C library's; the caller's part stays 8-byte aligned. A kept
+// block keeps its header and is linked through the caller's part, so handing it out again writes nothing.
 constexpr std::size_t kHeader = 8;
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = (std::size_t(kSqliteSmallBlock) + kHeader) / kGrain;
+constexpr std::size_t kSmallGrain = 16;
+constexpr std::size_t kMediumGrain = 128;
+constexpr std::size_t kSmallClasses = (std::size_t(kSqliteSmallBlock) + kHeader) / kSmallGrain;
+constexpr std::size_t kMediumBase = std::size_t(kSqliteSmallBlock) + kHeader;
+constexpr std::size_t kClasses = kSmallClasses + 1 + (std::size_t(kSqliteKeptBlock) - kMediumBase) / kMediumGrain;
+static_assert((std::size_t(kSqliteKeptBlock) - kMediumBase) % kMediumGrain == 0);
 
 struct FreeBlock {
     FreeBlock* next;
 };
 
 // Plain data with no destructor: SQLite may free a block on this thread after the C++ thread-locals are
-// gone (a connection closed by a static object at exit).
+// gone (a connection closed by a static object at exit). The limit is 0 until the thread's end is
+// registered and again after it, so that one comparison sends a first block and a full cache off the
+// common path.
 struct ThreadCache {
     FreeBlock* lists[kClasses + 1];
     std::size_t bytes;
-    bool registered;
+    std::size_t limit;
     bool closed;
 };
 
-constinit thread_local ThreadCache cache{};
+// Initial-exec: the lists' place is fixed when the program loads, so reaching them is no call (a call would
+// also make each allocation save and restore registers).
+constinit thread_local ThreadCache cache [[gnu::tls_model("initial-exec")]]{};
 
 pthread_key_t threadEnd;
 pthread_once_t threadEndOnce = PTHREAD_ONCE_INIT;
 
-// A thread's cached blocks go back to the C library when the thread ends; what it frees after that goes
+inline void* rawOf(void* block)
+{
+    return static_cast<char*>(block) - kHeader;
+}
+
+inline std::uint64_t headerOf(void* block)
+{
+    return *static_cast<std::uint64_t*>(rawOf(block));
+}
+
+inline void* handedOut(void* raw, std::size_t usable, std::size_t sizeClass)
+{
+    *static_cast<std::uint64_t*>(raw) = std::uint64_t(usable) | (std::uint64_t(sizeClass) << 32);
+    return static_cast<char*>(raw) + kHeader;
+}
+
+// Only for a request of up to kSqliteKeptBlock bytes. Above the small steps a class's usable size is a
+// multiple of 128 bytes: SQLite sizes some tables by what a block holds (a hash table asks for 1 KiB and
+// rebuilds itself whenever it finds more buckets than that).
+inline std::size_t classOf(std::size_t usable)
+{
+    return usable <= std::size_t(kSqliteSmallBlock)
+               ? (usable + kHeader + kSmallGrain - 1) / kSmallGrain
+               : kSmallClasses + 1 + (usable + kMediumGrain - 1 - kMediumBase) / kMediumGrain;
+}
+
+inline std::size_t usableOfClass(std::size_t sizeClass)
+{
+    return sizeClass <= kSmallClasses ? sizeClass * kSmallGrain - kHeader
+                                      : kMediumBase + (sizeClass - kSmallClasses - 1) * kMediumGrain;
+}
+
+inline std::size_t largeSize(std::size_t bytes)
+{
+    return (bytes + 7) & ~std::size_t(7);
+}
+
+inline void keep(void* block, std::size_t sizeClass, std::size_t raw)
+{
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = cache.lists[sizeClass];
+    cache.lists[sizeClass] = b;
+    cache.bytes += raw;
+}
+
+// A thread's kept blocks go back to the C library when the thread ends; what it frees after that goes
 // there directly.
 void emptyCache(void*)
 {
     for (FreeBlock*& head : cache.lists)
         while (FreeBlock* b = head) {
             head = b->next;
-            std::free(b);
+            std::free(rawOf(b));
         }
     cache.bytes = 0;
+    cache.limit = 0;
     cache.closed = true;
-    cache.registered = false;
 }
 
 void makeThreadEndKey()
@@ -59,46 +113,33 @@ void makeThreadEndKey()
 }
 
 // Off the common path: a thread's first kept block, a full cache, a large block, a thread past its end.
-[[gnu::noinline]] void releaseRarely(void* raw, std::size_t usable)
+[[gnu::noinline]] void releaseRarely(void* block)
 {
-    if (usable <= std::size_t(kSqliteSmallBlock) && !cache.closed && !cache.registered) {
-        cache.registered = true;
+    const std::uint64_t header = headerOf(block);
+    const std::size_t sizeClass = std::size_t(header >> 32);
+    const std::size_t raw = std::size_t(std::uint32_t(header)) + kHeader;
+    if (sizeClass != 0 && !cache.closed && cache.limit == 0) {
+        cache.limit = kSqliteCachedBytes;
         pthread_once(&threadEndOnce, &makeThreadEndKey);
         pthread_setspecific(threadEnd, &cache);
-        const std::size_t c = (usable + kHeader) / kGrain;
-        auto* b = static_cast<FreeBlock*>(raw);
-        b->next = cache.lists[c];
-        cache.lists[c] = b;
-        cache.bytes += c * kGrain;
+        keep(block, sizeClass, raw);
         return;
     }
-    std::free(raw);
+    std::free(rawOf(block));
 }
 
-inline std::size_t classOf(std::size_t usable)
+[[gnu::noinline]] void* allocateFresh(std::size_t sizeClass)
 {
-    return (usable + kHeader + kGrain - 1) / kGrain;
+    const std::size_t usable = usableOfClass(sizeClass);
+    void* p = std::malloc(usable + kHeader);
+    return p ? handedOut(p, usable, sizeClass) : nullptr;
 }
 
-inline void* handedOut(void* raw, std::size_t usable)
+[[gnu::noinline]] void* allocateLarge(std::size_t usable)
 {
-    *static_cast<std::int64_t*>(raw) = std::int64_t(usable);
-    return static_cast<char*>(raw) + kHeader;
-}
-
-inline void* rawOf(void* block)
-{
-    return static_cast<char*>(block) - kHeader;
-}
-
-inline std::size_t usableOf(void* block)
-{
-    return std::size_t(*static_cast<std::int64_t*>(rawOf(block)));
-}
-
-inline std::size_t largeSize(std::size_t bytes)
-{
-    return (bytes + 7) & ~std::size_t(7);
+    const std::size_t rounded = largeSize(usable);
+    void* raw = std::malloc(rounded + kHeader);
+    return raw ? handedOut(raw, rounded, 0) : nullptr;
 }
 
 } // namespace
@@ -106,38 +147,29 @@ inline std::size_t largeSize(std::size_t bytes)
 void* allocate(int bytes)
 {
     const std::size_t usable = bytes > 0 ? std::size_t(bytes) : 1;
-    if (usable <= std::size_t(kSqliteSmallBlock)) {
-        const std::size_t c = classOf(usable);
-        if (FreeBlock* b = cache.lists[c]) {
-            cache.lists[c] = b->next;
-            cache.bytes -= c * kGrain;
-            return handedOut(b, c * kGrain - kHeader);
-        }
-        void* raw = std::malloc(c * kGrain);
-        return raw ? handedOut(raw, c * kGrain - kHeader) : nullptr;
-    }
-    const std::size_t rounded = largeSize(usable);
-    void* raw = std::malloc(rounded + kHeader);
-    return raw ? handedOut(raw, rounded) : nullptr;
+    if (usable > std::size_t(kSqliteKeptBlock))
+        return allocateLarge(usable);
+    const std::size_t c = classOf(usable);
+    FreeBlock* b = cache.lists[c];
+    if (!b)
+        return allocateFresh(c);
+    cache.lists[c] = b->next;
+    cache.bytes -= std::size_t(std::uint32_t(headerOf(b))) + kHeader;
+    return b;
 }
 
 void release(void* block)
 {
     if (!block)
         return;
-    const std::size_t usable = usableOf(block);
-    void* raw = rawOf(block);
-    const std::size_t c = (usable + kHeader) / kGrain;
-    // A registered thread's cache is open: it is closed only when the thread ends.
-    if (usable <= std::size_t(kSqliteSmallBlock) && cache.registered &&
-        cache.bytes + c * kGrain <= kSqliteCachedBytes) {
-        auto* b = static_cast<FreeBlock*>(raw);
-        b->next = cache.lists[c];
-        cache.lists[c] = b;
-        cache.bytes += c * kGrain;
+    const std::uint64_t header = headerOf(block);
+    const std::size_t c = std::size_t(header >> 32);
+    const std::size_t raw = std::size_t(std::uint32_t(header)) + kHeader;
+    if (c != 0 && cache.bytes + raw <= cache.limit) {
+        keep(block, c, raw);
         return;
     }
-    releaseRarely(raw, usable);
+    releaseRarely(block);
 }
 
 void* resize(void* block, int bytes)
@@ -145,14 +177,16 @@ void* resize(void* block, int bytes)
     if (!block)
         return allocate(bytes);
     const std::size_t wanted = bytes > 0 ? std::size_t(bytes) : 1;
-    const std::size_t usable = usableOf(block);
-    const std::size_t small = std::size_t(kSqliteSmallBlock);
-    if (usable <= small && wanted <= small && classOf(wanted) == classOf(usable))
+    const std::uint64_t header = headerOf(block);
+    const std::size_t c = std::size_t(header >> 32);
+    const std::size_t usable = std::size_t(std::uint32_t(header));
+    const std::size_t kept = std::size_t(kSqliteKeptBlock);
+    if (c != 0 && wanted <= kept && classOf(wanted) == c)
         return block;
-    if (usable > small && wanted > small) {
+    if (c == 0 && wanted > kept) {
         const std::size_t rounded = largeSize(wanted);
         void* raw = std::realloc(rawOf(block), rounded + kHeader);
-        return raw ? handedOut(raw, rounded) : nullptr;
+        return raw ? handedOut(raw, rounded, 0) : nullptr;
     }
     void* moved = allocate(bytes);
     if (!moved)
@@ -164,13 +198,13 @@ void* resize(void* block, int bytes)
 
 int size(void* block)
 {
-    return block ? int(usableOf(block)) : 0;
+    return block ? int(std::uint32_t(headerOf(block))) : 0;
 }
 
 int roundUp(int bytes)
 {
     const std::size_t n = bytes > 0 ? std::size_t(bytes) : 1;
-    return int(n <= std::size_t(kSqliteSmallBlock) ? classOf(n) * kGrain - kHeader : largeSize(n));
+    return int(n <= std::size_t(kSqliteKeptBlock) ? usableOfClass(classOf(n)) : largeSize(n));
 }
 
 std::size_t cachedBytes()

@@ -14,11 +14,14 @@ void configureSqliteMemory();
 // layer writes at most 128 KiB - 1 bytes at once (a larger one would fail as a full disk).
 inline constexpr int kStatementJournalInMemory = 128 * 1024 - 8;
 
-// The engine's allocator, as SQLite calls it. Blocks of up to kSqliteSmallBlock bytes go back to a free
-// list of their size on the thread that frees them and are handed out again from there, at most
-// kSqliteCachedBytes a thread; larger ones go to the C library. Exposed for its tests.
+// The engine's allocator, as SQLite calls it. Blocks of up to kSqliteKeptBlock bytes go back to a free list
+// of their size class on the thread that frees them and are handed out again from there, at most
+// kSqliteCachedBytes a thread; larger ones go to the C library. Blocks are 16-byte steps (with their header)
+// up to kSqliteSmallBlock and 128-byte steps above it: a prepared statement's and a page cache's blocks are
+// of a few kilobytes, which the C library serves slowly. Exposed for its tests.
 namespace sqlitememory {
 inline constexpr int kSqliteSmallBlock = 1024 - 8;
+inline constexpr int kSqliteKeptBlock = 16 * 1024;
 inline constexpr std::size_t kSqliteCachedBytes = 8 * 1024 * 1024;
 void* allocate(int bytes);
 void release(void* block);

@@ -34,8 +34,8 @@ bool holds(const void* p, int n, unsigned char seed)
 
 TEST(SqliteMemory, EveryBlockHoldsWhatWasAskedAndSaysItsSize)
 {
-    for (int n : {1, 7, 8, 9, 30, 100, 1000, mem::kSqliteSmallBlock, mem::kSqliteSmallBlock + 1, 4096, 65536,
-                  5 * 1024 * 1024}) {
+    for (int n : {1, 7, 8, 9, 30, 100, 1000, mem::kSqliteSmallBlock, mem::kSqliteSmallBlock + 1, 2424, 4096,
+                  mem::kSqliteKeptBlock, mem::kSqliteKeptBlock + 1, 65536, 5 * 1024 * 1024}) {
         void* p = mem::allocate(n);
         ASSERT_NE(p, nullptr) << n;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 8, 0u) << n;
@@ -62,9 +62,50 @@ TEST(SqliteMemory, AFreedSmallBlockIsHandedOutAgainOnItsThread)
         EXPECT_EQ(mem::cachedBytes(), 0u);
         mem::release(b);
         // a large block is never kept
-        mem::release(mem::allocate(mem::kSqliteSmallBlock + 1));
+        mem::release(mem::allocate(mem::kSqliteKeptBlock + 1));
         EXPECT_EQ(mem::cachedBytes(), 112u);
     }).join();
+}
+
+TEST(SqliteMemory, AFreedBlockOfAFewKilobytesIsHandedOutAgainInSteps)
+{
+    std::thread([] {
+        mem::release(mem::allocate(10)); // the thread's lists are open
+        const std::size_t before = mem::cachedBytes();
+        void* a = mem::allocate(4360);
+        EXPECT_EQ(mem::size(a), 4480);
+        mem::release(a);
+        EXPECT_EQ(mem::cachedBytes(), before + 4488);
+        void* b = mem::allocate(4480); // the same 128-byte step
+        EXPECT_EQ(b, a);
+        EXPECT_EQ(mem::cachedBytes(), before);
+        void* c = mem::allocate(4481); // the next one
+        EXPECT_EQ(mem::size(c), 4608);
+        // just past the 16-byte steps
+        void* d = mem::allocate(mem::kSqliteSmallBlock);
+        EXPECT_EQ(mem::size(d), mem::kSqliteSmallBlock);
+        mem::release(d);
+        void* e = mem::allocate(mem::kSqliteSmallBlock + 1);
+        EXPECT_NE(e, d);
+        EXPECT_EQ(mem::size(e), 1024);
+        // the largest kept block
+        void* f = mem::allocate(mem::kSqliteKeptBlock);
+        EXPECT_EQ(mem::size(f), mem::kSqliteKeptBlock);
+        mem::release(f);
+        EXPECT_EQ(mem::allocate(mem::kSqliteKeptBlock - 100), f);
+        mem::release(f);
+        mem::release(e);
+        mem::release(c);
+        mem::release(b);
+    }).join();
+}
+
+// SQLite sizes some of its tables by what their block holds: a hash table that asks for 1 KiB, its most, and
+// is given more would rebuild itself at each new entry.
+TEST(SqliteMemory, APowerOfTwoPastTheSmallStepsIsGivenAsAsked)
+{
+    for (int n : {1024, 2048, 4096, 8192, mem::kSqliteKeptBlock})
+        EXPECT_EQ(mem::roundUp(n), n) << n;
 }
 
 TEST(SqliteMemory, AResizedBlockKeepsItsBytes)
@@ -73,8 +114,12 @@ TEST(SqliteMemory, AResizedBlockKeepsItsBytes)
         int from, to;
     };
     const int small = mem::kSqliteSmallBlock;
+    const int kept = mem::kSqliteKeptBlock;
     for (const Case c : {Case{20, 24}, Case{20, 200}, Case{200, 20}, Case{100, small + 100},
-                         Case{small + 100, 50}, Case{small + 100, 300000}, Case{300000, small + 1}}) {
+                         Case{small + 100, 50}, Case{small + 100, small + 120}, Case{small + 100, 3000},
+                         Case{3000, small + 100}, Case{small + 100, 300000}, Case{300000, small + 1},
+                         Case{kept, kept + 1}, Case{kept + 1, kept}, Case{kept + 1, kept + 5000},
+                         Case{300000, kept + 8}}) {
         void* p = mem::allocate(c.from);
         fill(p, c.from, 7);
         void* q = mem::resize(p, c.to);
