@@ -3,6 +3,10 @@
 #include "platform/Secrets.h"
 #include "platform/TextCodec.h"
 
+#include <QStringBuilder>
+
+#include <ctime>
+
 namespace dbaccess {
 
 QString errorLogAnswerWord(int answer)
@@ -27,8 +31,8 @@ QString errorLogAnswerWord(int answer)
 
 QString errorLogPrompt(int number, const QString& description)
 {
-    return QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(number) +
-           QStringLiteral(") ") + description.trimmed();
+    return QStringLiteral("Ha ocurrido el Siguiente Error (") % QString::number(number) % QStringLiteral(") ") %
+           QStringView(description).trimmed();
 }
 
 QString errorLogLine(const QDateTime& when, const QString& routine, const QString& prompt, int answer)
@@ -67,15 +71,32 @@ QString errorLogStamp(const QDateTime& when)
     return out;
 }
 
+QString lineOfStamp(const QString& stamp, const QString& routine, const QString& maskedPrompt, int answer)
+{
+    const QString routineField = routine.isNull() ? QString() : QString(QStringLiteral(" - ") % routine).trimmed();
+    return stamp % QStringLiteral(" Rutina: ") % routineField % QStringLiteral(" Mensaje ") %
+           QStringView(maskedPrompt).trimmed() % QStringLiteral(" Respondio : ") % errorLogAnswerWord(answer);
+}
+
 } // namespace
 
 QString errorLogLineOfMasked(const QDateTime& when, const QString& routine, const QString& maskedPrompt,
                              int answer)
 {
-    const QString routineField = routine.isNull() ? QString() : (QStringLiteral(" - ") + routine).trimmed();
-    return errorLogStamp(when) + QStringLiteral(" Rutina: ") + routineField +
-           QStringLiteral(" Mensaje ") + maskedPrompt.trimmed() + QStringLiteral(" Respondio : ") +
-           errorLogAnswerWord(answer);
+    return lineOfStamp(errorLogStamp(when), routine, maskedPrompt, answer);
+}
+
+QString errorLogLineOfMaskedNow(const QString& routine, const QString& maskedPrompt, int answer)
+{
+    // A run writes many lines within one second: the stamp is made once for each second.
+    thread_local qint64 stampSecond = -1;
+    thread_local QString stamp;
+    const qint64 now = qint64(std::time(nullptr));
+    if (now != stampSecond) {
+        stamp = errorLogStamp(QDateTime::fromSecsSinceEpoch(now));
+        stampSecond = now;
+    }
+    return lineOfStamp(stamp, routine, maskedPrompt, answer);
 }
 
 bool appendErrorLogLine(const QString& path, const QString& line, QString* problem)

@@ -20,6 +20,8 @@ QString errorLogLine(const QDateTime& when, const QString& routine, const QStrin
 // masking it again as one text would take the error's number and words for a statement's values.
 QString errorLogLineOfMasked(const QDateTime& when, const QString& routine, const QString& maskedPrompt,
                              int answer);
+// The same, dated now.
+QString errorLogLineOfMaskedNow(const QString& routine, const QString& maskedPrompt, int answer);
 
 // Appends the line with CR LF, in Windows-1252, creating the file; false (and *problem) when it cannot be
 // written, a file that is a link or not the user's own included.

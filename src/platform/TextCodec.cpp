@@ -49,6 +49,10 @@ QByteArray toWindows1252(const QString& text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
+        if (c < 0x80) {
+            *w++ = char(c);
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
             ++i; // one "?" for one character
         *w++ = encodeOne(c);

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringBuilder>
 
 #include <exception>
 #include <random>
@@ -143,7 +144,7 @@ void UpdateRun::appendLine(const QString& text)
 
 void UpdateRun::appendMaskedLine(const QString& line)
 {
-    text1_ += QStringLiteral("\r\n") + line;
+    text1_.append(QLatin1String("\r\n")).append(line);
     if (logSink)
         logSink(line);
 }
@@ -160,17 +161,41 @@ QString UpdateRun::resolveScript(const QString& path) const
 {
     QString normal = path;
     normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QFileInfo info(normal);
-    const QDir dir = info.dir();
-    const QString name = info.fileName();
+    // The scripts asked for share a folder: the last one's, as QFileInfo reads it, serves the next.
+    const qsizetype slash = normal.lastIndexOf(QLatin1Char('/'));
+    QString name;
+    if (slash > 0 && lastFolder_.text.size() == slash && QStringView(normal).left(slash) == lastFolder_.text) {
+        name = normal.mid(slash + 1);
+    } else {
+        const QFileInfo info(normal);
+        name = info.fileName();
+        lastFolder_.text = slash > 0 ? normal.left(slash) : QString();
+        lastFolder_.path = info.dir().path();
+        lastFolder_.encoded = QFile::encodeName(lastFolder_.path);
+    }
+    const QString& folder = lastFolder_.path;
     // A listing kept since the folder last changed tells a name that is not there without asking for it.
     qint64 changedNs = -1;
-    const ScriptFolderListing* kept = keptScriptFolder(dir.path(), &changedNs);
-    if ((!kept || kept->entries.contains(name)) && info.exists())
-        return info.filePath();
-    const ScriptFolderListing& listing = kept ? *kept : listScriptFolder(dir.path(), changedNs);
-    const QString file = listing.byFoldedName.value(name.toCaseFolded());
-    return file.isEmpty() ? QString() : dir.filePath(file);
+    const ScriptFolderListing* kept = keptScriptFolder(folder, &changedNs);
+    if ((!kept || kept->entries.contains(name)) && QFileInfo::exists(normal))
+        return normal;
+    const ScriptFolderListing& listing = kept ? *kept : listScriptFolder(folder, changedNs);
+    const QString file = listing.byFoldedName.value(foldedName(name));
+    return file.isEmpty() ? QString() : QDir(folder).filePath(file);
+}
+
+QString UpdateRun::foldedName(const QString& name)
+{
+    // The names are ASCII but for a few: those fold as toCaseFolded does, the others are read whole.
+    QString folded(name.size(), Qt::Uninitialized);
+    QChar* w = folded.data();
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80)
+            return name.toCaseFolded();
+        *w++ = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return folded;
 }
 
 // A run asks for over a thousand scripts, most of them missing from the folder: it is listed again only
@@ -179,7 +204,8 @@ QString UpdateRun::resolveScript(const QString& path) const
 const UpdateRun::ScriptFolderListing* UpdateRun::keptScriptFolder(const QString& folder, qint64* changedNs) const
 {
     struct stat st {};
-    *changedNs = ::stat(QFile::encodeName(folder).constData(), &st) == 0
+    const QByteArray encoded = folder == lastFolder_.path ? lastFolder_.encoded : QFile::encodeName(folder);
+    *changedNs = ::stat(encoded.constData(), &st) == 0
                      ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
                      : -1;
     if (scriptFolder_ && *changedNs >= 0 && scriptFolder_->path == folder &&
@@ -217,7 +243,7 @@ void UpdateRun::runWrapper(const QString& Archivo, const QString& Solo, bool& Pe
         PermiteDrop = true;
     const QString file = resolveScript(Archivo);
     if (file.isEmpty()) {
-        missingScript(QFileInfo(Archivo).fileName());
+        missingScript(Archivo.mid(Archivo.lastIndexOf(QLatin1Char('/')) + 1)); // QFileInfo's file name
         return;
     }
     ++state_.tally.scriptsRun;
@@ -271,7 +297,7 @@ void UpdateRun::GrabaFecha(const QString& next)
     if (!current_ || current_->keyWriteLogs)
         passLine(state_.passKey);
     // By CLAVE alone: where the key has rows in several groups, all of them move together.
-    execute(db(), QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ") + dbaccess::sql::quoted(next) +
+    execute(db(), QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ") % dbaccess::sql::quoted(next) %
                       QStringLiteral(" WHERE CLAVE = 'FECHAUPDATE'"));
     state_.keyWritten = true;
     verifyKey(next, QStringLiteral("No se pudo grabar la fecha de actualizacion ") + next);
@@ -466,8 +492,8 @@ void UpdateRun::recordFailure(const QString& what, int number, const QString& de
     const QString text = platform::maskSecrets(description.trimmed());
     appendMaskedLine(QStringLiteral("Error ") + where + QStringLiteral(": ") + what + QStringLiteral(": (") +
                      QString::number(number) + QStringLiteral(") ") + text);
-    appendErrorLog(dbaccess::errorLogLineOfMasked(
-        QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
+    appendErrorLog(dbaccess::errorLogLineOfMaskedNow(
+        QStringLiteral("VerificaCampos"),
         dbaccess::errorLogPrompt(number, text + QStringLiteral(" [") + where + QStringLiteral(": ") + what +
                                              QLatin1Char(']')),
         0));
@@ -492,7 +518,7 @@ void UpdateRun::appendErrorLog(const QString& line)
     }
     if (state_.errorLog) {
         // Flushed at once: the other writers of the file append between the run's lines.
-        if (state_.errorLog->write(platform::toWindows1252(line + QStringLiteral("\r\n"))) >= 0 &&
+        if (state_.errorLog->write(platform::toWindows1252(line).append("\r\n", 2)) >= 0 &&
             state_.errorLog->flush())
             return;
         problem = state_.errorLog->errorString();
@@ -528,20 +554,20 @@ void UpdateRun::missingScript(const QString& file)
     ++state_.tally.scriptsMissing;
     if (!listedAsMissing(file))
         state_.tally.missingScripts << file;
-    const QString where =
-        state_.passKey.isEmpty() ? QString() : QStringLiteral(" (paso ") + state_.passKey + QLatin1Char(')');
-    const QString line = QStringLiteral("No se encontró el script ") + file + where;
+    const QString line = state_.passKey.isEmpty()
+                             ? QString(QStringLiteral("No se encontró el script ") % file)
+                             : QString(QStringLiteral("No se encontró el script ") % file %
+                                       QStringLiteral(" (paso ") % state_.passKey % QLatin1Char(')'));
     const QString prompt = dbaccess::errorLogPrompt(53, line);
     // The file name is the catalogue's own: only a key read from the table could bring a secret in.
     if (keyOfDigits(state_.passKey)) {
         appendMaskedLine(line);
-        appendErrorLog(dbaccess::errorLogLineOfMasked(QDateTime::currentDateTime(),
-                                                      QStringLiteral("VerificaCampos"), prompt, 0));
+        appendErrorLog(dbaccess::errorLogLineOfMaskedNow(QStringLiteral("VerificaCampos"), prompt, 0));
         return;
     }
     appendLine(line);
-    appendErrorLog(
-        dbaccess::errorLogLine(QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"), prompt, 0));
+    appendErrorLog(dbaccess::errorLogLineOfMaskedNow(QStringLiteral("VerificaCampos"),
+                                                     platform::maskSecrets(prompt.trimmed()), 0));
 }
 
 bool UpdateRun::listedAsMissing(const QString& file)
@@ -585,10 +611,11 @@ void UpdateRun::scriptFailed(const QString& file, const std::vector<sqltools::Sc
 
 void UpdateRun::passLine(const QString& key)
 {
+    const QString line = kLinea % key;
     if (keyOfDigits(key))
-        appendMaskedLine(kLinea + key);
+        appendMaskedLine(line);
     else
-        appendLine(kLinea + key);
+        appendLine(line);
 }
 
 void UpdateRun::muestra(const QString& key)

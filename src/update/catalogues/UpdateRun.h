@@ -309,6 +309,16 @@ private:
     // The listing kept for the folder while it is still true, else null; *changedNs is the folder's change
     // time now (-1 when it cannot be read).
     const ScriptFolderListing* keptScriptFolder(const QString& folder, qint64* changedNs) const;
+    // The folder of the last script asked for: its text before the file name, the folder QFileInfo reads in it
+    // and that folder's name for the file system.
+    struct ScriptFolderText {
+        QString text;
+        QString path;
+        QByteArray encoded;
+    };
+    mutable ScriptFolderText lastFolder_;
+    // A file name folded as QString::toCaseFolded folds it.
+    static QString foldedName(const QString& name);
     // The folder listed anew, kept when its last change is a second old or more.
     const ScriptFolderListing& listScriptFolder(const QString& folder, qint64 changedNs) const;
 };

@@ -431,6 +431,32 @@ TEST_F(StepEngineTest, AKeptListingAnswersAsTheFolderDoes)
         }
 }
 
+// Scripts asked for in turn from two folders, each found in its own; a name beyond ASCII in any case.
+TEST_F(StepEngineTest, ScriptsOfTwoFoldersAskedInTurnAreFoundInTheirOwn)
+{
+    const QString at = session.programFolder;
+    ASSERT_TRUE(QDir(at).mkdir(QStringLiteral("otra")));
+    const QString other = at + QStringLiteral("otra/");
+    for (const QString& path : {at + QStringLiteral("Solo.sql"), other + QStringLiteral("Ñandú.SQL")}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    for (const QString& folder : {at, other})
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(run->resolveScript(at + QStringLiteral("solo.SQL")), at + QStringLiteral("Solo.sql")) << pass;
+        EXPECT_TRUE(run->resolveScript(other + QStringLiteral("solo.sql")).isEmpty()) << pass;
+        EXPECT_EQ(run->resolveScript(other + QStringLiteral("ñANDÚ.sql")), other + QStringLiteral("Ñandú.SQL"))
+            << pass;
+        EXPECT_TRUE(run->resolveScript(at + QStringLiteral("ñandú.sql")).isEmpty()) << pass;
+        EXPECT_EQ(run->resolveScript(QString(other).replace(QLatin1Char('/'), QLatin1Char('\\')) +
+                                     QStringLiteral("ÑANDÚ.SQL")),
+                  other + QStringLiteral("Ñandú.SQL"))
+            << pass;
+    }
+}
+
 TEST_F(StepEngineTest, MenuRowsBindTheirTextsAsLiterals)
 {
     const Action row =
