@@ -2,7 +2,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace platform::sql {
 
@@ -35,27 +37,70 @@ bool isDigit(QChar c)
     return c.unicode() < 0x80 ? c.unicode() >= u'0' && c.unicode() <= u'9' : c.isDigit();
 }
 
-// Words are nearly always ASCII, and mostly written in upper case already: the text itself is then shared,
-// and otherwise its upper case is made without the Unicode tables.
-QString upperWord(const QString& word)
-{
-    const auto* p = reinterpret_cast<const char16_t*>(word.utf16());
-    const qsizetype n = word.size();
-    qsizetype k = 0;
-    while (k < n && p[k] < 0x80 && !(p[k] >= u'a' && p[k] <= u'z'))
-        ++k;
-    if (k == n)
-        return word;
-    QString out(n, Qt::Uninitialized);
-    char16_t* w = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        if (u >= 0x80)
-            return word.toUpper();
-        w[i] = u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u;
+// The texts of one read's tokens, copied into blocks they share: a token's text costs no allocation of its
+// own. Each text is followed by a NUL, as any string's is; a holder that changes its text gets its own copy
+// unless it holds the block alone.
+class TextBlocks {
+public:
+    explicit TextBlocks(qsizetype expected) : next_(std::clamp<qsizetype>(expected, 32, kMaxBlock)) {}
+
+    QString copy(const QChar* from, qsizetype n)
+    {
+        char16_t* at = room(n);
+        std::memcpy(at, from, size_t(n) * sizeof(char16_t));
+        return slice(at, n);
     }
-    return out;
-}
+
+    // Words are nearly always ASCII, and mostly written in upper case already: the text itself is then
+    // shared, and otherwise its upper case is made without the Unicode tables.
+    QString upperOf(const QString& word)
+    {
+        const auto* p = reinterpret_cast<const char16_t*>(word.constData());
+        const qsizetype n = word.size();
+        qsizetype k = 0;
+        while (k < n && p[k] < 0x80 && !(p[k] >= u'a' && p[k] <= u'z'))
+            ++k;
+        if (k == n)
+            return word;
+        for (qsizetype i = k; i < n; ++i)
+            if (p[i] >= 0x80)
+                return word.toUpper();
+        char16_t* w = room(n);
+        for (qsizetype i = 0; i < n; ++i)
+            w[i] = p[i] >= u'a' && p[i] <= u'z' ? char16_t(p[i] - 0x20) : p[i];
+        return slice(w, n);
+    }
+
+private:
+    static constexpr qsizetype kMaxBlock = 8192;
+
+    char16_t* room(qsizetype n)
+    {
+        if (used_ + n + 1 > size_) {
+            const qsizetype size = std::max(next_, n + 1);
+            block_ = QString(size, Qt::Uninitialized);
+            base_ = reinterpret_cast<char16_t*>(block_.data()); // written through while the block is shared
+            size_ = size;
+            used_ = 0;
+        }
+        return base_ + used_;
+    }
+
+    QString slice(char16_t* at, qsizetype n)
+    {
+        at[n] = u'\0';
+        used_ += n + 1;
+        QTypedArrayData<char16_t>* header = block_.data_ptr().d_ptr();
+        header->ref();
+        return QString(QString::DataPointer(header, at, n));
+    }
+
+    QString block_;
+    char16_t* base_ = nullptr;
+    qsizetype size_ = 0;
+    qsizetype used_ = 0;
+    qsizetype next_;
+};
 
 // A one-character operator's text, shared by every token of it rather than made for each.
 QString operatorText(char16_t c)
@@ -72,10 +117,13 @@ QString operatorText(char16_t c)
 // One pass over a text: blanks and comments set flags, everything else becomes a token.
 class Lexer {
 public:
-    explicit Lexer(const QString& s) : s_(s), n_(int(s.size())) { r_.tokens.reserve(s.size() / 4 + 4); }
-    Lexer(const QString& s, const LexPosition& from)
+    explicit Lexer(const QString& s) : s_(s), n_(int(s.size())), texts_(2 * s.size() + 8)
+    {
+        r_.tokens.reserve(s.size() / 4 + 4);
+    }
+    Lexer(const QString& s, const LexPosition& from, size_t count)
         : s_(s), n_(int(s.size())), i_(from.pos), line_(from.line), space_(from.spaceBefore),
-          atLineStart_(from.lineStart)
+          atLineStart_(from.lineStart), texts_(qsizetype(std::min<size_t>(count, 1 << 20)) * 8)
     {
     }
 
@@ -105,12 +153,18 @@ public:
 private:
     QChar at(int k) const { return k < n_ ? s_[k] : QChar(); }
 
+    // The source's text from `start` to where reading stands.
+    QString piece(int start)
+    {
+        return i_ > start ? texts_.copy(s_.constData() + start, i_ - start) : s_.mid(start, 0);
+    }
+
     void push(Token::Kind kind, QString text, int start)
     {
         Token t;
         t.kind = kind;
         if (kind == Token::Word)
-            t.setUpper(upperWord(text));
+            t.setUpper(texts_.upperOf(text));
         t.text = std::move(text);
         t.pos = start;
         t.end = i_;
@@ -187,16 +241,14 @@ private:
             countLines(start, i_);
         } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
             ++i_;
-            QString name = enclosed(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'));
             // the server compares names without their trailing blanks: [Comment ] is Comment
-            if (c == QLatin1Char('['))
-                while (name.size() > 1 && name.back() == QLatin1Char(' '))
-                    name.chop(1);
+            QString name =
+                enclosed(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'), c == QLatin1Char('['));
             push(Token::Quoted, std::move(name), start);
             countLines(start, i_);
         } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(i_ + 1)))) {
             number();
-            push(Token::Number, s_.mid(start, i_ - start), start);
+            push(Token::Number, piece(start), start);
         } else if ((c == QLatin1Char('$') || c.unicode() > 0x7f) && c.category() == QChar::Symbol_Currency &&
                    moneyFollows(i_ + 1)) {
             money();
@@ -204,16 +256,16 @@ private:
             ++i_;
             while (i_ < n_ && isIdentPart(s_[i_]))
                 ++i_;
-            push(c == QLatin1Char('@') ? Token::Variable : Token::TempName, s_.mid(start, i_ - start), start);
+            push(c == QLatin1Char('@') ? Token::Variable : Token::TempName, piece(start), start);
         } else if (isIdentStart(c)) {
             bool marked = false;
             i_ = wordEnd(start, &marked);
-            push(Token::Word, s_.mid(start, i_ - start), start);
+            push(Token::Word, piece(start), start);
             r_.tokens.back().marked = marked;
         } else {
             const bool two = isTwoCharOp();
             i_ += two ? 2 : 1;
-            push(Token::Op, two ? s_.mid(start, 2) : operatorText(c.unicode()), start);
+            push(Token::Op, two ? piece(start) : operatorText(c.unicode()), start);
         }
     }
 
@@ -238,8 +290,9 @@ private:
         return k;
     }
 
-    // The text up to the closing character (doubled inside: one of it), past which i_ ends.
-    QString enclosed(QChar close)
+    // The text up to the closing character (doubled inside: one of it), past which i_ ends; `trimmed`: without
+    // its trailing blanks, keeping one character at least.
+    QString enclosed(QChar close, bool trimmed = false)
     {
         QString text;
         int from = i_;
@@ -248,7 +301,10 @@ private:
             if (at < 0) {
                 r_.unterminated = true;
                 i_ = n_;
-                return text.append(QStringView(s_).mid(from));
+                text.append(QStringView(s_).mid(from));
+                while (trimmed && text.size() > 1 && text.back() == QLatin1Char(' '))
+                    text.chop(1);
+                return text;
             }
             if (at + 1 < n_ && s_[at + 1] == close) {
                 text += QStringView(s_).mid(from, at + 1 - from);
@@ -256,9 +312,16 @@ private:
                 continue;
             }
             i_ = at + 1;
-            if (text.isEmpty())
-                return s_.mid(from, at - from);
-            return text.append(QStringView(s_).mid(from, at - from));
+            if (text.isEmpty()) {
+                int end = at;
+                while (trimmed && end - from > 1 && s_[end - 1] == QLatin1Char(' '))
+                    --end;
+                return end > from ? texts_.copy(s_.constData() + from, end - from) : s_.mid(from, 0);
+            }
+            text.append(QStringView(s_).mid(from, at - from));
+            while (trimmed && text.size() > 1 && text.back() == QLatin1Char(' '))
+                text.chop(1);
+            return text;
         }
     }
 
@@ -336,6 +399,7 @@ private:
     int line_ = 0;
     bool space_ = false;
     bool atLineStart_ = true;
+    TextBlocks texts_;
     LexResult r_;
 };
 
@@ -380,7 +444,7 @@ LexResult tokenize(const QString& s)
 
 LexResult tokenizeSome(const QString& text, const LexPosition& from, size_t count, bool* ended)
 {
-    return Lexer(text, from).runSome(count, ended);
+    return Lexer(text, from, count).runSome(count, ended);
 }
 
 LexPosition positionOf(const Token& t)
