@@ -4,19 +4,28 @@
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/text/Tokens.h"
 
+#include <algorithm>
+
 namespace dialect {
 
 QString quoteLiteral(const QString& s)
 {
-    QString out;
-    out.reserve(s.size() + 2);
-    out += QLatin1Char('\'');
-    for (QChar c : s) {
-        if (c == QLatin1Char('\''))
-            out += QLatin1Char('\'');
-        out += c;
+    // written in one piece, each quote inside doubled
+    const qsizetype quotes = s.count(QLatin1Char('\''));
+    QString out(s.size() + quotes + 2, Qt::Uninitialized);
+    QChar* w = out.data();
+    *w++ = QLatin1Char('\'');
+    if (quotes == 0) {
+        std::copy(s.cbegin(), s.cend(), w);
+        w += s.size();
+    } else {
+        for (const QChar c : s) {
+            if (c == QLatin1Char('\''))
+                *w++ = c;
+            *w++ = c;
+        }
     }
-    out += QLatin1Char('\'');
+    *w = QLatin1Char('\'');
     return out;
 }
 

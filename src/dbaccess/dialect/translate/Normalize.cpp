@@ -528,7 +528,7 @@ private:
         const bool between = pendingBetween && prev.is("AND");
         const bool ordering = prev.isOp("<") || prev.isOp(">") || prev.isOp("<=") || prev.isOp(">=") ||
                               prev.is("BETWEEN") || between;
-        if (!ordering || !dmyDate().match(t.text).hasMatch())
+        if (!ordering || !isDmyDate(t.text))
             return false;
         if (between)
             pendingBetween = false;

@@ -125,7 +125,7 @@ bool dayFirstDate(const QString& text)
 {
     const Lead lead = leadOf(text);
     return lead.digits >= 1 && lead.digits <= 2 && lead.next == u'/' &&
-           detail::dmyDate().match(text).hasMatch();
+           detail::isDmyDate(text);
 }
 
 // A text the translator may read as a date: compared with a column, a text of any date form is written
@@ -138,7 +138,7 @@ bool dateLike(const QString& text)
         lead.digits >= 1 && lead.digits <= 4 && (lead.next == u'-' || lead.next == u'/' || lead.next == u'.');
     if (!separated && lead.digits != 8)
         return namesAMonth(text);
-    return looksLikeDate(text) || (lead.next == u'/' && detail::dmyDate().match(text).hasMatch());
+    return looksLikeDate(text) || (lead.next == u'/' && detail::isDmyDate(text));
 }
 
 // A date-like text's form: its ASCII digits all written 0, all else kept.

@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/types/DateTexts.h"
+#include "dbaccess/dialect/text/AsciiScan.h"
 #include "dbaccess/dialect/types/SessionOptions.h"
 
 #include <QRegularExpression>
@@ -672,8 +673,52 @@ bool namesAMonth(QStringView text)
     return false;
 }
 
+namespace datetext {
+namespace {
+
+// Whether an ASCII text reads as looksLikeDate's expression reads it: eight digits, or three groups of
+// digits parted by - / or ., then perhaps a time after blanks or a T.
+bool digitDateForm(const QString& text)
+{
+    const auto separator = [](char16_t c) { return c == u'-' || c == u'/' || c == u'.'; };
+    detail::AsciiScan s(text);
+    s.blanks();
+    const qsizetype first = s.digits();
+    if (first != 8) {
+        if (first < 1 || first > 4 || !separator(s.peek()))
+            return false;
+        ++s.at;
+        const qsizetype second = s.digits();
+        if (second < 1 || second > 2 || !separator(s.peek()))
+            return false;
+        ++s.at;
+        const qsizetype third = s.digits();
+        if (third < 1 || third > 4)
+            return false;
+    }
+    const qsizetype dateEnd = s.at;
+    if (s.endsHere())
+        return true;
+    s.at = dateEnd;
+    const qsizetype before = s.at;
+    while (s.peek() == u' ' || s.peek() == u'T')
+        ++s.at;
+    if (s.at == before)
+        return false;
+    const qsizetype hours = s.digits();
+    if (hours < 1 || hours > 2 || !s.take(u':') || s.digits() < 2)
+        return false;
+    while (detail::AsciiScan::digit(s.peek()) || s.peek() == u':' || s.peek() == u'.')
+        ++s.at;
+    return s.endsHere();
+}
+
+} // namespace
+} // namespace datetext
+
 bool looksLikeDate(const QString& text)
 {
+    using datetext::digitDateForm;
     // Most texts compared are no dates: a date starts with digits or with a month's name.
     qsizetype first = 0;
     while (first < text.size() && text[first].isSpace())
@@ -684,7 +729,9 @@ bool looksLikeDate(const QString& text)
         return namesAMonth(text);
     static const QRegularExpression re(QStringLiteral(
         "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[ T]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
-    return re.match(text).hasMatch() || namesAMonth(text);
+    if (!detail::AsciiScan::ascii(text))
+        return re.match(text).hasMatch() || namesAMonth(text);
+    return digitDateForm(text) || namesAMonth(text);
 }
 
 namespace errors {
