@@ -159,9 +159,9 @@ private:
         return i_ > start ? texts_.copy(s_.constData() + start, i_ - start) : s_.mid(start, 0);
     }
 
-    void push(Token::Kind kind, QString text, int start)
+    void push(Token::Kind kind, QString&& text, int start)
     {
-        Token t;
+        Token& t = r_.tokens.emplace_back();
         t.kind = kind;
         if (kind == Token::Word)
             t.setUpper(texts_.upperOf(text));
@@ -171,7 +171,6 @@ private:
         t.line = line_;
         t.spaceBefore = space_;
         t.lineStart = atLineStart_;
-        r_.tokens.push_back(std::move(t));
         space_ = false;
         atLineStart_ = false;
     }
@@ -377,7 +376,7 @@ private:
             text += QLatin1String(".00");
         else if (text.size() - point - 1 < 2)
             text += QString(int(2 - (text.size() - point - 1)), QLatin1Char('0'));
-        push(Token::Number, text, start);
+        push(Token::Number, std::move(text), start);
     }
 
     bool isTwoCharOp() const

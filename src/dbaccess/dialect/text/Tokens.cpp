@@ -306,13 +306,20 @@ TypeInfo readType(const Toks& t, size_t k, size_t to)
     if (k < to && t[k].isOp("(")) {
         const size_t close = matchParen(t, k);
         if (close != npos && close < to) {
-            QStringList args;
+            ti.sql += QLatin1Char('(');
+            bool first = true;
             for (size_t a = k + 1; a < close; ++a) {
                 if (t[a].isOp(","))
                     continue;
-                args << (t[a].is("MAX") ? QStringLiteral("-1") : t[a].text);
+                if (!first)
+                    ti.sql += QLatin1Char(',');
+                first = false;
+                if (t[a].is("MAX"))
+                    ti.sql += QLatin1String("-1");
+                else
+                    ti.sql += t[a].text;
             }
-            ti.sql += QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+            ti.sql += QLatin1Char(')');
             k = close + 1;
         }
     }

@@ -239,10 +239,24 @@ std::vector<const Token*> literalsOf(const LexResult& lex)
     return out;
 }
 
-// A literal as the translator writes it into SQLite text.
-QString render(const Token& t)
+// A literal as the translator writes it into SQLite text (a text as quoteLiteral quotes it), at the end of
+// `out`.
+void appendRendered(QString& out, const Token& t)
 {
-    return t.kind == Token::Number ? t.text : quoteLiteral(t.text);
+    if (t.kind == Token::Number) {
+        out += t.text;
+        return;
+    }
+    out += QLatin1Char('\'');
+    qsizetype from = 0;
+    for (qsizetype quote = t.text.indexOf(QLatin1Char('\'')); quote >= 0;
+         quote = t.text.indexOf(QLatin1Char('\''), from)) {
+        out += QStringView(t.text).mid(from, quote + 1 - from);
+        out += QLatin1Char('\'');
+        from = quote + 1;
+    }
+    out += QStringView(t.text).mid(from);
+    out += QLatin1Char('\'');
 }
 
 // Stand-ins for the literals while a shape is learnt: values no rule of the translator reacts to, and
@@ -340,9 +354,19 @@ std::shared_ptr<const Program> ShapeCache::instantiate(const QString& key, const
     if (literals.size() != shape.literalCount)
         return nullptr;
     Step step = shape.step;
-    step.sql = shape.pieces[0];
+    // the text is written once into a string of its size
+    qsizetype size = 0;
+    for (const QString& piece : shape.pieces)
+        size += piece.size();
+    for (const size_t h : shape.holes) {
+        const Token& t = *literals[h];
+        size += t.text.size() + (t.kind == Token::Number ? 0 : 2 + t.text.count(QLatin1Char('\'')));
+    }
+    step.sql = QString();
+    step.sql.reserve(size);
+    step.sql += shape.pieces[0];
     for (size_t h = 0; h < shape.holes.size(); ++h) {
-        step.sql += render(*literals[shape.holes[h]]);
+        appendRendered(step.sql, *literals[shape.holes[h]]);
         step.sql += shape.pieces[h + 1];
     }
     step.utf8 = step.sql.toUtf8();

@@ -26,11 +26,14 @@ QString baseType(const QString& type, int* length, int* scale)
     }
     // the size between the parentheses; a text that never closes them has what follows the first
     const qsizetype close = type.lastIndexOf(QLatin1Char(')'));
-    const QStringList args =
-        type.mid(paren + 1, close > paren ? close - paren - 1 : -1).split(QLatin1Char(','));
-    *length = args.value(0).trimmed().toInt();
-    if (args.size() > 1)
-        *scale = args[1].trimmed().toInt();
+    const QStringView inside = QStringView(type).mid(paren + 1, close > paren ? close - paren - 1 : -1);
+    const qsizetype comma = inside.indexOf(QLatin1Char(','));
+    *length = (comma < 0 ? inside : inside.left(comma)).trimmed().toInt();
+    if (comma >= 0) {
+        const QStringView second = inside.mid(comma + 1);
+        const qsizetype next = second.indexOf(QLatin1Char(','));
+        *scale = (next < 0 ? second : second.left(next)).trimmed().toInt();
+    }
     return type.left(paren).trimmed().toLower();
 }
 
