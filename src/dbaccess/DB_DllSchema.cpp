@@ -2,6 +2,7 @@
 
 #include "dbaccess/SqlLiterals.h"
 #include "platform/Operator.h"
+#include "platform/Text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,7 +28,7 @@ ado::Status closedRowset()
 // A listed name answers for the one asked when both, trimmed, are equal in any case.
 bool sameName(const QString& listed, const QString& wanted)
 {
-    return listed.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    return platform::text::sameTrimmedCi(listed, wanted);
 }
 
 // Whether the walk finds a row whose column is the name.

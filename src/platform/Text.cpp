@@ -14,6 +14,19 @@ QString nullSafe(const QVariant& value)
     return value.toString();
 }
 
+bool sameTrimmedCi(QStringView a, QStringView b)
+{
+    if (!a.isEmpty() && !b.isEmpty()) {
+        const char16_t x = a.front().unicode();
+        const char16_t y = b.front().unicode();
+        // above the blanks and below 0x80 a character is its own trimmed start and folds only to ASCII
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (x > u' ' && x < 0x80 && y > u' ' && y < 0x80 && lower(x) != lower(y))
+            return false;
+    }
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 bool containsCi(QStringView text, QLatin1StringView word)
 {
     const qsizetype m = word.size();

@@ -31,6 +31,10 @@ QString removeChar(const QString& text, QChar c);
 // character is also given to QString's own search, since some of those fold to an ASCII letter.
 bool containsCi(QStringView text, QLatin1StringView word);
 
+// a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0, without copies; two names whose first
+// characters are different ASCII letters, digits or signs answer at once.
+bool sameTrimmedCi(QStringView a, QStringView b);
+
 // The first n characters (all of them when shorter; empty for n <= 0).
 QString left(const QString& text, int n);
 

@@ -104,6 +104,41 @@ TEST(Text, ContainsCiAnswersAsQStringDoes)
     EXPECT_TRUE(containsCi(QString::fromUtf16(u"MA_CUENTA\u017F"), QLatin1StringView("MA_CUENTAS")));
 }
 
+// Names compared trimmed and in any case answer as QString's own comparison of the trimmed names, also where
+// a first letter outside ASCII folds to an ASCII one.
+TEST(Text, TrimmedNamesCompareAsQStringCompares)
+{
+    const struct {
+        const char16_t* a;
+        const char16_t* b;
+    } cases[] = {
+        {u"MA_CUENTAS", u"ma_cuentas"},
+        {u" Id ", u"ID"},
+        {u"\tId", u"iD\n"},
+        {u"Id", u"Idx"},
+        {u"Id", u"Nd"},
+        {u"\u212Aey", u"KEY"},
+        {u"key", u"\u212AEY"},
+        {u"\u017Fal", u"SAL"},
+        {u"A\u00D1o", u"a\u00F1O"},
+        {u"\u00D1", u"\u00F1"},
+        {u"", u""},
+        {u"", u" "},
+        {u"x", u""},
+        {u"[a]", u"{A}"},
+        {u"_a", u"_A"},
+        {u"\u00A0Id", u"id"},
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf16(c.a);
+        const QString b = QString::fromUtf16(c.b);
+        const bool expected = a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(sameTrimmedCi(a, b), expected) << a.toStdString() << " / " << b.toStdString();
+        EXPECT_EQ(sameTrimmedCi(b, a), expected) << b.toStdString() << " / " << a.toStdString();
+    }
+    EXPECT_TRUE(sameTrimmedCi(QString::fromUtf16(u"\u212Aey"), QStringLiteral("KEY")));
+}
+
 // Amounts written as a double is written in full are read on a shorter path: they give what the general
 // reading gives them (an "e0" sends a text there).
 TEST(Text, PlainAmountsGiveWhatTheGeneralReadingGives)

@@ -4,6 +4,7 @@
 #include "dbaccess/ErrorLog.h"
 #include "dbaccess/SqlLiterals.h"
 #include "dbaccess/Transaction.h"
+#include "platform/Text.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/ReportaError.h"
 #include "runtime/Session.h"
@@ -146,13 +147,13 @@ void UpdateRun::addColumns(const Actions& actions, size_t from, size_t count)
     // changes its schema once for them all. When that fails each is checked again, and those still missing
     // go in one by one, each with its own outcome.
     const auto sameName = [](const QString& a, const QString& b) {
-        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+        return platform::text::sameTrimmedCi(a, b);
     };
     std::vector<const AddColumn*> missing;
     for (size_t i = from; i < from + count; ++i) {
         const AddColumn& a = std::get<AddColumn>(actions[i].v);
         const bool twice = std::any_of(missing.begin(), missing.end(), [&](const AddColumn* m) {
-            return sameName(m->table, a.table) && sameName(m->column, a.column);
+            return sameName(m->column, a.column) && sameName(m->table, a.table);
         });
         if (checkColumn(a) == ColumnCheck::Missing && !twice)
             missing.push_back(&a);

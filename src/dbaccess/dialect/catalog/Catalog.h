@@ -123,7 +123,8 @@ struct TableEdit {
     // as ADD COLUMN does. A text such an edit wrote is not read again to find that place.
     QString appended;
 };
-bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows);
+// `enclosed`: the caller's own savepoint holds the edit and gives it back when it fails.
+bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows, bool enclosed = false);
 // The stored CREATE TABLE text of a table, and its name as stored (error 4902 when there is none).
 bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName = nullptr);
 // The catalogue's list of objects as the schema is now, read once per schema version (TableList); null when

@@ -151,6 +151,8 @@ bool tokensAsSqlite(const QString& sql, const LexResult& tokens)
 
 bool sameDeclaredType(QStringView a, QStringView b)
 {
+    if (a == b)
+        return true;
     qsizetype i = 0;
     qsizetype j = 0;
     for (;;) {
@@ -205,23 +207,42 @@ bool ofTable(const TableList& list, const TableList::Row& r, QByteArrayView tabl
            sameNocase(list.table(r), table);
 }
 
+// What the catalogue's list says around a table: whether SQLite keeps AUTOINCREMENT counters, the last row of
+// the objects of other tables, and the rows of the table's own objects, in one pass over the list.
+struct AroundTable {
+    bool counters = false;
+    qint64 others = 0;
+    std::vector<TableList::Row> mine;
+};
+
+AroundTable aroundTable(const TableList& list, QByteArrayView table)
+{
+    AroundTable around;
+    for (const TableList::Row& r : list.listed()) {
+        if (list.name(r) == "sqlite_sequence")
+            around.counters = true;
+        if (ofTable(list, r, table))
+            around.mine.push_back(r);
+        else
+            around.others = std::max(around.others, r.rowid);
+    }
+    return around;
+}
+
 // A table's objects SQLite keeps rows of: rowid, type, name, text, in the catalogue's order. The table's own
 // text is not read from the list: its new text replaces it.
-bool tableObjects(Engine& e, const QString& realName, std::vector<QVariantList>* objects)
+bool tableObjects(Engine& e, const QString& realName, const AroundTable* around,
+                  std::vector<QVariantList>* objects)
 {
     objects->clear();
     const QString query = QStringLiteral("SELECT rowid, type, name, sql FROM main.sqlite_master WHERE "
                                          "tbl_name = ?1 COLLATE NOCASE AND type IN ('table', 'index', "
                                          "'trigger') ORDER BY rowid");
-    TableList* list = catalogueList(e);
+    TableList* list = around ? catalogueList(e) : nullptr;
     if (!list)
         return e.query(query, {realName}, objects);
-    const QByteArray table = realName.toUtf8();
-    std::vector<TableList::Row> mine;
-    for (const TableList::Row& r : list->listed())
-        if (ofTable(*list, r, table))
-            mine.push_back(r);
-    for (const TableList::Row& r : mine) {
+    objects->reserve(around->mine.size());
+    for (const TableList::Row& r : around->mine) {
         static const char* const kTypes[] = {"table", "index", "view", "trigger", ""};
         QByteArray sql;
         bool isNull = r.kind == TableList::Kind::Table;
@@ -344,11 +365,13 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
     // The rows there (as many as can be carried, and one more), whether a temporary object stands in the
     // way, and the table's counter, in one statement.
     TableList* list = catalogueList(e);
+    const QByteArray name = realName.toUtf8();
+    std::optional<AroundTable> around;
     QVariant counters;
     if (list) {
-        for (const TableList::Row& r : list->listed())
-            if (list->name(r) == "sqlite_sequence")
-                counters = 1;
+        around = aroundTable(*list, name);
+        if (around->counters)
+            counters = 1;
     } else if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
                         &counters)) {
         return false;
@@ -375,16 +398,10 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
     if (counters.isValid() && first[0][2].toLongLong() != 0)
         sequence = first[0][3];
     std::vector<QVariantList> before;
-    if (!tableObjects(e, realName, &before))
+    if (!tableObjects(e, realName, around ? &*around : nullptr, &before))
         return false;
     // What is made again takes rows after every other object's: only those are read back.
-    list = catalogueList(e);
-    qint64 others = 0;
-    const QByteArray name = realName.toUtf8();
-    if (list)
-        for (const TableList::Row& r : list->listed())
-            if (!ofTable(*list, r, name))
-                others = std::max(others, r.rowid);
+    const qint64 others = around ? around->others : 0;
     Savepoint sp(e);
     bool ok = e.exec(QLatin1String("DROP TABLE main.") + table) && e.exec(sql);
     ok = ok && (rows == 0 || carried->write(e.handle(), realName));
@@ -497,6 +514,27 @@ bool appendedText(const QString& stored, qsizetype knownAt, const QString& appen
     return true;
 }
 
+// Whether the UTF-8 bytes spell the text; without a copy where both are ASCII.
+bool sameText(QStringView text, const char* bytes, int size)
+{
+    if (text.size() != size) {
+        bool ascii = true;
+        for (int i = 0; ascii && i < size; ++i)
+            ascii = (static_cast<unsigned char>(bytes[i]) & 0x80) == 0;
+        if (ascii)
+            return false;
+        return QString::fromUtf8(bytes, size) == text;
+    }
+    for (int i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c & 0x80)
+            return QString::fromUtf8(bytes, size) == text;
+        if (text[i].unicode() != c)
+            return false;
+    }
+    return true;
+}
+
 // Inside the savepoint of an edit: SQLite reads the table (and the whole schema) again and finds exactly the
 // expected columns. Records 102 for the table otherwise. After an edit in place the read itself makes SQLite
 // load the schema anew (its version moved), every stored text, checks, defaults and generated columns
@@ -505,13 +543,41 @@ bool appendedText(const QString& stored, qsizetype knownAt, const QString& appen
 bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected,
                  const QString& sql = QString(), qsizetype appendAt = -1)
 {
+    // Read as storedColumns() reads them, each column set beside the expected one as it comes: one spelt as
+    // expected takes the expected texts, with no copy of SQLite's.
+    const QByteArray pragma =
+        (QLatin1String("PRAGMA main.table_xinfo(") + quoteIdent(table) + QLatin1Char(')')).toUtf8();
+    sqlite3* h = e.handle();
+    sqlite3_stmt* raw = nullptr;
+    const bool prepared =
+        sqlite3_prepare_v2(h, pragma.constData(), int(pragma.size()), &raw, nullptr) == SQLITE_OK;
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
+    // a text SQLite cannot read is a definition it refuses, whatever its own error says
+    if (!prepared)
+        return e.fail(errors::tableDefinitionFixed(table));
     std::vector<StoredColumn> now;
-    bool same = storedColumns(e, table, &now) && now.size() == expected.size();
-    for (size_t i = 0; same && i < expected.size(); ++i) {
-        const StoredColumn& a = now[i];
-        const StoredColumn& b = expected[i];
-        same = a.name == b.name && a.hidden == b.hidden && sameDeclaredType(a.type, b.type);
+    now.reserve(expected.size());
+    bool same = true;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+        const int nameSize = sqlite3_column_bytes(raw, 1);
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2));
+        const int typeSize = sqlite3_column_bytes(raw, 2);
+        const int hidden = sqlite3_column_int(raw, 6);
+        const size_t i = now.size();
+        if (i < expected.size() && sameText(expected[i].name, name, nameSize) &&
+            sameText(expected[i].type, type, typeSize)) {
+            now.push_back({expected[i].name, expected[i].type, hidden});
+        } else {
+            now.push_back({QString::fromUtf8(name, nameSize), QString::fromUtf8(type, typeSize), hidden});
+            const StoredColumn& a = now.back();
+            same = same && i < expected.size() && a.name == expected[i].name &&
+                   sameDeclaredType(a.type, expected[i].type);
+        }
+        same = same && hidden == (i < expected.size() ? expected[i].hidden : -1);
     }
+    same = same && rc == SQLITE_DONE && now.size() == expected.size();
     // kept for the next edit of the same text
     if (same && !sql.isEmpty())
         if (ConstraintCatalogue* catalogue = e.constraints())
@@ -527,7 +593,7 @@ bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit, Tabl
     return patchTables(e, {{table, edit, columns}}, rows);
 }
 
-bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
+bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows, bool enclosed)
 {
     struct Edited {
         QString realName;
@@ -574,7 +640,10 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     }
     if (edited.empty())
         return true;
-    Savepoint sp(e);
+    std::optional<Savepoint> sp;
+    if (!enclosed)
+        sp.emplace(e);
+    const auto end = [&](bool ok) { return sp ? sp->end(ok) : ok; };
     const Engine::OwnStatements own(e);
     bool ok = true;
     // Empty tables are made again, and those of a few rows where the edit only appends columns; the others
@@ -595,7 +664,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         asListed = asListed && listed;
     }
     if (!ok || inPlace.empty())
-        return sp.end(ok);
+        return end(ok);
     // rows written before a column had its default must keep their values: rewrite them in full
     for (size_t i = 0; ok && rows == TableRows::RewrittenFirst && i < inPlace.size(); ++i) {
         const auto plain = std::find_if(inPlace[i]->before.rbegin(), inPlace[i]->before.rend(),
@@ -630,7 +699,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
             names.append(t->realName);
         keepCatalogueList(e, names);
     }
-    return sp.end(ok);
+    return end(ok);
 }
 
 // SQLite cannot drop a key it made an index for: the table is made again from the new text and

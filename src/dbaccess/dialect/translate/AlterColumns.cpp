@@ -465,6 +465,20 @@ bool takenAsWritten(const Toks& t, Range item, const ColumnDef& c)
 
 namespace {
 
+// sameName() for a name checked against each of a table's columns: first characters that are different
+// ASCII ones answer at once.
+bool sameColumnName(const QString& a, const QString& b)
+{
+    if (!a.isEmpty() && !b.isEmpty()) {
+        const char16_t x = a.front().unicode();
+        const char16_t y = b.front().unicode();
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (x < 0x80 && y < 0x80 && lower(x) != lower(y))
+            return false;
+    }
+    return sameName(a, b);
+}
+
 // The columns appended to the stored table texts in one edit: the schema is read again once, not once per
 // column or table. False when a table text cannot take them so (the caller then adds them one by one).
 bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& additions)
@@ -517,7 +531,7 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
                 return false;
             for (const StoredColumn& c : appended) {
                 if (std::any_of(columns.begin(), columns.end(),
-                                [&](const StoredColumn& s) { return sameName(s.name, c.name); }))
+                                [&](const StoredColumn& s) { return sameColumnName(s.name, c.name); }))
                     return false;
                 columns.push_back(c);
             }
@@ -528,7 +542,8 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         edits.back().readNull = t.readNull;
         edits.back().appended = t.added;
     }
-    return patchTables(e, edits, TableRows::AsTheyAre);
+    // each caller holds the edit in a savepoint of its own
+    return patchTables(e, edits, TableRows::AsTheyAre, true);
 }
 
 } // namespace
@@ -539,12 +554,12 @@ void addColumns(const std::shared_ptr<const ColumnAddition>& addition, bool oneE
 {
     const QString prefix = QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" ADD COLUMN ");
     out.push_back(nativeStep([addition, oneEdit, prefix](Engine& e) {
-        Savepoint all(e);
         if (oneEdit) {
             Savepoint edit(e);
             if (edit.end(appendColumns(e, {addition.get()})))
-                return all.end(true);
+                return true;
         }
+        Savepoint all(e);
         bool ok = true;
         for (const AddedColumn& c : addition->columns)
             ok = ok && addOneColumn(e, prefix, addition->table, c.def);

@@ -373,3 +373,30 @@ TEST_F(SchemaReadBackTest, ColumnsAddedOneAfterAnotherGoAfterTheLastColumn)
               QStringLiteral("NULL|2"));
     EXPECT_EQ(columnsOf(QStringLiteral("Tot")), QStringLiteral("Id,A,B,C"));
 }
+
+// Columns named outside ASCII, of types written in any case, are read back as they were written, edit after
+// edit of one table, whether it was made again or edited in place.
+TEST_F(SchemaReadBackTest, ColumnsNamedOutsideAsciiAreReadBackEditAfterEdit)
+{
+    ok(QStringLiteral("CREATE TABLE [dbo].[Año]([Id] int NOT NULL,[Descripción] varchar(10) NULL)"));
+    ok(QStringLiteral("INSERT INTO Año(Id,Descripción) VALUES(1,'uno')"));
+    ok(QStringLiteral("ALTER TABLE dbo.Año ADD Señal bit Null"));
+    ok(QStringLiteral("alter table [AñO] add [Cantidad] INT null , Ñandú varchar(5) Null CONSTRAINT "
+                      "DF_Año_Ñandú DEFAULT ('ñ');\nALTER TABLE dbo.año ADD Ítem   MONEY  Null"));
+    ok(QStringLiteral("ALTER TABLE dbo.Año ADD Último datetime Null"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Año")),
+              QStringLiteral("Id,Descripción,Señal,Cantidad,Ñandú,Ítem,Último"));
+    ok(QStringLiteral("INSERT INTO Año(Id,Ítem) VALUES(2,2.5)"));
+    EXPECT_EQ(column(QStringLiteral("SELECT ISNULL(Ñandú,'-')+CAST(ISNULL(Ítem,0) AS varchar(9)) FROM Año "
+                                    "ORDER BY Id")),
+              QStringLiteral("-0.00,ñ2.50"));
+    // past the rows a table is made again with: edited in place
+    for (int i = 3; i < 200; ++i)
+        ok(QStringLiteral("INSERT INTO Año(Id) VALUES(%1)").arg(i));
+    ok(QStringLiteral("ALTER TABLE Año ADD Código char(3) Null;\nALTER TABLE [dbo].[año] ADD Ñu int Null"));
+    ok(QStringLiteral("ALTER TABLE Año ADD Fin INT Null"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Año")),
+              QStringLiteral("Id,Descripción,Señal,Cantidad,Ñandú,Ítem,Último,Código,Ñu,Fin"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Año WHERE Fin IS NULL AND Código IS NULL")).toInt(),
+              199);
+}
