@@ -15,11 +15,59 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <array>
 #include <cctype>
+#include <cstring>
 
 namespace dialect {
 
 namespace {
+
+// Where the word "constraint" is next, in any case, at or after `from`; -1 when nowhere. Each step moves by
+// the byte under the word's last letter, most of a table text's bytes being no letter of the word.
+qsizetype nextConstraintWord(QByteArrayView sql, qsizetype from)
+{
+    static constexpr char word[] = "constraint";
+    static constexpr qsizetype m = sizeof(word) - 1;
+    static constexpr auto skip = [] {
+        std::array<unsigned char, 256> t{};
+        t.fill(m);
+        for (qsizetype i = 0; i + 1 < m; ++i) {
+            t[static_cast<unsigned char>(word[i])] = static_cast<unsigned char>(m - 1 - i);
+            t[static_cast<unsigned char>(word[i] - ('a' - 'A'))] = static_cast<unsigned char>(m - 1 - i);
+        }
+        return t;
+    }();
+    const auto* s = reinterpret_cast<const unsigned char*>(sql.data());
+    const qsizetype n = sql.size();
+    for (qsizetype at = from; at + m <= n; at += skip[s[at + m - 1]]) {
+        if ((s[at + m - 1] | 0x20) != word[m - 1])
+            continue;
+        qsizetype i = 0;
+        while (i + 1 < m && (s[at + i] | 0x20) == word[i])
+            ++i;
+        if (i + 1 == m)
+            return at;
+    }
+    return -1;
+}
+
+// A name as the look-ups hold it, lower case; an ASCII one without Unicode's case tables.
+QString loweredName(QByteArrayView name)
+{
+    char folded[64];
+    if (name.size() <= qsizetype(sizeof folded)) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+            const char c = name[i];
+            ascii = static_cast<unsigned char>(c) < 0x80;
+            folded[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
+        if (ascii)
+            return QString::fromLatin1(folded, name.size());
+    }
+    return QString::fromUtf8(name).toLower();
+}
 
 // The lower-case names that follow the word CONSTRAINT in a table text: a superset of its named constraints'
 // names, read without parsing the text, so that a name can be looked for in the texts that may hold it.
@@ -27,16 +75,10 @@ QSet<QString> namesAfterConstraint(QByteArrayView sql)
 {
     QSet<QString> names;
     static const QByteArrayView word("constraint");
-    for (qsizetype at = 0; at < sql.size(); ++at) {
-        const char c = sql[at];
-        if ((c | 0x20) != 'c' || at + word.size() >= sql.size())
-            continue;
+    for (qsizetype at = nextConstraintWord(sql, 0); at >= 0; at = nextConstraintWord(sql, at + 1)) {
+        if (at + word.size() >= sql.size())
+            break;
         if (at > 0 && (std::isalnum(static_cast<unsigned char>(sql[at - 1])) || sql[at - 1] == '_'))
-            continue;
-        bool same = true;
-        for (qsizetype i = 1; i < word.size() && same; ++i)
-            same = (sql[at + i] | 0x20) == word[i];
-        if (!same)
             continue;
         qsizetype k = at + word.size();
         if (k < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[k])) || sql[k] == '_'))
@@ -58,7 +100,7 @@ QSet<QString> namesAfterConstraint(QByteArrayView sql)
                    sql[to] != ',' && sql[to] != ')')
                 ++to;
         }
-        names.insert(QString::fromUtf8(sql.sliced(from, to - from)).toLower());
+        names.insert(loweredName(sql.sliced(from, to - from)));
         at = to;
     }
     return names;
@@ -114,12 +156,53 @@ struct ConstraintCatalogue::Parts {
     QHash<qint64, TablePart> tables;
     std::vector<Constraint> indexes; // the added keys' unique indexes
     QHash<QString, qint64> namedIn;  // a name after CONSTRAINT, and a table text it is in
-    // the names after CONSTRAINT in each of TableList's table texts, by row, with the text they were read in
+    // the names after CONSTRAINT in each of TableList's table texts, by row, with the text they were read in;
+    // each text's names are counted in namedCount
     struct TextNames {
         QByteArray sql;
         QSet<QString> names;
+        quint64 pass = 0;
     };
     QHash<qint64, TextNames> listedNames;
+    QHash<QString, int> namedCount; // a name, and how many of those texts name it
+    quint64 listedPass = 0;
+    // the texts of listedNames in the order TableList holds them: a look-up that finds the same rows in the
+    // same order need only see which arrays changed
+    struct CountedText {
+        qint64 rowid = 0;
+        QByteArray sql;
+    };
+    std::vector<CountedText> counted;
+
+    void count(const QSet<QString>& names)
+    {
+        for (const QString& n : names)
+            ++namedCount[n];
+    }
+    void uncount(const QSet<QString>& names)
+    {
+        for (const QString& n : names) {
+            const auto it = namedCount.find(n);
+            if (it != namedCount.end() && --*it == 0)
+                namedCount.erase(it);
+        }
+    }
+    // The names of `sql`, the text of a row now, counted in place of the ones its last text had; a text that did
+    // not change is the array read before.
+    static bool sameArray(const QByteArray& a, const QByteArray& b)
+    {
+        return a.constData() == b.constData() && a.size() == b.size();
+    }
+    void recount(TextNames& known, const QByteArray& sql)
+    {
+        if (sameArray(known.sql, sql))
+            return;
+        uncount(known.names);
+        known.sql = sql;
+        known.names = namesAfterConstraint(sql);
+        count(known.names);
+    }
+
     // the tables, views and triggers in the catalogue's order, their folded names one after another in names
     struct ObjectRow {
         Object object;
@@ -409,11 +492,19 @@ bool ConstraintCatalogue::surelyNone(sqlite3* h, const QString& key)
     if (!texts)
         return false;
     const QByteArray wanted = key.toUtf8();
+    // eight bytes at a time: every index's name is looked at on each call
     const auto ascii = [](QByteArrayView s) {
-        for (const char c : s)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return false;
-        return true;
+        const char* p = s.data();
+        qsizetype n = s.size();
+        quint64 seen = 0;
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            seen |= w;
+        }
+        for (; n > 0; ++p, --n)
+            seen |= static_cast<unsigned char>(*p);
+        return (seen & 0x8080808080808080ull) == 0;
     };
     const bool wantedAscii = ascii(wanted);
     for (const TableList::Row& r : *rows) {
@@ -423,20 +514,39 @@ bool ConstraintCatalogue::surelyNone(sqlite3* h, const QString& key)
         if (ascii(n) ? wantedAscii && sameNocase(n, wanted) : QString::fromUtf8(n).toLower() == key)
             return false;
     }
-    auto& listed = parts_->listedNames;
-    if (listed.size() > texts->size() * 2)
-        listed.clear();
-    for (auto t = texts->constBegin(); t != texts->constEnd(); ++t) {
-        Parts::TextNames& known = listed[t.key()];
-        // a text that did not change is the array read before
-        if (known.sql.constData() != t->constData() || known.sql.size() != t->size()) {
-            known.sql = *t;
-            known.names = namesAfterConstraint(*t);
+    auto& counted = parts_->counted;
+    bool same = counted.size() == size_t(texts->size());
+    size_t i = 0;
+    for (auto t = texts->constBegin(); same && t != texts->constEnd(); ++t, ++i) {
+        Parts::CountedText& c = counted[i];
+        if (c.rowid != t.key()) {
+            same = false;
+        } else if (!Parts::sameArray(c.sql, *t)) {
+            parts_->recount(parts_->listedNames[c.rowid], *t);
+            c.sql = *t;
         }
-        if (known.names.contains(key))
-            return false;
     }
-    return true;
+    if (!same) {
+        // rows came or went: each text found by its row, and the names of one gone taken off
+        auto& listed = parts_->listedNames;
+        const quint64 pass = ++parts_->listedPass;
+        counted.clear();
+        for (auto t = texts->constBegin(); t != texts->constEnd(); ++t) {
+            Parts::TextNames& known = listed[t.key()];
+            known.pass = pass;
+            parts_->recount(known, *t);
+            counted.push_back({t.key(), *t});
+        }
+        for (auto it = listed.begin(); listed.size() > texts->size() && it != listed.end();) {
+            if (it->pass == pass) {
+                ++it;
+                continue;
+            }
+            parts_->uncount(it->names);
+            it = listed.erase(it);
+        }
+    }
+    return !parts_->namedCount.contains(key);
 }
 
 const ConstraintCatalogue::Constraint* ConstraintCatalogue::byName(sqlite3* h, const QString& name)

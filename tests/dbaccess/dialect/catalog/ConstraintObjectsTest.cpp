@@ -452,3 +452,53 @@ TEST_F(DialectTest, ObjectIdFollowsEachEditOfATableText)
         EXPECT_EQ(answers().toStdString(), std::string(s.answers)) << s.sql;
     }
 }
+
+// Names in several tables' texts, while tables come and go and one text changes beside others that do not.
+TEST_F(DialectTest, ObjectIdFollowsTablesThatComeAndGo)
+{
+    const char* const names[] = {"DF_u_a", "df_v_a", "CK_w_a", "DF_u_b"};
+    const auto answers = [&] {
+        QString out;
+        for (const char* n : names) {
+            const QVariant id = scalar(QStringLiteral("SELECT OBJECT_ID(N'[dbo].[%1]')").arg(QLatin1String(n)));
+            out += id.isNull() ? QStringLiteral("-") : QStringLiteral("+");
+        }
+        return out;
+    };
+    struct Step {
+        const char* sql;
+        const char* answers;
+    };
+    const Step steps[] = {
+        {"create table u (id int not null, a int null constraint DF_u_a default 0)", "+---"},
+        {"CREATE TABLE v (id int NOT NULL, a int NULL CONSTRAINT DF_v_a DEFAULT 1)", "++--"},
+        {"create table w (id int not null, a int null, constraint CK_w_a check (a>0))", "+++-"},
+        {"ALTER TABLE u ADD b int NULL CONSTRAINT DF_u_b DEFAULT 2", "++++"},
+        {"ALTER TABLE v ADD c int NULL", "++++"},
+        {"DROP TABLE v", "+-++"},
+        {"ALTER TABLE u DROP CONSTRAINT DF_u_a", "--++"},
+        {"CREATE TABLE v (id int NOT NULL, a int NULL CONSTRAINT DF_v_a DEFAULT 1)", "-+++"},
+        {"drop table [w]\nalter table u drop constraint [DF_u_b]", "-+--"},
+        {"ALTER TABLE u ADD d int NULL CONSTRAINT DF_u_a DEFAULT 3", "++--"},
+    };
+    for (const Step& s : steps) {
+        ok(QString::fromUtf8(s.sql));
+        EXPECT_EQ(answers().toStdString(), std::string(s.answers)) << s.sql;
+    }
+}
+
+// The names after the word CONSTRAINT in any case and quoting, beside words that only hold it.
+TEST_F(DialectTest, ObjectIdFindsConstraintNamesHoweverTheTextWritesThem)
+{
+    ok("CREATE TABLE x (id int NOT NULL, [myconstraint] int NULL, constraint_b int NULL,\n"
+       "  c int NULL CoNsTrAiNt\t[DF_x_Año] DEFAULT 1, d int NULL CONSTRAINT \"DF_x_d\" DEFAULT 2,\n"
+       "  CONSTRAINT CK_x_c CHECK (c>0),CONSTRAINT[CK_x_d]CHECK(d>0))");
+    const char* const names[] = {"df_x_año", "DF_X_AÑO", "DF_x_d", "ck_x_c", "CK_X_D", "myconstraint", "_b"};
+    QString out;
+    for (const char* n : names) {
+        const QVariant id =
+            scalar(QStringLiteral("SELECT OBJECT_ID(N'%1')").arg(QString::fromUtf8(n)));
+        out += id.isNull() ? QStringLiteral("-") : QStringLiteral("+");
+    }
+    EXPECT_EQ(out.toStdString(), "+++++--");
+}
