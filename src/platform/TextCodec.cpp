@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -42,20 +44,31 @@ QString fromWindows1252(const QByteArray& bytes)
 
 QByteArray toWindows1252(const QString& text)
 {
-    // Every line of the logs is written through here: bytes go straight into their buffer.
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* w = out.data();
+    // Every line of the logs is written through here: four ASCII characters are taken at a time.
     const char16_t* p = QStringView(text).utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            *w++ = char(c);
-            continue;
+    QByteArray out(n, Qt::Uninitialized);
+    char* w = out.data();
+    qsizetype i = 0;
+    while (i < n) {
+        if (n - i >= 4) {
+            quint64 four;
+            std::memcpy(&four, p + i, sizeof four);
+            if (!(four & 0xFF80FF80FF80FF80ULL)) {
+                w[0] = char(p[i]);
+                w[1] = char(p[i + 1]);
+                w[2] = char(p[i + 2]);
+                w[3] = char(p[i + 3]);
+                w += 4;
+                i += 4;
+                continue;
+            }
         }
+        const char16_t c = p[i];
         if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
             ++i; // one "?" for one character
         *w++ = encodeOne(c);
+        ++i;
     }
     out.truncate(w - out.constData());
     return out;

@@ -29,6 +29,23 @@ TEST(Windows1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_EQ(toWindows1252(QString::fromUtf8("a\u4e2db\U0001F600c")), QByteArray("a?b?c"));
 }
 
+// Characters outside ASCII at every place of a run of ASCII, a pair of surrogates across each of them.
+TEST(Windows1252, AnyCharacterAmongAsciiTextIsWrittenInItsPlace)
+{
+    const QString ascii = QStringLiteral("No se encontro el script");
+    for (const QString& odd : {QString::fromUtf8("ó"), QString::fromUtf8("€"),
+                               QString::fromUtf8("😀"), QString::fromUtf8("中")}) {
+        const QByteArray expected = odd.size() == 2 || odd == QString::fromUtf8("中") ? QByteArray("?")
+                                    : odd == QString::fromUtf8("€")               ? QByteArray("\x80")
+                                                                                       : QByteArray("\xf3");
+        for (qsizetype at = 0; at <= ascii.size(); ++at) {
+            const QString text = ascii.left(at) + odd + ascii.mid(at);
+            EXPECT_EQ(toWindows1252(text), ascii.left(at).toLatin1() + expected + ascii.mid(at).toLatin1())
+                << at;
+        }
+    }
+}
+
 TEST(Windows1252, FilesAreWrittenAndReadBack)
 {
     testsupport::TempDir dir;

@@ -1,6 +1,5 @@
 #include "update/catalogues/StepKey.h"
 
-#include <QRegularExpression>
 
 namespace catalogues::StepKey {
 
@@ -32,11 +31,22 @@ QString lookupForm(const QString& key)
 
 std::optional<QDate> parse(const QString& key)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    const QRegularExpressionMatch m = pattern.match(key.trimmed());
-    if (!m.hasMatch())
+    // d/m/yyyy: one or two ASCII digits for the day and the month, four for the year.
+    const QStringView t = QStringView(key).trimmed();
+    qsizetype at = 0;
+    const auto number = [&](int least, int most, int* value) {
+        int digits = 0;
+        *value = 0;
+        for (; at < t.size() && digits < most && t[at] >= u'0' && t[at] <= u'9'; ++at, ++digits)
+            *value = *value * 10 + (t[at].unicode() - u'0');
+        return digits >= least;
+    };
+    const auto slash = [&] { return at < t.size() && t[at++] == u'/'; };
+    int day = 0, month = 0, year = 0;
+    if (!number(1, 2, &day) || !slash() || !number(1, 2, &month) || !slash() || !number(4, 4, &year) ||
+        at != t.size())
         return std::nullopt;
-    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const QDate date(year, month, day);
     if (!date.isValid())
         return std::nullopt;
     return date;

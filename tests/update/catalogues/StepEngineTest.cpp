@@ -137,11 +137,20 @@ TEST(StepKeyTest, ComparesParsesAndFormats)
                  {"", ""},
                  {"2004-09-06", ""},
                  {"06/09/04", ""},
+                 {"006/09/2004", ""},
+                 {"06/09/20045", ""},
+                 {"06/09/2004x", ""},
+                 {"06//2004", ""},
+                 {"06/09/2004/", ""},
                  {"29/02/2020", "29/02/2020"}};
     for (const Case& c : cases) {
         const auto d = StepKey::parse(QString::fromLatin1(c.text));
         EXPECT_EQ(d ? StepKey::format(*d) : QString(), QString::fromLatin1(c.parsed)) << c.text;
     }
+    // Digits other than ASCII's are no date.
+    EXPECT_FALSE(StepKey::parse(QString::fromUtf16(u"0٦/09/2004")));
+    EXPECT_EQ(StepKey::lookupForm(QStringLiteral(" Paso-X ")), QStringLiteral("paso-x"));
+    EXPECT_EQ(StepKey::lookupForm(QString::fromUtf16(u" AÑo ")), QString::fromUtf16(u"año"));
 }
 
 // One catalogue call from a stored key: what ran, what the log got, where the key ended.
