@@ -492,8 +492,9 @@ int catalogViewOf(const Token& t)
     if (!t.isName() || t.text.size() < 9)
         return -1;
     const std::vector<CatalogView>& views = catalogViews();
+    // names of another length differ whatever their case
     for (size_t i = 0; i < views.size(); ++i)
-        if (t.text.compare(views[i].name, Qt::CaseInsensitive) == 0)
+        if (t.text.size() == views[i].name.size() && t.text.compare(views[i].name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -508,8 +509,9 @@ bool namesCatalogView(const std::vector<Token>& tokens)
         const char16_t first = t.text.front().toLower().unicode();
         if (first != u's' && first != u'i')
             continue;
-        if (catalogViewOf(t) >= 0 || t.text.compare(QLatin1String("sys"), Qt::CaseInsensitive) == 0 ||
-            t.text.compare(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive) == 0)
+        if (catalogViewOf(t) >= 0 ||
+            (t.text.size() == 3 && t.text.compare(QLatin1String("sys"), Qt::CaseInsensitive) == 0) ||
+            (t.text.size() == 18 && t.text.compare(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive) == 0))
             return true;
     }
     return false;

@@ -234,8 +234,9 @@ bool reservedName(const QString& name)
     if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
         name.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive))
         return true;
-    for (const char* source : {"json_each", "json_tree", "dbstat", "fts3tokenize"})
-        if (name.compare(QLatin1String(source), Qt::CaseInsensitive) == 0)
+    for (const QLatin1String source : {QLatin1String("json_each"), QLatin1String("json_tree"),
+                                       QLatin1String("dbstat"), QLatin1String("fts3tokenize")})
+        if (name.size() == source.size() && name.compare(source, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -287,6 +288,30 @@ bool isTextFunction(const QString& upperName)
     return false;
 }
 
+namespace {
+
+// toUpper() of a type's name, which is nearly always ASCII: made without the Unicode tables.
+QString upperText(const QString& text)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype k = 0;
+    while (k < n && p[k] < 0x80 && !(p[k] >= u'a' && p[k] <= u'z'))
+        ++k;
+    if (k == n)
+        return text;
+    for (qsizetype i = k; i < n; ++i)
+        if (p[i] >= 0x80)
+            return text.toUpper();
+    QString out(n, Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        w[i] = p[i] >= u'a' && p[i] <= u'z' ? char16_t(p[i] - 0x20) : p[i];
+    return out;
+}
+
+} // namespace
+
 TypeInfo readType(const Toks& t, size_t k, size_t to)
 {
     TypeInfo ti;
@@ -301,7 +326,7 @@ TypeInfo readType(const Toks& t, size_t k, size_t to)
         name += QLatin1Char(' ') + t[k].text;
         ++k;
     }
-    ti.upperName = name.toUpper();
+    ti.upperName = upperText(name);
     ti.sql = name;
     if (k < to && t[k].isOp("(")) {
         const size_t close = matchParen(t, k);

@@ -308,7 +308,7 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
     std::optional<bool> ordering;      // looked for once a day-first date comes
     std::optional<bool> digits;        // looked for once an integer comes
     QString key;
-    key.reserve(tsql.size());
+    key.reserve(tsql.size() + 32); // a literal's marks may make the key a little longer than the text
     int from = 0;
     for (size_t k = 0; k < lex.tokens.size(); ++k) {
         const Token& t = lex.tokens[k];
