@@ -206,13 +206,20 @@ namespace {
 // One column definition of ALTER TABLE ... ADD: name, type, nullability and its named default.
 QString fieldDefinition(const QString& Tabla, const DB_Dll::NewField& f, const QString& defaultValue)
 {
-    const QString clause = defaultValue.isNull()
-                               ? QString()
-                               : QStringLiteral(" CONSTRAINT DF_") + Tabla.trimmed() + QLatin1Char('_') +
-                                     f.Campo.trimmed() + QStringLiteral(" DEFAULT (") + defaultValue +
-                                     QLatin1Char(')');
-    return f.Campo + QLatin1Char(' ') + f.Tipo +
-           (f.PermiteNulos ? QStringLiteral(" Null ") : QStringLiteral(" Not Null ")) + clause;
+    // written into one buffer: a step adds many columns
+    const QLatin1StringView nulls(f.PermiteNulos ? " Null " : " Not Null ");
+    QString out;
+    out.reserve(f.Campo.size() * 2 + f.Tipo.size() + Tabla.size() + defaultValue.size() + 40);
+    out.append(f.Campo).append(QLatin1Char(' ')).append(f.Tipo).append(nulls);
+    if (!defaultValue.isNull())
+        out.append(QLatin1StringView(" CONSTRAINT DF_"))
+            .append(QStringView(Tabla).trimmed())
+            .append(QLatin1Char('_'))
+            .append(QStringView(f.Campo).trimmed())
+            .append(QLatin1StringView(" DEFAULT ("))
+            .append(defaultValue)
+            .append(QLatin1Char(')'));
+    return out;
 }
 
 } // namespace

@@ -31,9 +31,23 @@ QString quoteLiteral(const QString& s)
 
 QString quoteIdent(const QString& s)
 {
-    QString out = s;
-    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
+    // written in one piece, as quoteLiteral writes a literal
+    const qsizetype quotes = s.count(QLatin1Char('"'));
+    QString out(s.size() + quotes + 2, Qt::Uninitialized);
+    QChar* w = out.data();
+    *w++ = QLatin1Char('"');
+    if (quotes == 0) {
+        std::copy(s.cbegin(), s.cend(), w);
+        w += s.size();
+    } else {
+        for (const QChar c : s) {
+            if (c == QLatin1Char('"'))
+                *w++ = c;
+            *w++ = c;
+        }
+    }
+    *w = QLatin1Char('"');
+    return out;
 }
 
 QString tokenSql(const Token& t)

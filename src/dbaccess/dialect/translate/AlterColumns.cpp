@@ -465,18 +465,27 @@ bool takenAsWritten(const Toks& t, Range item, const ColumnDef& c)
 
 namespace {
 
-// sameName() for a name checked against each of a table's columns: first characters that are different
-// ASCII ones answer at once.
+// sameName() for a name checked against each of a table's columns: two names of ASCII alone are compared
+// here; any other character goes to the full comparison, since some fold to ASCII letters.
 bool sameColumnName(const QString& a, const QString& b)
 {
-    if (!a.isEmpty() && !b.isEmpty()) {
-        const char16_t x = a.front().unicode();
-        const char16_t y = b.front().unicode();
-        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        if (x < 0x80 && y < 0x80 && lower(x) != lower(y))
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t c = x[i].unicode();
+        const char16_t d = y[i].unicode();
+        if ((c | d) >= 0x80)
+            return sameName(a, b);
+        if (lower(c) != lower(d))
             return false;
     }
-    return sameName(a, b);
+    const QString& longer = a.size() > b.size() ? a : b;
+    for (qsizetype i = common; i < longer.size(); ++i)
+        if (longer[i].unicode() >= 0x80)
+            return sameName(a, b);
+    return a.size() == b.size();
 }
 
 // The columns appended to the stored table texts in one edit: the schema is read again once, not once per

@@ -384,6 +384,9 @@ TEST_F(SchemaReadBackTest, ColumnsNamedOutsideAsciiAreReadBackEditAfterEdit)
     ok(QStringLiteral("alter table [AñO] add [Cantidad] INT null , Ñandú varchar(5) Null CONSTRAINT "
                       "DF_Año_Ñandú DEFAULT ('ñ');\nALTER TABLE dbo.año ADD Ítem   MONEY  Null"));
     ok(QStringLiteral("ALTER TABLE dbo.Año ADD Último datetime Null"));
+    // a name there in another case is there
+    EXPECT_EQ(native(QStringLiteral("ALTER TABLE Año ADD [cantidad] int NULL,Otra int NULL")), 2705);
+    EXPECT_EQ(native(QStringLiteral("alter table año add ÚLTIMO int NULL")), 2705);
     EXPECT_EQ(columnsOf(QStringLiteral("Año")),
               QStringLiteral("Id,Descripción,Señal,Cantidad,Ñandú,Ítem,Último"));
     ok(QStringLiteral("INSERT INTO Año(Id,Ítem) VALUES(2,2.5)"));
@@ -399,4 +402,25 @@ TEST_F(SchemaReadBackTest, ColumnsNamedOutsideAsciiAreReadBackEditAfterEdit)
               QStringLiteral("Id,Descripción,Señal,Cantidad,Ñandú,Ítem,Último,Código,Ñu,Fin"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Año WHERE Fin IS NULL AND Código IS NULL")).toInt(),
               199);
+}
+
+// Names holding double quotes keep them through additions: the table made again and its read back name them
+// as written.
+TEST_F(SchemaReadBackTest, NamesHoldingQuotesTakeNewColumns)
+{
+    ok(QStringLiteral("CREATE TABLE [dbo].[Cta\"Aux]([Id] int NOT NULL,[Nota\"1] varchar(10) NULL)"));
+    ok(QStringLiteral("CREATE INDEX [IX\"Nota] ON [Cta\"Aux]([Nota\"1])"));
+    ok(QStringLiteral("INSERT INTO [Cta\"Aux]([Id],[Nota\"1]) VALUES(1,'a\"b')"));
+    ok(QStringLiteral("ALTER TABLE [dbo].[Cta\"Aux] ADD [Saldo\"] money Null,[\"Fin] int Null"));
+    ok(QStringLiteral("alter table [Cta\"Aux] add [Obs] varchar(5) null"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Cta\"Aux")), QStringLiteral("Id,Nota\"1,Saldo\",\"Fin,Obs"));
+    ok(QStringLiteral("UPDATE [Cta\"Aux] SET [Saldo\"]=2.5,[\"Fin]=3 WHERE [Nota\"1]='a\"b'"));
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT CAST([Saldo\"] AS varchar(9))+'|'+CAST([\"Fin] AS varchar(9)) FROM "
+                              "[Cta\"Aux]")),
+        QStringLiteral("2.50|3"));
+    EXPECT_EQ(sqliteScalar(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type='index' AND "
+                                          "name='IX\"Nota'"))
+                  .toString(),
+              QStringLiteral("Cta\"Aux"));
 }
