@@ -162,7 +162,9 @@ void sizeStatusPanels(QStatusBar* bar)
     }
 }
 
-QIcon familyIcon()
+namespace {
+
+QIcon drawnFamilyIcon()
 {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64}) {
@@ -187,6 +189,15 @@ QIcon familyIcon()
         icon.addPixmap(pm);
     }
     return icon;
+}
+
+} // namespace
+
+QIcon familyIcon()
+{
+    // Drawn once for every window that shows it; never freed, as pixmaps must not outlive the application.
+    static const QIcon* const icon = new QIcon(drawnFamilyIcon());
+    return *icon;
 }
 
 void MostrarEstadoInicio(const QString& text, bool runPump, platform::EventPump* pump)

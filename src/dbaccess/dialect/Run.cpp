@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/Functions.h"
+#include "dbaccess/dialect/functions/Registration.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/procedural/Tree.h"
 #include "dbaccess/dialect/translate/Rules.h"
@@ -101,8 +102,10 @@ bool Engine::install(SqlError* error)
     // No statement of a batch opens another file or changes the engine's settings (ATTACH, PRAGMA).
     sqlite3_set_authorizer(h_, &Engine::authorize, this);
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, optimizationsOff_);
-    // What the connection had before the layer's functions (a driver's own) stays out of a statement's reach.
-    const QSet<QByteArray> earlier = definedFunctions();
+    // What the connection had before the layer's functions (SQLite's own extensions', a driver's) stays out
+    // of a statement's reach.
+    const QSet<QByteArray> earlier = functionsAtOpen();
+    DefinedFunctions defined(h_);
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
         !registerTransactionFunctions(*this) || !registerKeyMoves(*this) || !registerIdentityNotes(*this) ||
         !registerRecursionLimit(*this) || !registerForeignKeyFunctions(*this) || !registerSequences(*this) ||
@@ -113,7 +116,7 @@ bool Engine::install(SqlError* error)
             *error = error_;
         return false;
     }
-    layerFunctions_ = definedFunctions() - earlier;
+    layerFunctions_ = defined.names() - earlier;
     // made through the translator, which calls the layer's functions: known as its own only now
     makeRecordedTriggers(*this, context_.databaseName);
     return true;

@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/catalog/ServerCatalogue.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -216,8 +217,8 @@ void databasePrincipalsFunction(sqlite3_context* ctx, int, sqlite3_value**)
 
 bool registerDatabasePrincipals(Engine& e)
 {
-    if (sqlite3_create_function_v2(e.handle(), "tsql_database_principals", 0, SQLITE_UTF8, &e,
-                                   databasePrincipalsFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (createFunction(e.handle(), "tsql_database_principals", 0, SQLITE_UTF8, &e, databasePrincipalsFunction,
+                       nullptr, nullptr, nullptr) != SQLITE_OK)
         return e.exec(QStringLiteral("SELECT tsql_database_principals()")); // records the error
     return true;
 }

@@ -2,6 +2,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -606,10 +607,10 @@ void keyColumnsFunction(sqlite3_context* ctx, int argc, sqlite3_value**)
 
 bool registerForeignKeyFunctions(Engine& e)
 {
-    if (sqlite3_create_function_v2(e.handle(), "tsql_fk_check", -1, SQLITE_UTF8, &e, keyCheckFunction,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(e.handle(), "tsql_foreign_key_columns", 0, SQLITE_UTF8, &e,
-                                   keyColumnsFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (createFunction(e.handle(), "tsql_fk_check", -1, SQLITE_UTF8, &e, keyCheckFunction, nullptr, nullptr,
+                       nullptr) != SQLITE_OK ||
+        createFunction(e.handle(), "tsql_foreign_key_columns", 0, SQLITE_UTF8, &e, keyColumnsFunction,
+                       nullptr, nullptr, nullptr) != SQLITE_OK)
         return e.exec(QStringLiteral("SELECT tsql_fk_check()")); // records the error
     QVariant any;
     if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, "

@@ -9,6 +9,7 @@
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/schema/NullKeys.h"
 #include "dbaccess/dialect/text/Lexer.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -120,10 +121,10 @@ bool cascadeReach(Engine& e, const QString& table, QStringList* reached)
 
 bool registerKeyMoves(Engine& e)
 {
-    if (sqlite3_create_function_v2(e.handle(), "tsql_park", 1, SQLITE_UTF8, &e, parkFunction, nullptr,
-                                   nullptr, nullptr) == SQLITE_OK &&
-        sqlite3_create_function_v2(e.handle(), "tsql_unpark", 1, SQLITE_UTF8, &e, unparkFunction, nullptr,
-                                   nullptr, nullptr) == SQLITE_OK)
+    if (createFunction(e.handle(), "tsql_park", 1, SQLITE_UTF8, &e, parkFunction, nullptr, nullptr,
+                       nullptr) == SQLITE_OK &&
+        createFunction(e.handle(), "tsql_unpark", 1, SQLITE_UTF8, &e, unparkFunction, nullptr, nullptr,
+                       nullptr) == SQLITE_OK)
         return true;
     return e.fail(errors::layerFailure("key moves"));
 }

@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -254,10 +255,10 @@ bool dropSequence(Engine& e, const QString& name, bool ifExists)
 
 bool registerSequences(Engine& e)
 {
-    if (sqlite3_create_function_v2(e.handle(), "tsql_next_value", 1, SQLITE_UTF8, &e, nextValueFunction,
-                                   nullptr, nullptr, nullptr) == SQLITE_OK &&
-        sqlite3_create_function_v2(e.handle(), "tsql_next_value", 2, SQLITE_UTF8, &e, nextValueFunction,
-                                   nullptr, nullptr, nullptr) == SQLITE_OK)
+    if (createFunction(e.handle(), "tsql_next_value", 1, SQLITE_UTF8, &e, nextValueFunction, nullptr, nullptr,
+                       nullptr) == SQLITE_OK &&
+        createFunction(e.handle(), "tsql_next_value", 2, SQLITE_UTF8, &e, nextValueFunction, nullptr, nullptr,
+                       nullptr) == SQLITE_OK)
         return true;
     return e.fail(errors::layerFailure("sequences"));
 }

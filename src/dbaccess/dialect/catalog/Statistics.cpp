@@ -7,6 +7,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -164,8 +165,8 @@ bool forgetStatistics(Engine& e, const QString& table)
 
 bool registerStatistics(Engine& e)
 {
-    if (sqlite3_create_function_v2(e.handle(), "tsql_statistics", 0, SQLITE_UTF8, &e, statisticsFunction,
-                                   nullptr, nullptr, nullptr) == SQLITE_OK)
+    if (createFunction(e.handle(), "tsql_statistics", 0, SQLITE_UTF8, &e, statisticsFunction, nullptr,
+                       nullptr, nullptr) == SQLITE_OK)
         return true;
     return e.fail(errors::layerFailure("statistics"));
 }

@@ -613,6 +613,8 @@ private:
     bool callable(const char* name) const;
     // The names of the functions defined on the connection now that are not SQLite's built-ins.
     QSet<QByteArray> definedFunctions() const;
+    // Those of a connection as it was opened, before the layer's.
+    QSet<QByteArray> functionsAtOpen() const;
     std::shared_ptr<procedural::State> procedural_;
     // A statement with bound variables: prepared once for its text and run again (loops).
     bool execBound(const QByteArray& utf8);

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <sqlite3.h>
 
@@ -358,8 +359,8 @@ void identityMadeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 bool registerIdentityNotes(Engine& e)
 {
-    if (sqlite3_create_function_v2(e.handle(), "tsql_identity_made", 1, SQLITE_UTF8, &e, identityMadeFunction,
-                                   nullptr, nullptr, nullptr) == SQLITE_OK)
+    if (createFunction(e.handle(), "tsql_identity_made", 1, SQLITE_UTF8, &e, identityMadeFunction, nullptr,
+                       nullptr, nullptr) == SQLITE_OK)
         return true;
     return e.fail(errors::layerFailure("identity notes"));
 }

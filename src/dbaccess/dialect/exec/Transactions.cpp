@@ -9,8 +9,12 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <sqlite3.h>
+
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 #include <optional>
@@ -129,6 +133,21 @@ QSet<QByteArray> Engine::definedFunctions() const
             names.insert(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower());
     sqlite3_finalize(st);
     return names;
+}
+
+QSet<QByteArray> Engine::functionsAtOpen() const
+{
+    if (throughDriver_ || db_.driverName() != QLatin1String("QSQLITE"))
+        return definedFunctions();
+    // Qt's SQLite driver opens every file with the same functions for the same options: listing them reads
+    // all of SQLite's built-ins, so it is done once.
+    static QMutex mutex;
+    static QHash<QString, QSet<QByteArray>> atOpen;
+    const QMutexLocker lock(&mutex);
+    auto it = atOpen.constFind(db_.connectOptions());
+    if (it == atOpen.cend())
+        it = atOpen.insert(db_.connectOptions(), definedFunctions());
+    return *it;
 }
 
 int Engine::authorize(void* self, int action, const char* a, const char* b, const char* db, const char* inner)
@@ -657,8 +676,8 @@ void triggerEndsFunction(sqlite3_context* ctx, int, sqlite3_value**)
 bool registerTransactionFunctions(Engine& e)
 {
     const auto add = [&](const char* name, void (*f)(sqlite3_context*, int, sqlite3_value**)) {
-        return sqlite3_create_function_v2(e.handle(), name, 0, SQLITE_UTF8, &e, f, nullptr, nullptr,
-                                          nullptr) == SQLITE_OK;
+        return createFunction(e.handle(), name, 0, SQLITE_UTF8, &e, f, nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
     };
     if (add("tsql_trancount", tranCountFunction) && add("XACT_STATE", xactStateFunction) &&
         add("tsql_error", errorFunction) && add("tsql_trigger_begins", triggerBeginsFunction) &&

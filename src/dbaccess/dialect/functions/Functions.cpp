@@ -1,6 +1,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <algorithm>
 #include <cstring>
@@ -783,10 +784,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
     for (const Def& d : defs) {
         auto* holder = new std::shared_ptr<FunctionData>(data);
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
-        const int rc =
-            sqlite3_create_function_v2(h, d.name, d.args, flags, holder, d.fn, nullptr, nullptr, [](void* p) {
-                delete static_cast<std::shared_ptr<FunctionData>*>(p);
-            });
+        const int rc = createFunction(h, d.name, d.args, flags, holder, d.fn, nullptr, nullptr,
+                                      [](void* p) { delete static_cast<std::shared_ptr<FunctionData>*>(p); });
         if (rc != SQLITE_OK)
             return false;
     }
@@ -797,9 +796,9 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
           {"tsql_avgtyped", 2, guarded<fnAverageTypedStep>}}) {
         // a type text may name a user function's result, which the connection's catalogue knows
         auto* holder = new std::shared_ptr<FunctionData>(data);
-        if (sqlite3_create_function_v2(
-                h, name, args, SQLITE_UTF8, holder, nullptr, step, guardedFinal<fnAverageFinal>,
-                [](void* p) { delete static_cast<std::shared_ptr<FunctionData>*>(p); }) != SQLITE_OK)
+        if (createFunction(h, name, args, SQLITE_UTF8, holder, nullptr, step, guardedFinal<fnAverageFinal>,
+                           [](void* p) { delete static_cast<std::shared_ptr<FunctionData>*>(p); }) !=
+            SQLITE_OK)
             return false;
     }
     for (const auto& [name, args, step] :
@@ -808,19 +807,17 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
           {"tsql_sumtyped", 2, guarded<fnSumTypedStep>}}) {
         // a type text may name a user function's result, which the connection's catalogue knows
         auto* holder = new std::shared_ptr<FunctionData>(data);
-        if (sqlite3_create_function_v2(
-                h, name, args, SQLITE_UTF8, holder, nullptr, step, guardedFinal<fnSumFinal>,
-                [](void* p) { delete static_cast<std::shared_ptr<FunctionData>*>(p); }) != SQLITE_OK)
+        if (createFunction(h, name, args, SQLITE_UTF8, holder, nullptr, step, guardedFinal<fnSumFinal>,
+                           [](void* p) { delete static_cast<std::shared_ptr<FunctionData>*>(p); }) !=
+            SQLITE_OK)
             return false;
     }
-    return sqlite3_create_window_function(h, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                          guarded<fnSumStep>, guardedFinal<fnSumFinal>,
-                                          guardedFinal<fnSumValue>, guarded<fnSumInverse>,
-                                          nullptr) == SQLITE_OK &&
-           sqlite3_create_window_function(h, "avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                          guarded<fnSumStep>, guardedFinal<fnAverageOfSum>,
-                                          guardedFinal<fnAverageOfSum>, guarded<fnSumInverse>,
-                                          nullptr) == SQLITE_OK;
+    return createWindowFunction(h, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, guarded<fnSumStep>,
+                                guardedFinal<fnSumFinal>, guardedFinal<fnSumValue>, guarded<fnSumInverse>,
+                                nullptr) == SQLITE_OK &&
+           createWindowFunction(h, "avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, guarded<fnSumStep>,
+                                guardedFinal<fnAverageOfSum>, guardedFinal<fnAverageOfSum>,
+                                guarded<fnSumInverse>, nullptr) == SQLITE_OK;
 }
 
 } // namespace dialect

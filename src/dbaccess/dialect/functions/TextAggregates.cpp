@@ -1,6 +1,7 @@
 // Texts joined over rows: STRING_AGG ... WITHIN GROUP in its order, and the text FOR XML PATH('') writes.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <algorithm>
 
@@ -231,18 +232,18 @@ void fnRowLimit(sqlite3_context* ctx, int, sqlite3_value** v)
 bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const void*, int, const void*))
 {
     textCompare = compareText;
-    return sqlite3_create_function_v2(h, "tsql_string_agg", -1, SQLITE_UTF8, nullptr, nullptr,
-                                      fnOrderedJoinStep, fnOrderedJoinFinal, nullptr) == SQLITE_OK &&
-           sqlite3_create_function_v2(h, "tsql_joined_limit", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      fnJoinedLimit, nullptr, nullptr, nullptr) == SQLITE_OK &&
-           sqlite3_create_function_v2(h, "tsql_xml_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      fnXmlText, nullptr, nullptr, nullptr) == SQLITE_OK &&
-           sqlite3_create_function_v2(h, "tsql_top_percent", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      fnTopPercent, nullptr, nullptr, nullptr) == SQLITE_OK &&
-           sqlite3_create_function_v2(h, "tsql_row_limit", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      fnRowLimit, nullptr, nullptr, nullptr) == SQLITE_OK &&
-           sqlite3_create_function_v2(h, "tsql_top", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnTop,
-                                      nullptr, nullptr, nullptr) == SQLITE_OK;
+    return createFunction(h, "tsql_string_agg", -1, SQLITE_UTF8, nullptr, nullptr, fnOrderedJoinStep,
+                          fnOrderedJoinFinal, nullptr) == SQLITE_OK &&
+           createFunction(h, "tsql_joined_limit", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          fnJoinedLimit, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           createFunction(h, "tsql_xml_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnXmlText,
+                          nullptr, nullptr, nullptr) == SQLITE_OK &&
+           createFunction(h, "tsql_top_percent", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnTopPercent,
+                          nullptr, nullptr, nullptr) == SQLITE_OK &&
+           createFunction(h, "tsql_row_limit", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnRowLimit,
+                          nullptr, nullptr, nullptr) == SQLITE_OK &&
+           createFunction(h, "tsql_top", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnTop, nullptr,
+                          nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace dialect::functions

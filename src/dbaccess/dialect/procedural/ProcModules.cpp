@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -129,9 +130,9 @@ bool registerFunction(Engine& e, const QString& name)
         const QByteArray utf8 = sqlName.toUtf8();
         e.defineFunction(utf8.constData(), name);
         // deterministic, as SQLite asks of a function a generated column (a computed column) calls
-        if (sqlite3_create_function_v2(e.handle(), utf8.constData(), -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                       data, callFunction, nullptr, nullptr,
-                                       [](void* p) { delete static_cast<FunctionData*>(p); }) != SQLITE_OK)
+        if (createFunction(e.handle(), utf8.constData(), -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, data,
+                           callFunction, nullptr, nullptr,
+                           [](void* p) { delete static_cast<FunctionData*>(p); }) != SQLITE_OK)
             return false;
     }
     return true;
@@ -520,20 +521,20 @@ void parametersFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 bool install(Engine& e)
 {
     sqlite3* h = e.handle();
-    if (sqlite3_create_function_v2(h, "tsql_assign", 2, SQLITE_UTF8, &e, updateAssignFunction, nullptr,
-                                   nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(h, "tsql_assigned", 2, SQLITE_UTF8, &e, updateAssignedFunction, nullptr,
-                                   nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(h, "tsql_capture", -1, SQLITE_UTF8, &e, captureFunction, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(h, "tsql_touched", 2, SQLITE_UTF8, &e, touchedFunction, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(h, "tsql_instead", -1, SQLITE_UTF8, &e, insteadFunction, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(h, "TRIGGER_NESTLEVEL", 0, SQLITE_UTF8, &e, triggerNestLevelFunction,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(h, "tsql_routine_parameters", 1, SQLITE_UTF8, &e, parametersFunction,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (createFunction(h, "tsql_assign", 2, SQLITE_UTF8, &e, updateAssignFunction, nullptr, nullptr,
+                       nullptr) != SQLITE_OK ||
+        createFunction(h, "tsql_assigned", 2, SQLITE_UTF8, &e, updateAssignedFunction, nullptr, nullptr,
+                       nullptr) != SQLITE_OK ||
+        createFunction(h, "tsql_capture", -1, SQLITE_UTF8, &e, captureFunction, nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        createFunction(h, "tsql_touched", 2, SQLITE_UTF8, &e, touchedFunction, nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        createFunction(h, "tsql_instead", -1, SQLITE_UTF8, &e, insteadFunction, nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        createFunction(h, "TRIGGER_NESTLEVEL", 0, SQLITE_UTF8, &e, triggerNestLevelFunction, nullptr, nullptr,
+                       nullptr) != SQLITE_OK ||
+        createFunction(h, "tsql_routine_parameters", 1, SQLITE_UTF8, &e, parametersFunction, nullptr, nullptr,
+                       nullptr) != SQLITE_OK)
         return e.fail(errors::layerFailure("procedural functions"));
     // a scalar function's RETURNS type, which types its calls' results, as its definition reads
     if (ConstraintCatalogue* c = e.constraints())

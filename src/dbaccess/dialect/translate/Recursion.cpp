@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 namespace dialect {
 
@@ -274,8 +275,8 @@ bool withoutPlanHints(const Toks& t, Toks* out)
 
 bool registerRecursionLimit(Engine& e)
 {
-    return sqlite3_create_function_v2(e.handle(), "tsql_recursion_level", 2, SQLITE_UTF8, nullptr,
-                                      &recursionLevel, nullptr, nullptr, nullptr) == SQLITE_OK ||
+    return createFunction(e.handle(), "tsql_recursion_level", 2, SQLITE_UTF8, nullptr, &recursionLevel,
+                          nullptr, nullptr, nullptr) == SQLITE_OK ||
            e.fail(errors::notOnEmbeddedEngine(QStringLiteral("MAXRECURSION")));
 }
 

@@ -10,6 +10,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/functions/Registration.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -495,8 +496,8 @@ bool forgetColumnsOfAliasTypes(Engine& e, const QString& table)
 
 bool registerRules(Engine& e)
 {
-    if (sqlite3_create_function_v2(e.handle(), "tsql_rule_broken", 3, SQLITE_UTF8, &e, ruleBroken, nullptr,
-                                   nullptr, nullptr) == SQLITE_OK)
+    if (createFunction(e.handle(), "tsql_rule_broken", 3, SQLITE_UTF8, &e, ruleBroken, nullptr, nullptr,
+                       nullptr) == SQLITE_OK)
         return true;
     return e.fail(errors::layerFailure("rules"));
 }
