@@ -39,9 +39,11 @@ void ProgramExit::closeAll()
 void ProcessExit::end(int exitCode)
 {
     closeAll();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(exitCode);
+    // Every stream, a statement trace's too: nothing is written after this.
+    std::fflush(nullptr);
+    // What is left once the closers ran holds nothing to write: static objects' destructors would only hand
+    // memory back to a process that is ending.
+    std::_Exit(exitCode);
 }
 
 } // namespace platform

@@ -56,7 +56,7 @@ public:
     void processEvents() override;
 };
 
-// Runs the closers, flushes standard output and error, then exits the process.
+// Runs the closers, flushes every output stream, then ends the process without running static destructors.
 class ProcessExit : public ProgramExit {
 public:
     [[noreturn]] void end(int exitCode) override;

@@ -98,3 +98,24 @@ TEST(LogLines, AKillMidLogLeavesEveryFinishedLineWhole)
     for (qsizetype i = 0; i < lines.size(); ++i)
         ASSERT_EQ(lines[i], "linea " + QByteArray::number(i) + " " + filler + " fin") << i;
 }
+
+// A program ended through the exit seam runs its closers and leaves in its files and its standard output all
+// it wrote, what was still in a stream's buffer too, and ends with the status it was given.
+TEST(ProgramEnd, ClosersRunAndBufferedOutputIsWritten)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("salida.txt"));
+    QProcess child;
+    child.start(QStringLiteral(ACT_EXIT_WRITER), {path});
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 3);
+    EXPECT_EQ(child.readAllStandardOutput(), QByteArray("salida sin terminar"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray expected;
+    for (int i = 0; i < 100; ++i)
+        expected += "linea " + QByteArray::number(i) + "\n";
+    expected += "cerrada\n";
+    EXPECT_EQ(file.readAll(), expected);
+}
