@@ -202,7 +202,9 @@ bool tableSequence(Engine& e, const QString& realName, QVariant* sequence)
 // indexes and triggers).
 bool ofTable(const TableList& list, const TableList::Row& r, QByteArrayView table)
 {
-    return (r.kind == TableList::Kind::Table || r.kind == TableList::Kind::Index ||
+    // the length first: most rows are of other tables
+    return r.tableSize == table.size() &&
+           (r.kind == TableList::Kind::Table || r.kind == TableList::Kind::Index ||
             r.kind == TableList::Kind::Trigger) &&
            sameNocase(list.table(r), table);
 }
@@ -219,7 +221,7 @@ AroundTable aroundTable(const TableList& list, QByteArrayView table)
 {
     AroundTable around;
     for (const TableList::Row& r : list.listed()) {
-        if (list.name(r) == "sqlite_sequence")
+        if (r.nameSize == qsizetype(sizeof("sqlite_sequence") - 1) && list.name(r) == "sqlite_sequence")
             around.counters = true;
         if (ofTable(list, r, table))
             around.mine.push_back(r);
