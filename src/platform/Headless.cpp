@@ -17,10 +17,29 @@ bool runsHeadless()
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+namespace {
+
+// The line and its line end in the local 8-bit encoding; ASCII, what most lines are, is copied as it is.
+QByteArray localLine(const QString& line)
+{
+    const char16_t* p = QStringView(line).utf16();
+    const qsizetype n = line.size();
+    QByteArray bytes(n + 1, Qt::Uninitialized);
+    char* w = bytes.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80)
+            return line.toLocal8Bit().append('\n');
+        w[i] = char(p[i]);
+    }
+    w[n] = '\n';
+    return bytes;
+}
+
+} // namespace
+
 void writeLogLine(const QString& line)
 {
-    QByteArray bytes = line.toLocal8Bit();
-    bytes.append('\n');
+    const QByteArray bytes = localLine(line);
     std::fflush(stdout);
     const char* at = bytes.constData();
     qsizetype left = bytes.size();

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -117,5 +119,31 @@ TEST(ProgramEnd, ClosersRunAndBufferedOutputIsWritten)
     for (int i = 0; i < 100; ++i)
         expected += "linea " + QByteArray::number(i) + "\n";
     expected += "cerrada\n";
+    EXPECT_EQ(file.readAll(), expected);
+}
+
+// Lines of ASCII and lines beyond it reach standard output as the local encoding writes them, each with its end.
+TEST(LogLines, EachLineReachesStandardOutputInTheLocalEncoding)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("out.log"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(::dup2(file.handle(), STDOUT_FILENO), 0);
+    const QStringList lines = {QStringLiteral("Actualizando...13/02/2005"), QString(),
+                               QString::fromUtf8("No se encontr\u00f3 el script X.sql"),
+                               QString::fromUtf8("a\U0001F600b \u20ac"), QString(QChar(0xD800)) + QStringLiteral("x")};
+    for (const QString& line : lines)
+        platform::writeLogLine(line);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    file.close();
+    QByteArray expected;
+    for (const QString& line : lines)
+        expected += line.toLocal8Bit() + '\n';
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), expected);
 }
