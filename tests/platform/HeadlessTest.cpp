@@ -74,7 +74,7 @@ TEST(Headless, DetectedFromThePlatformOrAMissingDisplay)
 }
 
 // A run killed while it logs leaves in the file its standard output went to every line it finished, whole:
-// none cut at a buffer's edge, none lost in a buffer, so the next run's first line starts a line of its own.
+// none cut at a buffer's edge, none lost in a buffer.
 TEST(LogLines, AKillMidLogLeavesEveryFinishedLineWhole)
 {
     testsupport::TempDir dir;
@@ -94,11 +94,15 @@ TEST(LogLines, AKillMidLogLeavesEveryFinishedLineWhole)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
     ASSERT_GE(written.size(), 256 * 1024);
-    ASSERT_TRUE(written.endsWith('\n'));
-    const QList<QByteArray> lines = written.chopped(1).split('\n');
     const QByteArray filler(150, 'x');
+    const auto line = [&filler](qsizetype i) { return "linea " + QByteArray::number(i) + " " + filler + " fin"; };
+    QList<QByteArray> lines = written.split('\n');
+    // The kernel copies a write into the file a page at a time and stops between pages for a kill, so the line
+    // being written when it came may be cut: it was not finished. Whatever is after the last newline is its start.
+    const QByteArray unfinished = lines.takeLast();
     for (qsizetype i = 0; i < lines.size(); ++i)
-        ASSERT_EQ(lines[i], "linea " + QByteArray::number(i) + " " + filler + " fin") << i;
+        ASSERT_EQ(lines[i], line(i)) << i;
+    EXPECT_TRUE(line(lines.size()).startsWith(unfinished)) << unfinished.constData();
 }
 
 // A program ended through the exit seam runs its closers and leaves in its files and its standard output all
