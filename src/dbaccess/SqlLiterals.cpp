@@ -13,22 +13,7 @@ namespace dbaccess::sql {
 
 QString quoted(const QString& text)
 {
-    // Written in one buffer: the run quotes a value for most statements it sends.
-    const QChar* from = text.constData();
-    const qsizetype n = text.size();
-    qsizetype quotes = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        quotes += from[i] == QLatin1Char('\'');
-    QString out(n + quotes + 2, Qt::Uninitialized);
-    QChar* w = out.data();
-    *w++ = QLatin1Char('\'');
-    for (qsizetype i = 0; i < n; ++i) {
-        if (from[i] == QLatin1Char('\''))
-            *w++ = QLatin1Char('\'');
-        *w++ = from[i];
-    }
-    *w = QLatin1Char('\'');
-    return out;
+    return platform::text::quotedDoubling(text, u'\'');
 }
 
 double leadingNumber(const QString& text)

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,15 +16,17 @@ namespace sqlitememory {
 
 namespace {
 
-// Each block starts with a header, its usable size (as SQLite's own allocator keeps it) in the low half and its
-// size class in the high half, 0 for a block of the C library's; the caller's part stays 8-byte aligned. A kept
-// block keeps its header and is linked through the caller's part, so handing it out again writes nothing.
+// Each block starts with a header, its usable size (as SQLite's own allocator keeps it) in the low half and
+// its size class in the high half, 0 for a block of the C library's; the caller's part stays 8-byte aligned.
+// A kept block keeps its header and is linked through the caller's part, so handing it out again writes
+// nothing.
 constexpr std::size_t kHeader = 8;
 constexpr std::size_t kSmallGrain = 16;
 constexpr std::size_t kMediumGrain = 128;
 constexpr std::size_t kSmallClasses = (std::size_t(kSqliteSmallBlock) + kHeader) / kSmallGrain;
 constexpr std::size_t kMediumBase = std::size_t(kSqliteSmallBlock) + kHeader;
-constexpr std::size_t kClasses = kSmallClasses + 1 + (std::size_t(kSqliteKeptBlock) - kMediumBase) / kMediumGrain;
+constexpr std::size_t kClasses =
+    kSmallClasses + 1 + (std::size_t(kSqliteKeptBlock) - kMediumBase) / kMediumGrain;
 static_assert((std::size_t(kSqliteKeptBlock) - kMediumBase) % kMediumGrain == 0);
 
 struct FreeBlock {
@@ -67,18 +70,28 @@ inline void* handedOut(void* raw, std::size_t usable, std::size_t sizeClass)
 // Only for a request of up to kSqliteKeptBlock bytes. Above the small steps a class's usable size is a
 // multiple of 128 bytes: SQLite sizes some tables by what a block holds (a hash table asks for 1 KiB and
 // rebuilds itself whenever it finds more buckets than that).
-inline std::size_t classOf(std::size_t usable)
+constexpr std::size_t classOf(std::size_t usable)
 {
     return usable <= std::size_t(kSqliteSmallBlock)
                ? (usable + kHeader + kSmallGrain - 1) / kSmallGrain
                : kSmallClasses + 1 + (usable + kMediumGrain - 1 - kMediumBase) / kMediumGrain;
 }
 
-inline std::size_t usableOfClass(std::size_t sizeClass)
+constexpr std::size_t usableOfClass(std::size_t sizeClass)
 {
     return sizeClass <= kSmallClasses ? sizeClass * kSmallGrain - kHeader
                                       : kMediumBase + (sizeClass - kSmallClasses - 1) * kMediumGrain;
 }
+
+// The class of a request by its 8-byte step (a class's bounds are all multiples of 8): one load in place of
+// the arithmetic and its branch.
+constexpr auto kClassOfStep = [] {
+    std::array<std::uint8_t, std::size_t(kSqliteKeptBlock) / 8 + 1> t{};
+    for (std::size_t step = 1; step < t.size(); ++step)
+        t[step] = std::uint8_t(classOf(step * 8));
+    return t;
+}();
+static_assert(kClasses < 256);
 
 inline std::size_t largeSize(std::size_t bytes)
 {
@@ -135,8 +148,12 @@ void makeThreadEndKey()
     return p ? handedOut(p, usable, sizeClass) : nullptr;
 }
 
-[[gnu::noinline]] void* allocateLarge(std::size_t usable)
+// A large request, or one of no bytes (taken as one).
+[[gnu::noinline]] void* allocateLarge(int bytes)
 {
+    if (bytes <= 0)
+        return allocate(1);
+    const std::size_t usable = std::size_t(bytes);
     const std::size_t rounded = largeSize(usable);
     void* raw = std::malloc(rounded + kHeader);
     return raw ? handedOut(raw, rounded, 0) : nullptr;
@@ -146,10 +163,10 @@ void makeThreadEndKey()
 
 void* allocate(int bytes)
 {
-    const std::size_t usable = bytes > 0 ? std::size_t(bytes) : 1;
-    if (usable > std::size_t(kSqliteKeptBlock))
-        return allocateLarge(usable);
-    const std::size_t c = classOf(usable);
+    // one comparison sends off both a large request and one of no bytes
+    if (unsigned(bytes) - 1u >= unsigned(kSqliteKeptBlock))
+        return allocateLarge(bytes);
+    const std::size_t c = kClassOfStep[(unsigned(bytes) + 7u) >> 3];
     FreeBlock* b = cache.lists[c];
     if (!b)
         return allocateFresh(c);
@@ -236,9 +253,14 @@ void configureSqliteMemory()
     sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
     // This SQLite is built without lookaside memory: each of its many small blocks (parsed schema, prepared
     // statements) would be a trip through the C library's allocator, whose per-thread cache holds few.
-    static const sqlite3_mem_methods methods = {
-        &sqlitememory::allocate, &sqlitememory::release, &sqlitememory::resize, &sqlitememory::size,
-        &sqlitememory::roundUp,  &noSetUp,               &noTearDown,          nullptr};
+    static const sqlite3_mem_methods methods = {&sqlitememory::allocate,
+                                                &sqlitememory::release,
+                                                &sqlitememory::resize,
+                                                &sqlitememory::size,
+                                                &sqlitememory::roundUp,
+                                                &noSetUp,
+                                                &noTearDown,
+                                                nullptr};
     sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
 }
 

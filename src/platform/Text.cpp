@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::text {
@@ -25,6 +26,51 @@ bool sameTrimmedCi(QStringView a, QStringView b)
             return false;
     }
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+bool sameCi(QStringView a, QStringView b)
+{
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t p = x[i];
+        char16_t q = y[i];
+        if (p == q)
+            continue;
+        if ((p | q) >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        p = p >= u'A' && p <= u'Z' ? char16_t(p + 32) : p;
+        q = q >= u'A' && q <= u'Z' ? char16_t(q + 32) : q;
+        if (p != q)
+            return false;
+    }
+    // equal so far: a longer rest is at least one more character, whatever it folds to
+    return a.size() == b.size();
+}
+
+QString quotedDoubling(QStringView text, char16_t quote)
+{
+    const char16_t* in = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype doubled = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        doubled += in[i] == quote;
+    QString out(n + doubled + 2, Qt::Uninitialized);
+    auto* w = reinterpret_cast<char16_t*>(out.data());
+    *w++ = quote;
+    if (doubled == 0) {
+        std::copy(in, in + n, w);
+        w += n;
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (in[i] == quote)
+                *w++ = quote;
+            *w++ = in[i];
+        }
+    }
+    *w = quote;
+    return out;
 }
 
 bool containsCi(QStringView text, QLatin1StringView word)

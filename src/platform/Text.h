@@ -35,6 +35,14 @@ bool containsCi(QStringView text, QLatin1StringView word);
 // characters are different ASCII letters, digits or signs answer at once.
 bool sameTrimmedCi(QStringView a, QStringView b);
 
+// a.compare(b, Qt::CaseInsensitive) == 0, without Unicode's case folding while both are ASCII (names, the
+// usual case); a pair of other characters is left to QString's own comparison.
+bool sameCi(QStringView a, QStringView b);
+
+// `text` between two `quote`s, each `quote` inside it doubled: an SQL literal ('...') or quoted name ("...").
+// Built in one allocation; statements quote many names and values.
+QString quotedDoubling(QStringView text, char16_t quote);
+
 // The first n characters (all of them when shorter; empty for n <= 0).
 QString left(const QString& text, int n);
 

@@ -49,6 +49,16 @@ TEST(SqliteMemory, EveryBlockHoldsWhatWasAskedAndSaysItsSize)
     EXPECT_EQ(mem::size(nullptr), 0);
 }
 
+TEST(SqliteMemory, EveryKeptSizeIsGivenWhatItsRoundingSays)
+{
+    for (int n = 1; n <= mem::kSqliteKeptBlock + 8; ++n) {
+        void* p = mem::allocate(n);
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(mem::size(p), mem::roundUp(n)) << n;
+        mem::release(p);
+    }
+}
+
 TEST(SqliteMemory, AFreedSmallBlockIsHandedOutAgainOnItsThread)
 {
     // on a thread of its own, whose free lists start empty

@@ -159,3 +159,51 @@ TEST(Text, PlainAmountsGiveWhatTheGeneralReadingGives)
     EXPECT_EQ(currencyText(QStringLiteral("-0.00005")), QStringLiteral("-0.0001"));
     EXPECT_EQ(currencyText(QStringLiteral("-0.00004")), QStringLiteral("0"));
 }
+
+// Names compared in any case answer as QString's own comparison, also with characters outside ASCII that fold
+// to ASCII letters, and with lengths that differ.
+TEST(Text, SameCiAnswersAsQStringCompares)
+{
+    const struct {
+        const char16_t* a;
+        const char16_t* b;
+    } cases[] = {
+        {u"ma_cuentas", u"MA_CUENTAS"},
+        {u"MA_CUENTA", u"MA_CUENTAS"},
+        {u"", u""},
+        {u"", u"x"},
+        {u"a{", u"A["},
+        {u"\u212Aey", u"KEY"},
+        {u"key", u"\u212AEY"},
+        {u"A\u00D1o", u"a\u00F1O"},
+        {u"A\u00D1o", u"a\u00F1"},
+        {u"Stra\u00DFe", u"STRASSE"},
+        {u"@x", u"`X"},
+        {u"\U00010400", u"\U00010428"},
+        {u"ab\U00010400", u"AB"},
+        {u"z", u"Z"},
+        {u"_", u"_"},
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf16(c.a);
+        const QString b = QString::fromUtf16(c.b);
+        EXPECT_EQ(sameCi(a, b), a.compare(b, Qt::CaseInsensitive) == 0)
+            << a.toStdString() << " " << b.toStdString();
+        EXPECT_EQ(sameCi(b, a), b.compare(a, Qt::CaseInsensitive) == 0)
+            << a.toStdString() << " " << b.toStdString();
+    }
+}
+
+// A text between quotes, each quote inside it doubled, as the replacing forms gave it.
+TEST(Text, QuotedDoublingDoublesTheQuote)
+{
+    for (const char16_t* t : {u"", u"abc", u"'", u"O'Brien's", u"''", u"\"x\"", u"a\u00F1'\U00010400"}) {
+        const QString text = QString::fromUtf16(t);
+        EXPECT_EQ(quotedDoubling(text, u'\''),
+                  QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+                      QLatin1Char('\''));
+        EXPECT_EQ(quotedDoubling(text, u'"'),
+                  QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                      QLatin1Char('"'));
+    }
+}

@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/text/Tokens.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 
@@ -10,44 +11,12 @@ namespace dialect {
 
 QString quoteLiteral(const QString& s)
 {
-    // written in one piece, each quote inside doubled
-    const qsizetype quotes = s.count(QLatin1Char('\''));
-    QString out(s.size() + quotes + 2, Qt::Uninitialized);
-    QChar* w = out.data();
-    *w++ = QLatin1Char('\'');
-    if (quotes == 0) {
-        std::copy(s.cbegin(), s.cend(), w);
-        w += s.size();
-    } else {
-        for (const QChar c : s) {
-            if (c == QLatin1Char('\''))
-                *w++ = c;
-            *w++ = c;
-        }
-    }
-    *w = QLatin1Char('\'');
-    return out;
+    return platform::text::quotedDoubling(s, u'\'');
 }
 
 QString quoteIdent(const QString& s)
 {
-    // written in one piece, as quoteLiteral writes a literal
-    const qsizetype quotes = s.count(QLatin1Char('"'));
-    QString out(s.size() + quotes + 2, Qt::Uninitialized);
-    QChar* w = out.data();
-    *w++ = QLatin1Char('"');
-    if (quotes == 0) {
-        std::copy(s.cbegin(), s.cend(), w);
-        w += s.size();
-    } else {
-        for (const QChar c : s) {
-            if (c == QLatin1Char('"'))
-                *w++ = c;
-            *w++ = c;
-        }
-    }
-    *w = QLatin1Char('"');
-    return out;
+    return platform::text::quotedDoubling(s, u'"');
 }
 
 QString tokenSql(const Token& t)

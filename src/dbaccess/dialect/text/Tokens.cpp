@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/text/AsciiScan.h"
 #include "dbaccess/dialect/text/Keywords.h"
+#include "platform/Text.h"
 
 #include <QSet>
 
@@ -243,7 +244,7 @@ bool reservedName(const QString& name)
 
 bool sameName(const QString& a, const QString& b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return platform::text::sameCi(a, b);
 }
 
 bool isTextType(const QString& upperName)
