@@ -1,4 +1,5 @@
 #include "platform/SqlLexer.h"
+#include "platform/Text.h"
 
 #include <QSet>
 
@@ -55,20 +56,17 @@ public:
     // shared, and otherwise its upper case is made without the Unicode tables.
     QString upperOf(const QString& word)
     {
-        const auto* p = reinterpret_cast<const char16_t*>(word.constData());
-        const qsizetype n = word.size();
-        qsizetype k = 0;
-        while (k < n && p[k] < 0x80 && !(p[k] >= u'a' && p[k] <= u'z'))
-            ++k;
-        if (k == n)
+        switch (text::upperCaseOf(word)) {
+        case text::UpperCase::Same:
             return word;
-        for (qsizetype i = k; i < n; ++i)
-            if (p[i] >= 0x80)
-                return word.toUpper();
-        char16_t* w = room(n);
-        for (qsizetype i = 0; i < n; ++i)
-            w[i] = p[i] >= u'a' && p[i] <= u'z' ? char16_t(p[i] - 0x20) : p[i];
-        return slice(w, n);
+        case text::UpperCase::Unicode:
+            return word.toUpper();
+        case text::UpperCase::Ascii:
+            break;
+        }
+        char16_t* w = room(word.size());
+        text::writeAsciiUpper(word, w);
+        return slice(w, word.size());
     }
 
 private:

@@ -28,6 +28,28 @@ bool sameTrimmedCi(QStringView a, QStringView b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+UpperCase upperCaseOf(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype k = 0;
+    while (k < n && p[k] < 0x80 && !(p[k] >= u'a' && p[k] <= u'z'))
+        ++k;
+    if (k == n)
+        return UpperCase::Same;
+    for (qsizetype i = k; i < n; ++i)
+        if (p[i] >= 0x80)
+            return UpperCase::Unicode;
+    return UpperCase::Ascii;
+}
+
+void writeAsciiUpper(QStringView text, char16_t* out)
+{
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = p[i] >= u'a' && p[i] <= u'z' ? char16_t(p[i] - 0x20) : p[i];
+}
+
 bool sameCi(QStringView a, QStringView b)
 {
     const char16_t* x = a.utf16();

@@ -39,6 +39,15 @@ bool sameTrimmedCi(QStringView a, QStringView b);
 // usual case); a pair of other characters is left to QString's own comparison.
 bool sameCi(QStringView a, QStringView b);
 
+// What a text's upper case takes: nothing when it holds no lower-case ASCII letter and no other character,
+// raising ASCII letters when it is ASCII, Unicode's tables otherwise. Names and keywords are nearly always
+// ASCII and mostly upper case already.
+enum class UpperCase { Same, Ascii, Unicode };
+UpperCase upperCaseOf(QStringView text);
+
+// The upper case of an ASCII `text`, written to `out` (text.size() characters).
+void writeAsciiUpper(QStringView text, char16_t* out);
+
 // `text` between two `quote`s, each `quote` inside it doubled: an SQL literal ('...') or quoted name ("...").
 // Built in one allocation; statements quote many names and values.
 QString quotedDoubling(QStringView text, char16_t quote);

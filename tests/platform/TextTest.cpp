@@ -207,3 +207,26 @@ TEST(Text, QuotedDoublingDoublesTheQuote)
                       QLatin1Char('"'));
     }
 }
+
+// The upper case made without Unicode's tables is QString's own for every text it is used on.
+TEST(Text, UpperCaseWithoutUnicodeTablesMatchesQt)
+{
+    for (const QString& s : {QString(), QStringLiteral("SELECT"), QStringLiteral("nvarchar(50)"),
+                             QStringLiteral("[dbo].[Tabla_1]"), QStringLiteral("Año"), QStringLiteral("straße"),
+                             QStringLiteral("ﬁn"), QStringLiteral("a\u0131b"), QStringLiteral("x@#_9z")}) {
+        switch (upperCaseOf(s)) {
+        case UpperCase::Same:
+            EXPECT_EQ(s, s.toUpper()) << qPrintable(s);
+            break;
+        case UpperCase::Ascii: {
+            QString out(s.size(), Qt::Uninitialized);
+            writeAsciiUpper(s, reinterpret_cast<char16_t*>(out.data()));
+            EXPECT_EQ(out, s.toUpper()) << qPrintable(s);
+            break;
+        }
+        case UpperCase::Unicode:
+            EXPECT_NE(s.toLatin1(), s.toUtf8()) << qPrintable(s); // only texts beyond ASCII go to the tables
+            break;
+        }
+    }
+}

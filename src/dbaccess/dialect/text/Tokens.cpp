@@ -294,20 +294,16 @@ namespace {
 // toUpper() of a type's name, which is nearly always ASCII: made without the Unicode tables.
 QString upperText(const QString& text)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype n = text.size();
-    qsizetype k = 0;
-    while (k < n && p[k] < 0x80 && !(p[k] >= u'a' && p[k] <= u'z'))
-        ++k;
-    if (k == n)
+    switch (platform::text::upperCaseOf(text)) {
+    case platform::text::UpperCase::Same:
         return text;
-    for (qsizetype i = k; i < n; ++i)
-        if (p[i] >= 0x80)
-            return text.toUpper();
-    QString out(n, Qt::Uninitialized);
-    char16_t* w = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < n; ++i)
-        w[i] = p[i] >= u'a' && p[i] <= u'z' ? char16_t(p[i] - 0x20) : p[i];
+    case platform::text::UpperCase::Unicode:
+        return text.toUpper();
+    case platform::text::UpperCase::Ascii:
+        break;
+    }
+    QString out(text.size(), Qt::Uninitialized);
+    platform::text::writeAsciiUpper(text, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 
