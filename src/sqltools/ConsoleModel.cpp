@@ -100,7 +100,7 @@ void ConsoleModel::addErrors(qsizetype batchStart)
         QString line = e.informational() || e.NativeError == 0
                            ? e.Description
                            : QStringLiteral("Msg %1: %2").arg(e.NativeError).arg(e.Description);
-        if (cancelled_ && e.Number == ado::errnum::OperationCancelled)
+        if (cancelledHere(e))
             line = cancelledText();
         const qsizetype at = e.messagesBefore >= 0 ? batchStart + e.messagesBefore + placed : messages_.size();
         messages_.insert(std::min(at, messages_.size()), line);
@@ -108,6 +108,11 @@ void ConsoleModel::addErrors(qsizetype batchStart)
     }
     if (placed > 0)
         ++errorsPlaced_;
+}
+
+bool ConsoleModel::cancelledHere(const ado::Error& e) const
+{
+    return cancelled_ && e.Number == ado::errnum::OperationCancelled;
 }
 
 void ConsoleModel::cancel()
@@ -206,7 +211,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
             executing_ = false;
             addErrors(batchMessagesFrom_);
             if (!errors.isEmpty())
-                row.outcome = errors.Item(0).Description;
+                row.outcome = cancelledHere(errors.Item(0)) ? cancelledText() : errors.Item(0).Description;
             else if (!st.ok())
                 row.outcome = st.description();
             else

@@ -14,6 +14,7 @@
 
 namespace ado {
 class Recordset;
+struct Error;
 }
 namespace dbaccess {
 class DB_Dll;
@@ -88,8 +89,8 @@ public:
     // The last run went through batches of a text (ran or refused them): not so when it found nothing to run
     // or its file could not be read.
     bool ranBatches() const { return rows_.size() > 2; }
-    // What the console says of a cancelled run, as the server's client tools say it.
-    static QString cancelledText() { return QStringLiteral("Query was cancelled by user."); }
+    // What the console says of a cancelled run, in the operator's language as its other messages.
+    static QString cancelledText() { return QStringLiteral("Consulta cancelada por el usuario."); }
 
     // The grid's rows; the first two stay empty, as the grid was always reset to two rows.
     const QList<ConsoleRow>& rows() const { return rows_; }
@@ -120,6 +121,8 @@ private:
     bool running_ = false;
     bool executing_ = false;
     bool cancelled_ = false;
+    // The error is the operator's own cancel of this run, not a timeout or a server's.
+    bool cancelledHere(const ado::Error& e) const;
 };
 
 // The console's layout in twips: editor, splitter bar and grid below the file frame.

@@ -261,6 +261,9 @@ int FrmUpdate::CmdIniciar_Click()
     if (driver_->running())
         return kExitRunLocked;
     setRunning(true);
+    // The banner of an earlier run's end must not stand over this one while it goes on.
+    const QString bannerBefore = Label2->text();
+    Label2->setText(bannerWhileRunning());
     const int status = driver_->VerificaCampos();
     // Laying out a long log in a box nobody will see costs more than the rest of the window's work.
     if (!(automaticStart_ && closesAfterRun_ && !isVisible()))
@@ -269,12 +272,15 @@ int FrmUpdate::CmdIniciar_Click()
     // The automatic run ends the program; at a screen the window stays with the end of its log in view
     // until the operator closes it.
     if (automaticStart_) {
+        // Nobody reads the banner once the window hides: it is left as the run found it.
+        Label2->setText(bannerBefore);
         hide();
         return status;
     }
     Text1_Change();
-    if (const QString banner = bannerAfterRun(status); !banner.isEmpty())
-        Label2->setText(banner);
+    // A run that did not start (another holds the database) leaves the banner it found.
+    const QString banner = bannerAfterRun(status);
+    Label2->setText(banner.isEmpty() ? bannerBefore : banner);
     if (status == kExitRunWithFailures)
         endNoticeWithFailures();
     return status;
@@ -287,7 +293,10 @@ void FrmUpdate::endNoticeWithFailures()
     QString text = QStringLiteral("La actualizacion termino con errores: sentencias fallidas %1, scripts "
                                   "faltantes %2")
                        .arg(t.statementsFailed)
-                       .arg(t.scriptsMissing);
+                       .arg(t.scriptsMissing());
+    // The same script can be asked for by many steps: the count is of names, as the list holds them.
+    if (t.scriptMisses > 0)
+        text += QStringLiteral(" (pedidos %1 veces)").arg(t.scriptMisses);
     if (t.statisticsSkipped > 0)
         text += QStringLiteral(", pasos sin estadisticas %1").arg(t.statisticsSkipped);
     text += QLatin1Char('.');

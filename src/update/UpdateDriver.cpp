@@ -141,6 +141,11 @@ int UpdateDriver::VerificaCampos()
     return tally().failed() ? kExitRunWithFailures : 0;
 }
 
+QString bannerWhileRunning()
+{
+    return QStringLiteral("ACTUALIZACION EN CURSO");
+}
+
 QString bannerAfterRun(int status)
 {
     switch (status) {

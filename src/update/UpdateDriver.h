@@ -25,6 +25,8 @@ constexpr int kExitRunDeclined = 8;
 // The window's banner once a run ended with `status`: a stop, by an error or by the operator's No, reads as
 // one; a clean end shows the banner the window opens with; empty when the banner stays as it is.
 QString bannerAfterRun(int status);
+// The banner while a run goes on.
+QString bannerWhileRunning();
 
 // The work of the update window without the window: the run driver, the catalogue entry points, the
 // key change and the texts the window shows. The window lends its controls by overriding UpdateRun's hooks.

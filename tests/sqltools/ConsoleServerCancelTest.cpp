@@ -78,9 +78,9 @@ TEST_F(ConsoleServerCancelTest, AnEndlessBatchIsCancelledThroughTheDriver)
             << run.stateWhileRunning.toStdString();
         const auto& rows = console.model().rows();
         ASSERT_EQ(rows.size(), 3) << how;
-        EXPECT_EQ(rows[2].outcome, "Operation canceled") << how;
-        EXPECT_EQ(console.model().messages(), QStringList{"Query was cancelled by user."}) << how;
-        EXPECT_TRUE(console.LblEstado->text().startsWith("Query was cancelled by user.")) << how;
+        EXPECT_EQ(rows[2].outcome, "Consulta cancelada por el usuario.") << how;
+        EXPECT_EQ(console.model().messages(), QStringList{"Consulta cancelada por el usuario."}) << how;
+        EXPECT_TRUE(console.LblEstado->text().startsWith("Consulta cancelada por el usuario.")) << how;
         EXPECT_EQ(console.TxtSql->toPlainText(), script) << how;
         EXPECT_FALSE(tables().contains("despues")) << how;
         EXPECT_TRUE(ts.op.prompts().isEmpty()) << how;

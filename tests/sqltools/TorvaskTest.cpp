@@ -531,12 +531,12 @@ TEST_F(TorvaskTest, AnEndlessBatchIsCancelledWhileTheWindowTakesItsEvents)
             << run.stateWhileRunning.toStdString();
         const auto& rows = console.model().rows();
         ASSERT_EQ(rows.size(), 3) << how;
-        EXPECT_EQ(rows[2].outcome, "Operation canceled") << how;
+        EXPECT_EQ(rows[2].outcome, "Consulta cancelada por el usuario.") << how;
         EXPECT_FALSE(db().ExisteTablaDB("despues")) << how;
         EXPECT_EQ(console.TxtSql->toPlainText(), script) << how;
         EXPECT_TRUE(console.isVisible()) << how;
         EXPECT_FALSE(console.CmdCancelarLote->isVisible()) << how;
-        EXPECT_TRUE(console.LblEstado->text().startsWith("Query was cancelled by user.")) << how;
+        EXPECT_TRUE(console.LblEstado->text().startsWith("Consulta cancelada por el usuario.")) << how;
         EXPECT_TRUE(ts.op.prompts().isEmpty()) << how;
         EXPECT_FALSE(console.model().running());
     }

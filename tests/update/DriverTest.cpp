@@ -117,7 +117,7 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     // 7: the 2004 and 2005 steps name scripts that are not beside the program here.
     ASSERT_EQ(driver->VerificaCampos(), kExitRunWithFailures);
     EXPECT_TRUE(nested.found.isEmpty()) << nested.found.join(QLatin1Char('\n')).toStdString();
-    EXPECT_GT(driver->tally().scriptsMissing, 0);
+    EXPECT_GT(driver->tally().scriptsMissing(), 0);
     EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("logo")).size(), 1);
     // The questions and the notice of 2006 come in the automatic mode too.
     EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("TABLAS DE CONCILIACIONES")).size(), 2);

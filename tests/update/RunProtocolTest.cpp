@@ -391,7 +391,7 @@ TEST_F(RunProtocolDriver, AScriptStepUnderNoCountReachesTheEndKey)
     EXPECT_EQ(driver->tally().scriptsRun, 1);
     EXPECT_EQ(driver->tally().statementsFailed, 0) << driver->Text1().toStdString();
     // Only the end-of-run tasks' catalogue scripts are missing here.
-    EXPECT_EQ(status, driver->tally().scriptsMissing > 0 ? update::kExitRunWithFailures : 0);
+    EXPECT_EQ(status, driver->tally().scriptsMissing() > 0 ? update::kExitRunWithFailures : 0);
 }
 
 TEST_F(RunProtocolDriver, EveryFailureIsLoggedCountedAndSummedUpAndTheRunEndsWithStatus7)
@@ -417,7 +417,7 @@ TEST_F(RunProtocolDriver, EveryFailureIsLoggedCountedAndSummedUpAndTheRunEndsWit
     EXPECT_EQ(t.keyWrites, 2);
     EXPECT_EQ(t.columnsAdded, 1);
     EXPECT_GE(t.columnsSkipped, 1);
-    EXPECT_GE(t.scriptsMissing, 1);
+    EXPECT_GE(t.scriptsMissing(), 1);
     EXPECT_EQ(t.statementsFailed, 1);
     EXPECT_TRUE(t.missingScripts.contains(QStringLiteral("falta.sql")));
     // The summary closes the log, its counts just before the closing line.
@@ -578,7 +578,7 @@ protected:
     }
     int finishedStatus() const
     {
-        return driver->tally().scriptsMissing > 0 ? update::kExitRunWithFailures : 0;
+        return driver->tally().scriptsMissing() > 0 ? update::kExitRunWithFailures : 0;
     }
     Catalogue steps;
 };

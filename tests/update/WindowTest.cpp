@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -166,6 +167,42 @@ TEST_F(WindowTest, ARunEndingWithFailuresSaysSoInANoticeAndTheBanner)
     EXPECT_EQ(automatic.runAutomatic(), kExitRunWithFailures);
     EXPECT_EQ(ts.op.prompts().size(), prompts);
     EXPECT_EQ(automatic.Label2->text(), QStringLiteral("PULSE INICIAR PARA COMENZAR"));
+}
+
+// A run started after a stop shows that it is under way, not the stop, until it ends; a script that steps ask
+// for again and again is counted once by name, as its list holds it, beside the times it was asked for.
+TEST_F(WindowTest, ARunShowsItIsUnderWayAndCountsMissingScriptsByNameAndByTimesAsked)
+{
+    catalogues::Catalogue toy = oneStep();
+    toy.steps.front().actions = {catalogues::forms::script(QStringLiteral("falta.sql")),
+                                 catalogues::forms::script(QStringLiteral("otra.sql")),
+                                 catalogues::forms::script(QStringLiteral("FALTA.SQL"))};
+    setKey(QStringLiteral("05/11/2025"));
+    ts.op.setStrict(false);
+    FrmUpdate form(session);
+    form.driver().driverSteps = &toy;
+    form.Label2->setText(QStringLiteral("ACTUALIZACION DETENIDA"));
+    QStringList bannersSeen;
+    form.driver().beforeKeyWrite = [&](const catalogues::Catalogue&, const QString&) {
+        bannersSeen << form.Label2->text();
+    };
+    EXPECT_EQ(form.CmdIniciar_Click(), kExitRunWithFailures);
+    ASSERT_FALSE(bannersSeen.isEmpty());
+    EXPECT_EQ(bannersSeen.filter(QStringLiteral("ACTUALIZACION EN CURSO")).size(), bannersSeen.size())
+        << bannersSeen.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(form.Label2->text(), QStringLiteral("ACTUALIZACION FINALIZADA CON ERRORES"));
+
+    const catalogues::RunTally& t = form.driver().tally();
+    const QString listed = t.missingScriptsFile;
+    ASSERT_FALSE(listed.isEmpty());
+    QFile list(listed);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(list.readAll()), QStringLiteral("falta.sql\r\notra.sql\r\n"));
+    ASSERT_FALSE(ts.op.prompts().isEmpty());
+    const QString notice = ts.op.prompts().last();
+    EXPECT_TRUE(notice.contains(QStringLiteral("scripts faltantes 2 (pedidos 3 veces)"))) << notice.toStdString();
+    EXPECT_TRUE(form.Text1->toPlainText().contains(QStringLiteral("scripts faltantes 2 (pedidos 3 veces)")))
+        << form.Text1->toPlainText().right(600).toStdString();
 }
 
 TEST_F(WindowTest, TheWindowKeepsItsLogBetweenOpeningsUntilTerminar)

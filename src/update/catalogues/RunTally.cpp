@@ -11,14 +11,15 @@ QStringList RunTally::summary() const
     if (!missingScripts.isEmpty())
         lines << missingScriptsLine(missingScripts, missingScriptsFile, missingScriptsProblem);
     lines << QStringLiteral("Resumen: pasos ejecutados %1, fechas grabadas %2, campos agregados %3, campos "
-                            "omitidos (tabla inexistente) %4, scripts ejecutados %5, scripts faltantes %6, "
-                            "sentencias fallidas %7")
+                            "omitidos (tabla inexistente) %4, scripts ejecutados %5, scripts faltantes %6 "
+                            "(pedidos %7 veces), sentencias fallidas %8")
                  .arg(stepsRun)
                  .arg(keyWrites)
                  .arg(columnsAdded)
                  .arg(columnsSkipped)
                  .arg(scriptsRun)
-                 .arg(scriptsMissing)
+                 .arg(scriptsMissing())
+                 .arg(scriptMisses)
                  .arg(statementsFailed);
     if (statisticsSkipped > 0)
         lines.last() += QStringLiteral(", acciones de estadisticas omitidas %1").arg(statisticsSkipped);

@@ -12,14 +12,17 @@ struct RunTally {
     int columnsAdded = 0;
     int columnsSkipped = 0; // their table does not exist
     int scriptsRun = 0;
-    int scriptsMissing = 0;
+    // Each time a step asked for a script that is not there; the names are in missingScripts.
+    int scriptMisses = 0;
     int statementsFailed = 0;  // statements, column additions and script batches that failed for good
     int statisticsSkipped = 0; // steps whose statistics work was left undone: no statistics database
     QStringList missingScripts;
     QString missingScriptsFile;    // holds the whole list once the run has written it
     QString missingScriptsProblem; // why the list could not be written
 
-    bool failed() const { return scriptsMissing > 0 || statementsFailed > 0 || statisticsSkipped > 0; }
+    // Scripts missing by name: as many as ScriptsFaltantes.txt lists.
+    int scriptsMissing() const { return int(missingScripts.size()); }
+    bool failed() const { return !missingScripts.isEmpty() || statementsFailed > 0 || statisticsSkipped > 0; }
     // The summary's lines for the log.
     QStringList summary() const;
 };

@@ -551,7 +551,7 @@ void UpdateRun::recordFailure(const QString& what, const ado::Error& error)
 
 void UpdateRun::missingScript(const QString& file)
 {
-    ++state_.tally.scriptsMissing;
+    ++state_.tally.scriptMisses;
     if (!listedAsMissing(file))
         state_.tally.missingScripts << file;
     const QString line = state_.passKey.isEmpty()
