@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace dialect::detail {
 
 namespace {
@@ -110,50 +113,61 @@ bool makeSourceTable(Engine& e, const QString& select)
                       .arg(pairs));
 }
 
-} // namespace
+// What the statement's text says, read before any statement is written.
+struct MergeReading {
+    Range top{0, 0}; // TOP (n) [PERCENT]
+    Toks target;     // the target as written, hints left out
+    QString targetRef;
+    size_t using_ = 0;
+    size_t on = 0;
+    size_t firstWhen = 0;
+    size_t sourceEnd = 0;
+    QString sourceRef;
+    Toks head; // a WITH before the MERGE, or the one a derived table's column list makes
+    std::vector<MergeClause> clauses;
+};
 
-bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
+// TOP, the target with its hints and alias, up to USING.
+std::optional<SqlError> readMergeTarget(const Toks& t, size_t& k, MergeReading& r, MergeParts* out)
 {
-    const auto fail = [&](const SqlError& e) {
-        ctx.failed = true;
-        ctx.error = e;
-        return false;
-    };
-    size_t k = body + 1;
     // TOP (n) [PERCENT]: how many of the rows a clause takes are changed
-    Range top{0, 0};
     if (k < t.size() && t[k].is("TOP")) {
         if (k + 1 >= t.size() || !t[k + 1].isOp("("))
-            return fail(errors::syntaxNear(t[k].text));
-        top = {k + 1, matchParen(t, k + 1) + 1};
-        k = top.second;
+            return errors::syntaxNear(t[k].text);
+        r.top = {k + 1, matchParen(t, k + 1) + 1};
+        k = r.top.second;
         if (k < t.size() && t[k].is("PERCENT"))
-            top.second = ++k;
+            r.top.second = ++k;
     }
     if (k < t.size() && t[k].is("INTO"))
         ++k;
     const size_t targetAt = k;
     QString targetSql;
     out->table = readObject(t, k, &targetSql);
-    const Toks target(t.begin() + qsizetype(targetAt), t.begin() + qsizetype(k));
+    r.target = Toks(t.begin() + qsizetype(targetAt), t.begin() + qsizetype(k));
     if (k < t.size() && t[k].is("WITH") && k + 1 < t.size() && t[k + 1].isOp("("))
         k = matchParen(t, k + 1) + 1;
     if (k < t.size() && t[k].is("AS"))
         ++k;
-    QString targetRef = out->table;
+    r.targetRef = out->table;
     if (k < t.size() && t[k].isName() && !t[k].is("USING"))
-        targetRef = t[k++].text;
+        r.targetRef = t[k++].text;
     if (k >= t.size() || !t[k].is("USING"))
-        return fail(errors::syntaxNear(k < t.size() ? t[k].text : QStringLiteral("MERGE")));
-    const size_t using_ = k;
+        return errors::syntaxNear(k < t.size() ? t[k].text : QStringLiteral("MERGE"));
+    return std::nullopt;
+}
+
+// The source and the name its rows go by, from USING to ON; a derived table's column list makes it a common
+// table expression of that name.
+std::optional<SqlError> readMergeSource(const Toks& t, size_t body, MergeReading& r)
+{
+    const size_t using_ = r.using_;
     const size_t on = partEnd(t, using_ + 1, t.size(), {"ON"});
     if (on >= t.size() || on == using_ + 1)
-        return fail(errors::syntaxNear(QStringLiteral("USING")));
-    // the source and the name its rows go by; a derived table's column list makes it a common table
-    // expression of that name
-    size_t sourceEnd = on;
-    QString sourceRef;
-    Toks head(t.begin(), t.begin() + qsizetype(body));
+        return errors::syntaxNear(QStringLiteral("USING"));
+    r.on = on;
+    r.sourceEnd = on;
+    r.head = Toks(t.begin(), t.begin() + qsizetype(body));
     size_t listOpen = on - 1;
     for (int depth = 0; t[on - 1].isOp(")") && listOpen > using_; --listOpen) {
         depth += t[listOpen].isOp(")") ? 1 : t[listOpen].isOp("(") ? -1 : 0;
@@ -163,32 +177,35 @@ bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
     if (t[on - 1].isOp(")") && listOpen > using_ + 2 && t[listOpen - 1].isName() && t[using_ + 1].isOp("(") &&
         matchParen(t, using_ + 1) < listOpen - 1) {
         if (body > 0)
-            return fail(
-                errors::notOnEmbeddedEngine(QStringLiteral("MERGE after WITH from a derived table with "
-                                                           "a column list")));
-        sourceRef = t[listOpen - 1].text;
+            return errors::notOnEmbeddedEngine(
+                QStringLiteral("MERGE after WITH from a derived table with a column list"));
+        r.sourceRef = t[listOpen - 1].text;
         const size_t close = matchParen(t, using_ + 1);
-        head = {word("WITH", false), quotedToken(sourceRef, true)};
-        copyPart(head, t, listOpen, on);
-        head.push_back(word("AS"));
-        copyPart(head, t, using_ + 1, close + 1);
-        sourceEnd = on; // read below as the expression's name
+        r.head = {word("WITH", false), quotedToken(r.sourceRef, true)};
+        copyPart(r.head, t, listOpen, on);
+        r.head.push_back(word("AS"));
+        copyPart(r.head, t, using_ + 1, close + 1);
     } else if (on - using_ > 2 && t[on - 1].isName() &&
                (t[on - 2].is("AS") || t[on - 2].isOp(")") || t[on - 2].isName())) {
-        sourceRef = t[on - 1].text;
-        sourceEnd = t[on - 2].is("AS") ? on - 2 : on - 1;
+        r.sourceRef = t[on - 1].text;
+        r.sourceEnd = t[on - 2].is("AS") ? on - 2 : on - 1;
     } else {
         size_t n = using_ + 1;
-        sourceRef = readObject(t, n, nullptr);
+        r.sourceRef = readObject(t, n, nullptr);
         if (n != on)
-            return fail(errors::syntaxNear(t[on - 1].text));
+            return errors::syntaxNear(t[on - 1].text);
     }
-    const size_t firstWhen = partEnd(t, on + 1, t.size(), {"WHEN"});
-    if (firstWhen >= t.size())
-        return fail(errors::syntaxNear(t.back().text));
-    std::vector<MergeClause> clauses;
+    return std::nullopt;
+}
+
+// The WHEN clauses, each with its kind, condition and action; nothing but OUTPUT or OPTION may follow them.
+std::optional<SqlError> readMergeClauses(const Toks& t, MergeReading& r)
+{
+    r.firstWhen = partEnd(t, r.on + 1, t.size(), {"WHEN"});
+    if (r.firstWhen >= t.size())
+        return errors::syntaxNear(t.back().text);
     size_t end = t.size();
-    for (size_t w = firstWhen; w < end;) {
+    for (size_t w = r.firstWhen; w < end;) {
         MergeClause c;
         size_t j = w + 1;
         if (j < t.size() && t[j].is("MATCHED")) {
@@ -201,243 +218,345 @@ bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
             if (j + 1 < t.size() && t[j].is("BY") && (t[j + 1].is("SOURCE") || t[j + 1].is("TARGET")))
                 j += 2;
         } else {
-            return fail(errors::syntaxNear(j < t.size() ? t[j].text : QStringLiteral("WHEN")));
+            return errors::syntaxNear(j < t.size() ? t[j].text : QStringLiteral("WHEN"));
         }
         const size_t then = partEnd(t, j, t.size(), {"THEN"});
         if (then >= t.size())
-            return fail(errors::syntaxNear(t.back().text));
+            return errors::syntaxNear(t.back().text);
         if (t[j].is("AND"))
             c.condition = {j + 1, then};
         else if (then != j)
-            return fail(errors::syntaxNear(t[j].text));
+            return errors::syntaxNear(t[j].text);
         const size_t next = partEnd(t, then + 1, t.size(), {"WHEN", "OUTPUT", "OPTION"});
         c.action = {then + 1, next};
         const Token& verb = t[then + 1];
         const bool fits =
             c.kind == MergeClause::NotMatched ? verb.is("INSERT") : (verb.is("UPDATE") || verb.is("DELETE"));
         if (!fits)
-            return fail(errors::mergeActionNotAllowed(
+            return errors::mergeActionNotAllowed(
                 verb.upper, QLatin1String(c.kind == MergeClause::Matched    ? "WHEN MATCHED"
                                           : c.kind == MergeClause::BySource ? "WHEN NOT MATCHED BY SOURCE"
-                                                                       : "WHEN NOT MATCHED BY TARGET")));
-        clauses.push_back(c);
+                                                                            : "WHEN NOT MATCHED BY TARGET"));
+        r.clauses.push_back(c);
         if (next < t.size() && !t[next].is("WHEN"))
             end = next;
         w = next;
     }
     if (end < t.size())
-        return fail(errors::syntaxNear(t[end].text));
-    const Toks sourceRefToks = nameToks(sourceRef);
-    const Toks targetRefToks = nameToks(targetRef);
-    const bool aliased = !sameName(targetRef, out->table);
-    const auto targetFrom = [&] {
-        Toks x = target;
-        if (aliased) {
-            x.push_back(word("AS"));
-            appendToks(x, targetRefToks);
-        }
-        return x;
-    };
-    const auto rowidOf = [](const Toks& ref) {
-        Toks x = ref;
-        x.push_back(op("."));
-        x.push_back(word("rowid", false));
-        return x;
-    };
-    const auto sourceFrom = [&] {
-        Toks x = tempToks(kSourceRows);
-        x.push_back(word("AS"));
-        appendToks(x, sourceRefToks);
-        return x;
-    };
-    // the source's rows, read once (a WITH before the MERGE serves its source)
-    Toks select = head;
-    appendToks(select, {word("SELECT", !head.empty()), op("*", true), word("FROM")});
-    if (head.size() > size_t(body))
-        appendToks(select, sourceRefToks);
-    else
-        copyPart(select, t, using_ + 1, sourceEnd);
-    select.push_back(word("AS"));
-    appendToks(select, sourceRefToks);
-    const QString selectSql = sqlText(select);
-    out->prepare = [selectSql](Engine& e) { return makeSourceTable(e, selectSql); };
-    Toks fill = head;
-    appendToks(fill, {word("INSERT", !head.empty()), word("INTO")});
-    appendToks(fill, tempToks(kSourceRows));
-    copyPart(fill, select, head.size(), select.size());
-    out->statements.push_back({std::move(fill), false});
-    // each matched pair with the clause that takes it, and the target's rows no source row matches
-    const auto marks = [&](MergeClause::Kind kind) {
-        Toks x{word("CASE")};
-        bool any = false;
-        for (size_t i = 0; i < clauses.size(); ++i) {
-            if (clauses[i].kind != kind)
-                continue;
-            any = true;
-            x.push_back(word("WHEN"));
-            if (clauses[i].condition.first < clauses[i].condition.second) {
-                x.push_back(op("(", true));
-                copyPart(x, t, clauses[i].condition.first, clauses[i].condition.second);
-                x.push_back(op(")"));
-            } else {
-                appendToks(x, layerToks(QStringLiteral("1 = 1")));
-            }
-            x.push_back(word("THEN"));
-            x.push_back(numberToken(QString::number(clauseMark(clauses, i))));
-        }
-        appendToks(x, layerToks(QStringLiteral("ELSE 0 END")));
-        return any ? x : layerToks(QStringLiteral("0"));
-    };
-    Toks pairs{word("INSERT", false), word("INTO")};
-    appendToks(pairs, tempToks(kPairs));
-    pairs.push_back(word("SELECT"));
-    appendToks(pairs, rowidOf(targetRefToks));
-    pairs.push_back(op(","));
-    appendToks(pairs, rowidOf(sourceRefToks));
-    pairs.push_back(op(","));
-    appendToks(pairs, marks(MergeClause::Matched));
-    pairs.push_back(word("FROM"));
-    appendToks(pairs, sourceFrom());
-    pairs.push_back(word("JOIN"));
-    appendToks(pairs, targetFrom());
-    pairs.push_back(word("ON"));
-    copyPart(pairs, t, on + 1, firstWhen);
-    out->statements.push_back({std::move(pairs), false});
-    const bool bySource = std::any_of(clauses.begin(), clauses.end(),
-                                      [](const MergeClause& c) { return c.kind == MergeClause::BySource; });
-    if (bySource) {
+        return errors::syntaxNear(t[end].text);
+    return std::nullopt;
+}
+
+// Writes the statements a read MERGE runs as: its work tables filled, then one statement per clause.
+class MergeWriter {
+public:
+    MergeWriter(const Toks& t, size_t body, const MergeReading& r, MergeParts* out)
+        : t_(t), body_(body), r_(r), out_(out), sourceRef_(nameToks(r.sourceRef)),
+          targetRef_(nameToks(r.targetRef)), aliased_(!sameName(r.targetRef, out->table))
+    {
+    }
+
+    // The source's rows, read once (a WITH before the MERGE serves its source).
+    void sourceRows()
+    {
+        const Toks& head = r_.head;
+        Toks select = head;
+        appendToks(select, {word("SELECT", !head.empty()), op("*", true), word("FROM")});
+        if (head.size() > size_t(body_))
+            appendToks(select, sourceRef_);
+        else
+            copyPart(select, t_, r_.using_ + 1, r_.sourceEnd);
+        select.push_back(word("AS"));
+        appendToks(select, sourceRef_);
+        const QString selectSql = sqlText(select);
+        out_->prepare = [selectSql](Engine& e) { return makeSourceTable(e, selectSql); };
+        Toks fill = head;
+        appendToks(fill, {word("INSERT", !head.empty()), word("INTO")});
+        appendToks(fill, tempToks(kSourceRows));
+        copyPart(fill, select, head.size(), select.size());
+        add(std::move(fill), false);
+    }
+
+    // Each matched pair with the clause that takes it.
+    void matchedPairs()
+    {
+        Toks pairs{word("INSERT", false), word("INTO")};
+        appendToks(pairs, tempToks(kPairs));
+        pairs.push_back(word("SELECT"));
+        appendToks(pairs, rowidOf(targetRef_));
+        pairs.push_back(op(","));
+        appendToks(pairs, rowidOf(sourceRef_));
+        pairs.push_back(op(","));
+        appendToks(pairs, marks(MergeClause::Matched));
+        pairs.push_back(word("FROM"));
+        appendToks(pairs, sourceFrom());
+        pairs.push_back(word("JOIN"));
+        appendToks(pairs, targetFrom());
+        pairs.push_back(word("ON"));
+        copyPart(pairs, t_, r_.on + 1, r_.firstWhen);
+        add(std::move(pairs), false);
+    }
+
+    // The target's rows no source row matches, when a clause takes them.
+    void unmatchedTargetRows()
+    {
+        if (!hasClause(MergeClause::BySource))
+            return;
         Toks unmatched{word("INSERT", false), word("INTO")};
         appendToks(unmatched, tempToks(kPairs));
         unmatched.push_back(word("SELECT"));
-        appendToks(unmatched, rowidOf(targetRefToks));
+        appendToks(unmatched, rowidOf(targetRef_));
         appendToks(unmatched, layerToks(QStringLiteral(", NULL,")));
         appendToks(unmatched, marks(MergeClause::BySource));
         unmatched.push_back(word("FROM"));
         appendToks(unmatched, targetFrom());
         unmatched.push_back(word("WHERE"));
-        appendToks(unmatched, rowidOf(targetRefToks));
+        appendToks(unmatched, rowidOf(targetRef_));
         appendToks(unmatched, layerToks(QStringLiteral("NOT IN (SELECT tsql_t FROM")));
         appendToks(unmatched, tempToks(kPairs));
         appendToks(unmatched, layerToks(QStringLiteral(")")));
-        out->statements.push_back({std::move(unmatched), false});
+        add(std::move(unmatched), false);
     }
-    // the source's rows no target row matches, with the clause that takes them
-    const auto inserting = std::find_if(clauses.begin(), clauses.end(),
-                                        [](const MergeClause& c) { return c.kind == MergeClause::NotMatched; });
-    if (inserting != clauses.end()) {
+
+    // The source's rows no target row matches, with the clause that takes them.
+    void unmatchedSourceRows()
+    {
+        const auto inserting = std::find_if(r_.clauses.begin(), r_.clauses.end(), [](const MergeClause& c) {
+            return c.kind == MergeClause::NotMatched;
+        });
+        if (inserting == r_.clauses.end())
+            return;
         Toks unmatched{word("INSERT", false), word("INTO")};
         appendToks(unmatched, tempToks(kPairs));
         appendToks(unmatched, layerToks(QStringLiteral("SELECT NULL,")));
-        appendToks(unmatched, rowidOf(sourceRefToks));
+        appendToks(unmatched, rowidOf(sourceRef_));
         appendToks(unmatched, layerToks(QStringLiteral(", CASE WHEN")));
-        if (inserting->condition.first < inserting->condition.second) {
-            unmatched.push_back(op("(", true));
-            copyPart(unmatched, t, inserting->condition.first, inserting->condition.second);
-            unmatched.push_back(op(")"));
-        } else {
-            appendToks(unmatched, layerToks(QStringLiteral("1 = 1")));
-        }
+        appendCondition(unmatched, *inserting);
         appendToks(unmatched, layerToks(QStringLiteral("THEN 21 ELSE 0 END FROM")));
         appendToks(unmatched, sourceFrom());
         unmatched.push_back(word("WHERE"));
-        appendToks(unmatched, rowidOf(sourceRefToks));
+        appendToks(unmatched, rowidOf(sourceRef_));
         appendToks(unmatched, layerToks(QStringLiteral("NOT IN (SELECT tsql_s FROM")));
         appendToks(unmatched, tempToks(kPairs));
         appendToks(unmatched, layerToks(QStringLiteral("WHERE tsql_s IS NOT NULL)")));
-        out->statements.push_back({std::move(unmatched), false});
+        add(std::move(unmatched), false);
     }
-    // TOP: the pairs past its count are left as no clause's
-    if (top.first < top.second) {
-        const bool percent = t[top.second - 1].is("PERCENT");
+
+    // TOP: the pairs past its count are left as no clause's.
+    void topTrim()
+    {
+        const Range top = r_.top;
+        if (top.first >= top.second)
+            return;
+        const bool percent = t_[top.second - 1].is("PERCENT");
         Toks trim{word("UPDATE", false)};
         appendToks(trim, tempToks(kPairs));
-        appendToks(trim, layerToks(QStringLiteral(
-                             "SET tsql_c = 0 WHERE rowid IN (SELECT tsql_r FROM (SELECT tsql_p.rowid AS tsql_r, "
-                             "ROW_NUMBER() OVER (ORDER BY tsql_p.rowid) AS tsql_n, COUNT(*) OVER () AS tsql_a "
-                             "FROM")));
+        appendToks(trim,
+                   layerToks(QStringLiteral(
+                       "SET tsql_c = 0 WHERE rowid IN (SELECT tsql_r FROM (SELECT tsql_p.rowid AS tsql_r, "
+                       "ROW_NUMBER() OVER (ORDER BY tsql_p.rowid) AS tsql_n, COUNT(*) OVER () AS tsql_a "
+                       "FROM")));
         appendToks(trim, tempToks(kPairs));
-        appendToks(trim, layerToks(QStringLiteral("AS tsql_p WHERE tsql_p.tsql_c <> 0) AS tsql_x WHERE tsql_n >")));
+        appendToks(trim,
+                   layerToks(QStringLiteral("AS tsql_p WHERE tsql_p.tsql_c <> 0) AS tsql_x WHERE tsql_n >")));
         if (percent)
             appendToks(trim, layerToks(QStringLiteral("CEILING(")));
-        copyPart(trim, t, top.first, top.second - (percent ? 1 : 0));
+        copyPart(trim, t_, top.first, top.second - (percent ? 1 : 0));
         if (percent)
             appendToks(trim, layerToks(QStringLiteral("* tsql_a / 100.0)")));
         trim.push_back(op(")"));
-        out->statements.push_back({std::move(trim), false});
+        add(std::move(trim), false);
     }
-    out->checkMatches = std::any_of(clauses.begin(), clauses.end(),
-                                    [](const MergeClause& c) { return c.kind == MergeClause::Matched; });
-    // the clauses: the target's changes first, then the rows the source adds
-    for (const MergeClause::Kind kind : {MergeClause::Matched, MergeClause::BySource, MergeClause::NotMatched}) {
-        for (size_t i = 0; i < clauses.size(); ++i) {
-            const MergeClause& c = clauses[i];
-            if (c.kind != kind)
-                continue;
-            const Token& verb = t[c.action.first];
-            Toks s;
-            if (kind == MergeClause::NotMatched) {
-                // INSERT [(columns)] VALUES (values) | DEFAULT VALUES
-                size_t v = c.action.first + 1;
-                Toks columns;
-                if (v < c.action.second && t[v].isOp("(")) {
-                    const size_t close = matchParen(t, v);
-                    copyPart(columns, t, v, close + 1);
-                    v = close + 1;
-                }
-                if (columns.empty() && v + 2 == c.action.second && t[v].is("DEFAULT") && t[v + 1].is("VALUES")) {
-                    // a row of the table's defaults for each source row the clause takes
-                    s = {word("INSERT", false), word("INTO")};
-                    appendToks(s, target);
-                    appendToks(s, layerToks(QStringLiteral("DEFAULT VALUES")));
-                    out->statements.push_back({std::move(s), true, true});
+
+    // The clauses: the target's changes first, then the rows the source adds.
+    std::optional<SqlError> clauses()
+    {
+        for (const MergeClause::Kind kind :
+             {MergeClause::Matched, MergeClause::BySource, MergeClause::NotMatched})
+            for (size_t i = 0; i < r_.clauses.size(); ++i) {
+                if (r_.clauses[i].kind != kind)
                     continue;
-                }
-                if (v + 1 >= c.action.second || !t[v].is("VALUES") || !t[v + 1].isOp("("))
-                    return fail(errors::syntaxNear(t[std::min(v, c.action.second - 1)].text));
-                s = {word("INSERT", false), word("INTO")};
-                appendToks(s, target);
-                appendToks(s, columns);
-                s.push_back(word("SELECT"));
-                copyPart(s, t, v + 2, matchParen(t, v + 1));
-                s.push_back(word("FROM"));
-                appendToks(s, sourceFrom());
-                s.push_back(word("WHERE"));
-                appendToks(s, rowidOf(sourceRefToks));
-                appendToks(s, layerToks(QStringLiteral("IN (SELECT tsql_s FROM")));
-                appendToks(s, tempToks(kPairs));
-                appendToks(s, layerToks(QStringLiteral("WHERE tsql_c = 21)")));
-            } else {
-                // UPDATE target SET ... | DELETE target, from the pairs this clause takes
-                if (verb.is("UPDATE")) {
-                    s = {word("UPDATE", false)};
-                    appendToks(s, targetRefToks);
-                    copyPart(s, t, c.action.first + 1, c.action.second);
-                } else {
-                    s = {word("DELETE", false)};
-                    appendToks(s, targetRefToks);
-                }
-                s.push_back(word("FROM"));
-                appendToks(s, tempToks(kPairs));
-                appendToks(s, layerToks(QStringLiteral("AS tsql_m JOIN")));
-                appendToks(s, targetFrom());
-                s.push_back(word("ON"));
-                appendToks(s, rowidOf(targetRefToks));
-                appendToks(s, layerToks(QStringLiteral("= tsql_m.tsql_t")));
-                if (kind == MergeClause::Matched) {
-                    s.push_back(word("JOIN"));
-                    appendToks(s, sourceFrom());
-                    s.push_back(word("ON"));
-                    appendToks(s, rowidOf(sourceRefToks));
-                    appendToks(s, layerToks(QStringLiteral("= tsql_m.tsql_s")));
-                }
-                s.push_back(word("WHERE"));
-                appendToks(s, layerToks(QStringLiteral("tsql_m.tsql_c =")));
-                s.push_back(numberToken(QString::number(clauseMark(clauses, i))));
+                if (kind != MergeClause::NotMatched)
+                    changeClause(i);
+                else if (std::optional<SqlError> e = insertClause(r_.clauses[i]))
+                    return e;
             }
-            out->statements.push_back({std::move(s), true});
+        return std::nullopt;
+    }
+
+private:
+    void add(Toks tokens, bool counted, bool eachInsertedRow = false)
+    {
+        out_->statements.push_back({std::move(tokens), counted, eachInsertedRow});
+    }
+
+    bool hasClause(MergeClause::Kind kind) const
+    {
+        return std::any_of(r_.clauses.begin(), r_.clauses.end(),
+                           [kind](const MergeClause& c) { return c.kind == kind; });
+    }
+
+    Toks targetFrom() const
+    {
+        Toks x = r_.target;
+        if (aliased_) {
+            x.push_back(word("AS"));
+            appendToks(x, targetRef_);
+        }
+        return x;
+    }
+
+    Toks sourceFrom() const
+    {
+        Toks x = tempToks(kSourceRows);
+        x.push_back(word("AS"));
+        appendToks(x, sourceRef_);
+        return x;
+    }
+
+    static Toks rowidOf(const Toks& ref)
+    {
+        Toks x = ref;
+        x.push_back(op("."));
+        x.push_back(word("rowid", false));
+        return x;
+    }
+
+    // A clause's AND condition in brackets, or a condition always true.
+    void appendCondition(Toks& x, const MergeClause& c) const
+    {
+        if (c.condition.first < c.condition.second) {
+            x.push_back(op("(", true));
+            copyPart(x, t_, c.condition.first, c.condition.second);
+            x.push_back(op(")"));
+        } else {
+            appendToks(x, layerToks(QStringLiteral("1 = 1")));
         }
     }
-    return true;
+
+    // The mark of the first clause of `kind` whose condition a pair meets, 0 for none.
+    Toks marks(MergeClause::Kind kind) const
+    {
+        Toks x{word("CASE")};
+        bool any = false;
+        for (size_t i = 0; i < r_.clauses.size(); ++i) {
+            if (r_.clauses[i].kind != kind)
+                continue;
+            any = true;
+            x.push_back(word("WHEN"));
+            appendCondition(x, r_.clauses[i]);
+            x.push_back(word("THEN"));
+            x.push_back(numberToken(QString::number(clauseMark(r_.clauses, i))));
+        }
+        appendToks(x, layerToks(QStringLiteral("ELSE 0 END")));
+        return any ? x : layerToks(QStringLiteral("0"));
+    }
+
+    // INSERT [(columns)] VALUES (values) | DEFAULT VALUES, for the source rows the clause takes.
+    std::optional<SqlError> insertClause(const MergeClause& c)
+    {
+        size_t v = c.action.first + 1;
+        Toks columns;
+        if (v < c.action.second && t_[v].isOp("(")) {
+            const size_t close = matchParen(t_, v);
+            copyPart(columns, t_, v, close + 1);
+            v = close + 1;
+        }
+        Toks s{word("INSERT", false), word("INTO")};
+        appendToks(s, r_.target);
+        if (columns.empty() && v + 2 == c.action.second && t_[v].is("DEFAULT") && t_[v + 1].is("VALUES")) {
+            // a row of the table's defaults for each source row the clause takes
+            appendToks(s, layerToks(QStringLiteral("DEFAULT VALUES")));
+            add(std::move(s), true, true);
+            return std::nullopt;
+        }
+        if (v + 1 >= c.action.second || !t_[v].is("VALUES") || !t_[v + 1].isOp("("))
+            return errors::syntaxNear(t_[std::min(v, c.action.second - 1)].text);
+        appendToks(s, columns);
+        s.push_back(word("SELECT"));
+        copyPart(s, t_, v + 2, matchParen(t_, v + 1));
+        s.push_back(word("FROM"));
+        appendToks(s, sourceFrom());
+        s.push_back(word("WHERE"));
+        appendToks(s, rowidOf(sourceRef_));
+        appendToks(s, layerToks(QStringLiteral("IN (SELECT tsql_s FROM")));
+        appendToks(s, tempToks(kPairs));
+        appendToks(s, layerToks(QStringLiteral("WHERE tsql_c = 21)")));
+        add(std::move(s), true);
+        return std::nullopt;
+    }
+
+    // UPDATE target SET ... | DELETE target, from the pairs clause `i` takes.
+    void changeClause(size_t i)
+    {
+        const MergeClause& c = r_.clauses[i];
+        Toks s;
+        if (t_[c.action.first].is("UPDATE")) {
+            s = {word("UPDATE", false)};
+            appendToks(s, targetRef_);
+            copyPart(s, t_, c.action.first + 1, c.action.second);
+        } else {
+            s = {word("DELETE", false)};
+            appendToks(s, targetRef_);
+        }
+        s.push_back(word("FROM"));
+        appendToks(s, tempToks(kPairs));
+        appendToks(s, layerToks(QStringLiteral("AS tsql_m JOIN")));
+        appendToks(s, targetFrom());
+        s.push_back(word("ON"));
+        appendToks(s, rowidOf(targetRef_));
+        appendToks(s, layerToks(QStringLiteral("= tsql_m.tsql_t")));
+        if (c.kind == MergeClause::Matched) {
+            s.push_back(word("JOIN"));
+            appendToks(s, sourceFrom());
+            s.push_back(word("ON"));
+            appendToks(s, rowidOf(sourceRef_));
+            appendToks(s, layerToks(QStringLiteral("= tsql_m.tsql_s")));
+        }
+        s.push_back(word("WHERE"));
+        appendToks(s, layerToks(QStringLiteral("tsql_m.tsql_c =")));
+        s.push_back(numberToken(QString::number(clauseMark(r_.clauses, i))));
+        add(std::move(s), true);
+    }
+
+    const Toks& t_;
+    const size_t body_;
+    const MergeReading& r_;
+    MergeParts* out_;
+    const Toks sourceRef_;
+    const Toks targetRef_;
+    const bool aliased_;
+};
+
+} // namespace
+
+bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
+{
+    MergeReading r;
+    size_t k = body + 1;
+    std::optional<SqlError> error = readMergeTarget(t, k, r, out);
+    if (!error) {
+        r.using_ = k;
+        error = readMergeSource(t, body, r);
+    }
+    if (!error)
+        error = readMergeClauses(t, r);
+    if (!error) {
+        MergeWriter w(t, body, r, out);
+        w.sourceRows();
+        w.matchedPairs();
+        w.unmatchedTargetRows();
+        w.unmatchedSourceRows();
+        w.topTrim();
+        out->checkMatches = std::any_of(r.clauses.begin(), r.clauses.end(),
+                                        [](const MergeClause& c) { return c.kind == MergeClause::Matched; });
+        error = w.clauses();
+    }
+    if (!error)
+        return true;
+    ctx.failed = true;
+    ctx.error = *error;
+    return false;
 }
 
 bool mergeMatchesOnce(Engine& e)
@@ -453,7 +572,8 @@ bool mergeMatchesOnce(Engine& e)
 bool mergeInsertedRows(Engine& e, qint64* count)
 {
     QVariant n;
-    if (!e.value(QStringLiteral("SELECT COUNT(*) FROM temp.%1 WHERE tsql_c = 21").arg(quoteIdent(QLatin1String(kPairs))),
+    if (!e.value(QStringLiteral("SELECT COUNT(*) FROM temp.%1 WHERE tsql_c = 21")
+                     .arg(quoteIdent(QLatin1String(kPairs))),
                  {}, &n))
         return false;
     *count = n.toLongLong();
