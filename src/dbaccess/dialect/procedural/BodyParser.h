@@ -52,6 +52,9 @@ private:
     Stmt block(ListedWord closer, bool direct = false);
     Stmt statement();
     Stmt statementAt(bool direct);
+    Stmt tryCatch();
+    Stmt conditional();
+    Stmt plain();
     Stmt jump();
     Stmt label();
     void jumpsReachTheirLabels();
@@ -68,9 +71,11 @@ private:
     Stmt tableOfType(const detail::Node& n);
 
     static size_t afterTop(const detail::Toks& t, size_t k);
-    bool assigningSelect(size_t k) const;
+    // Whether the SELECT at k assigns variables (SELECT [TOP n] @v = ...).
+    static bool assigningSelectAt(const detail::Toks& t, size_t k);
     Stmt assign();
-    Stmt selectAssign();
+    // The assigning SELECT at `select` of the statement `n` (after its common tables when it has any).
+    Stmt selectAssign(const detail::Node& n, size_t select);
     Stmt declare();
     Stmt declareCursor();
     Stmt cursorOf(const detail::Toks& t, size_t k);

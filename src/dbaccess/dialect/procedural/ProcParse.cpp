@@ -245,52 +245,16 @@ Stmt BodyParser::statement()
 Stmt BodyParser::statementAt(bool direct)
 {
     const Token& w = t_[i_];
-    if (w.is("BEGIN") && at("TRY", i_ + 1)) {
-        i_ += 2;
-        Stmt s;
-        s.kind = Stmt::Try;
-        s.kids.push_back(block("TRY"));
-        skip();
-        if (!at("BEGIN", i_) || !at("CATCH", i_ + 1)) {
-            syntax(i_ < t_.size() ? t_[i_].text : QStringLiteral("TRY"));
-            return s;
-        }
-        i_ += 2;
-        s.kids.push_back(block("CATCH"));
-        return s;
-    }
+    if (w.is("BEGIN") && at("TRY", i_ + 1))
+        return tryCatch();
     if (w.is("BEGIN") && i_ + 1 < t_.size() && !t_[i_ + 1].isOp(";") && !isGoAt(t_, i_ + 1) &&
         !(t_[i_ + 1].is("TRAN") || t_[i_ + 1].is("TRANSACTION") || t_[i_ + 1].is("DISTRIBUTED") ||
           t_[i_ + 1].is("DEFERRED") || t_[i_ + 1].is("IMMEDIATE") || t_[i_ + 1].is("EXCLUSIVE"))) {
         ++i_;
         return block(nullptr, direct);
     }
-    if (w.is("IF") || w.is("WHILE")) {
-        ++i_;
-        Stmt s;
-        s.kind = w.is("IF") ? Stmt::If : Stmt::While;
-        const Toks cond = conditionTokens();
-        if (cond.empty() || !skip()) {
-            syntax(w.text);
-            return s;
-        }
-        s.query = condition(cond);
-        s.kids.push_back(statement());
-        if (s.kind == Stmt::If) {
-            size_t k = i_;
-            while (k < t_.size() && t_[k].isOp(";"))
-                ++k;
-            if (at("ELSE", k)) {
-                i_ = k + 1;
-                if (!skip()) {
-                    syntax(QStringLiteral("ELSE"));
-                    return s;
-                }
-                s.kids.push_back(statement());
-            }
-        }
-        return s;
-    }
+    if (w.is("IF") || w.is("WHILE"))
+        return conditional();
     if (w.is("ELSE") || w.is("END")) {
         syntax(w.text);
         ++i_;
@@ -315,8 +279,8 @@ Stmt BodyParser::statementAt(bool direct)
     if (w.is("SET") && i_ + 1 < t_.size() && t_[i_ + 1].kind == Token::Variable &&
         !t_[i_ + 1].text.startsWith(QLatin1String("@@")))
         return assign();
-    if (w.is("SELECT") && assigningSelect(i_))
-        return selectAssign();
+    if (w.is("SELECT") && assigningSelectAt(t_, i_))
+        return selectAssign(plainNode(), 0);
     if (w.is("SET") && at("ROWCOUNT", i_ + 1) && i_ + 2 < t_.size() && t_[i_ + 2].kind == Token::Variable) {
         // SET ROWCOUNT @n: the variable's value as the statement runs
         const Node n = plainNode();
@@ -329,8 +293,66 @@ Stmt BodyParser::statementAt(bool direct)
         return withValues();
     if (w.is("EXEC") || w.is("EXECUTE"))
         return exec();
+    return plain();
+}
+
+// BEGIN TRY ... END TRY BEGIN CATCH ... END CATCH
+Stmt BodyParser::tryCatch()
+{
+    i_ += 2;
+    Stmt s;
+    s.kind = Stmt::Try;
+    s.kids.push_back(block("TRY"));
+    skip();
+    if (!at("BEGIN", i_) || !at("CATCH", i_ + 1)) {
+        syntax(i_ < t_.size() ? t_[i_].text : QStringLiteral("TRY"));
+        return s;
+    }
+    i_ += 2;
+    s.kids.push_back(block("CATCH"));
+    return s;
+}
+
+// IF condition statement [ELSE statement], WHILE condition statement
+Stmt BodyParser::conditional()
+{
+    const Token& w = t_[i_];
+    ++i_;
+    Stmt s;
+    s.kind = w.is("IF") ? Stmt::If : Stmt::While;
+    const Toks cond = conditionTokens();
+    if (cond.empty() || !skip()) {
+        syntax(w.text);
+        return s;
+    }
+    s.query = condition(cond);
+    s.kids.push_back(statement());
+    if (s.kind == Stmt::If) {
+        size_t k = i_;
+        while (k < t_.size() && t_[k].isOp(";"))
+            ++k;
+        if (at("ELSE", k)) {
+            i_ = k + 1;
+            if (!skip()) {
+                syntax(QStringLiteral("ELSE"));
+                return s;
+            }
+            s.kids.push_back(statement());
+        }
+    }
+    return s;
+}
+
+// A statement the translator makes a program of (INSERT ... EXEC and a WITH's assigning SELECT aside).
+Stmt BodyParser::plain()
+{
+    const Token& w = t_[i_];
     const size_t start = i_;
     Node n = plainNode();
+    // WITH ... SELECT @v = ...: the common tables' SELECT assigns as any other
+    if (const size_t body = w.is("WITH") ? afterCommonTables(n.toks) : 0;
+        body > 0 && n.toks[body].is("SELECT") && assigningSelectAt(n.toks, body))
+        return selectAssign(n, body);
     currentOf(n.toks);
     if (w.is("INSERT")) {
         const size_t at =

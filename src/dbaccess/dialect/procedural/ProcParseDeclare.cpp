@@ -144,11 +144,11 @@ Toks amountAsText(const QHash<QString, QString>& declared, const Token& variable
 
 } // namespace
 
-bool BodyParser::assigningSelect(size_t k) const
+bool BodyParser::assigningSelectAt(const Toks& t, size_t k)
 {
-    k = afterTop(t_, k + 1);
-    return k + 1 < t_.size() && t_[k].kind == Token::Variable &&
-           !t_[k].text.startsWith(QLatin1String("@@")) && t_[k + 1].isOp("=");
+    k = afterTop(t, k + 1);
+    return k + 1 < t.size() && t[k].kind == Token::Variable && !t[k].text.startsWith(QLatin1String("@@")) &&
+           t[k + 1].isOp("=");
 }
 
 Stmt BodyParser::assign()
@@ -190,13 +190,12 @@ Stmt BodyParser::assign()
     return s;
 }
 
-Stmt BodyParser::selectAssign()
+Stmt BodyParser::selectAssign(const Node& n, size_t select)
 {
-    Node n = plainNode();
     Stmt s;
     s.kind = Stmt::SelectAssign;
     const Toks& t = n.toks;
-    const size_t first = afterTop(t, 1);
+    const size_t first = afterTop(t, select + 1);
     size_t listEnd = findTop(t, first, t.size(), "FROM");
     for (const ListedWord w : WordList{"WHERE", "GROUP", "ORDER", "HAVING", "UNION"})
         listEnd = std::min(listEnd, findTop(t, first, t.size(), w));
@@ -224,7 +223,7 @@ Stmt BodyParser::selectAssign()
     rewritten.insert(rewritten.end(), t.begin() + long(listEnd), t.end());
     s.query = query(rewritten);
     // SELECT @a = x, @b = y alone (no TOP, no FROM) is one row
-    if (first == 1 && listEnd == t.size())
+    if (select == 0 && first == 1 && listEnd == t.size())
         markOneRow(&s.query, t.begin() + 1, t.end());
     return s;
 }
