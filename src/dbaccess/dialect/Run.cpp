@@ -627,7 +627,9 @@ bool Engine::run(const Program& program)
 
 bool Engine::runText(const QString& tsql)
 {
-    // dynamic SQL is a scope of its own: its INSERTs leave the caller's SCOPE_IDENTITY() as it was
+    // dynamic SQL is a scope of its own: its INSERTs leave the caller's SCOPE_IDENTITY() as it was, and what
+    // it sets with SET ends with it
+    const SessionOptions settings = *options_;
     const QVariant scopeIdentity = std::exchange(options_->scopeIdentity, QVariant());
     const auto program = compiled(tsql);
     bool ok = false;
@@ -640,6 +642,7 @@ bool Engine::runText(const QString& tsql)
         }
         procedural::releaseTables(*this, frame);
     }
+    options_->restoreSettings(settings);
     options_->scopeIdentity = scopeIdentity;
     return ok;
 }

@@ -660,18 +660,12 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     {
         const IdentityScope scope(e);
         const Engine::TempTableScope temp(e, &callee);
-        // the module runs under the reading options it was made under; what SET options its body changes
-        // come back when it returns
-        SessionOptions& options = e.options();
-        const TextReading reading = std::exchange(options.reading, r.reading);
-        const bool padding = options.ansiPadding;
-        const qint64 limit = options.rowCountLimit;
+        // the module runs under the reading options it was made under
+        const SettingsScope settings(e);
+        e.options().reading = r.reading;
         flow = runBody(e, *r.body, callee);
         for (const QString& table : tableParameters)
             e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table));
-        options.reading = reading;
-        options.ansiPadding = padding;
-        options.rowCountLimit = limit;
     }
     --s.nesting;
     if (flow == Flow::Error) {
@@ -705,6 +699,13 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         return e.statementFailed(mismatch, true) ? Flow::Next : Flow::Error;
     }
     return Flow::Next;
+}
+
+SettingsScope::SettingsScope(Engine& e) : e_(e), kept_(e.options()) {}
+
+SettingsScope::~SettingsScope()
+{
+    e_.options().restoreSettings(kept_);
 }
 
 IdentityScope::IdentityScope(Engine& e) : e_(e), kept_(e.options().scopeIdentity)

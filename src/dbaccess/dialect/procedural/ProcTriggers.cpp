@@ -358,9 +358,9 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
         {
             const Engine::TempTableScope temp(e, &frame);
             // the body runs under the reading options it was made under
-            const TextReading reading = std::exchange(e.options().reading, tr->reading);
+            const SettingsScope settings(e);
+            e.options().reading = tr->reading;
             flow = runBody(e, *tr->body, frame);
-            e.options().reading = reading;
         }
         s.firingNow.removeLast();
         --s.firing;

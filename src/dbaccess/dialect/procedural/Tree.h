@@ -275,6 +275,20 @@ private:
     QVariant kept_;
 };
 
+// What a procedure, trigger or dynamic batch sets with SET ends with it: the session's options come back as
+// they were when it began, as the server restores them when it returns.
+class SettingsScope {
+public:
+    explicit SettingsScope(Engine& e);
+    ~SettingsScope();
+    SettingsScope(const SettingsScope&) = delete;
+    SettingsScope& operator=(const SettingsScope&) = delete;
+
+private:
+    Engine& e_;
+    SessionOptions kept_;
+};
+
 // Values of SQLite's columns and parameters.
 QVariant columnValue(sqlite3_stmt* st, int column);
 bool bindValue(sqlite3_stmt* st, int index, const QVariant& v); // false: no memory

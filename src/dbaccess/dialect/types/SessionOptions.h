@@ -78,6 +78,18 @@ struct SessionOptions {
     int lockTimeout = -1;
     QString isolationLevel = QStringLiteral("READ COMMITTED");
     QString deadlockPriority = QStringLiteral("NORMAL");
+
+    // Back to the settings `kept` holds, keeping what the session's statements made since (the identity
+    // values, @@ROWCOUNT), which are no settings.
+    void restoreSettings(const SessionOptions& kept)
+    {
+        SessionOptions made = std::move(*this);
+        *this = kept;
+        lastIdentity = std::move(made.lastIdentity);
+        firstIdentity = made.firstIdentity;
+        scopeIdentity = std::move(made.scopeIdentity);
+        rowCount = made.rowCount;
+    }
 };
 
 } // namespace dialect

@@ -1,6 +1,7 @@
 // What belongs to a scope (a batch, a procedure's run, a trigger's, an EXEC of a text) ends with it: LOCAL
-// cursors, SCOPE_IDENTITY(), #tables made inside a nested scope; and a procedure that returns with another
-// transaction count than it was called with says so (266). Batches run one after the other on one
+// cursors, SCOPE_IDENTITY(), #tables made inside a nested scope, the SET options set inside a module or a
+// text it runs; and a procedure that returns with another transaction count than it was called with says so
+// (266). Batches run one after the other on one
 // connection, as a script's do.
 
 #include "dbaccess/dialect/Fixture.h"
@@ -157,6 +158,42 @@ const ScopedBatch kTransactionCounts[] = {
 TEST_F(ScopesTest, AProcedureReturningWithAnotherTransactionCountRaises266)
 {
     runBatches(kTransactionCounts);
+}
+
+const ScopedBatch kSettingScopes[] = {
+    {"CREATE TABLE dbo.Turnos (Id int IDENTITY(1,1) NOT NULL, Dia datetime NULL, Primero int NULL)"},
+    {"CREATE PROCEDURE [dbo].[pFormatoIngles] @mes int OUTPUT, @primero int OUTPUT AS\nSET DATEFORMAT mdy\n"
+     "SET DATEFIRST 7\nSET @mes = MONTH(CONVERT(datetime, '03/04/2026'))\nSET @primero = @@DATEFIRST"},
+    // inside the procedure its settings hold; after it the caller's are back
+    {"DECLARE @m int, @p int\nEXEC dbo.pFormatoIngles @m OUTPUT, @p OUTPUT\n"
+     "SELECT CAST(@m AS varchar(2))+'/'+CAST(@p AS varchar(2))+'/'+\n"
+     "  CAST(MONTH(CONVERT(datetime,'03/04/2026')) AS varchar(2))+'/'+CAST(@@DATEFIRST AS varchar(2))",
+     "3/7/4/1"},
+    // a procedure it calls runs under them
+    {"create procedure dbo.pLeePrimero @p int output as select @p=@@datefirst"},
+    {"create procedure dbo.pDomingo @p int output as begin set datefirst 7; exec dbo.pLeePrimero @p output "
+     "end"},
+    {"declare @p int; exec dbo.pDomingo @p output; select cast(@p as varchar(2))+'/'+cast(@@datefirst as "
+     "varchar(2))",
+     "7/1"},
+    {"CREATE TRIGGER trTurnos ON dbo.Turnos AFTER INSERT AS\nBEGIN\n  SET NOCOUNT ON\n  SET DATEFIRST 7\n"
+     "  SET LANGUAGE us_english\n  UPDATE t SET Primero = @@DATEFIRST FROM dbo.Turnos t JOIN inserted i ON "
+     "i.Id = t.Id\nEND"},
+    {"INSERT INTO dbo.Turnos (Dia) VALUES ('02/03/2026')\nSELECT CAST(Primero AS varchar(2))+'/'+"
+     "CAST(@@DATEFIRST AS varchar(2))+'/'+@@LANGUAGE FROM dbo.Turnos",
+     "7/1/Español"},
+    // a text run by EXEC or sp_executesql is a batch of its own: what it sets ends with it
+    {"EXEC('SET DATEFORMAT ymd SET DATEFIRST 3') EXEC sp_executesql N'SET LANGUAGE British'\nSELECT "
+     "CAST(@@DATEFIRST AS varchar(2))+'/'+@@LANGUAGE+'/'+CONVERT(varchar(10), "
+     "CONVERT(datetime, '02/03/2026'), 103)",
+     "1/Español/02/03/2026"},
+    {"EXEC('SET IDENTITY_INSERT dbo.Turnos ON')\nINSERT INTO dbo.Turnos (Id, Dia) VALUES (9, NULL)", nullptr,
+     544},
+};
+
+TEST_F(ScopesTest, TheSetOptionsOfAModuleOrADynamicTextEndWithIt)
+{
+    runBatches(kSettingScopes);
 }
 
 } // namespace
