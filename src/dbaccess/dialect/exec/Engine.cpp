@@ -1,8 +1,9 @@
 // The engine's own work on its connection: running SQLite text and queries, savepoints, attached
 // databases, the identity rules of an INSERT, the column facts it reads, and how an error reaches the batch.
 
-#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/errors/Errors.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QDir>
@@ -453,8 +454,11 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
         sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(), column.toUtf8().constData(),
                                       &declared, nullptr, nullptr, nullptr, nullptr);
     ColumnFacts facts;
-    if (rc == SQLITE_OK && declared) {
+    if (rc == SQLITE_ERROR) // a view's column is typed as the column it reads
+        facts.declared = functions::columnType(h_, table, column);
+    else if (rc == SQLITE_OK && declared)
         facts.declared = QString::fromUtf8(declared);
+    if (!facts.declared.isEmpty()) {
         facts.form = columnForm(facts.declared);
         facts.comparedNumber = comparedNumberOf(facts.declared);
     }

@@ -378,6 +378,8 @@ private:
         QString comparedNumber; // the number type a text beside the column converts to; empty beside no number
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
+    // Whether a value a statement writes is of a date type: a variable's declared one, or its written form's.
+    bool ofDateType(const ColumnTexts::Slot& slot, const Token& first);
     // Whether the column holds no amount past a double in any of `tables` (comma-separated) that has it, and
     // one does: asked through an index on it, so false also where none serves the question.
     bool holdsNoWide(const QString& tables, const QString& column);

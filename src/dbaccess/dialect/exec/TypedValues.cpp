@@ -64,6 +64,26 @@ std::vector<Token> asGuid(const std::vector<Token>& t, size_t from, size_t end)
 
 } // namespace
 
+bool Engine::ofDateType(const ColumnTexts::Slot& slot, const Token& first)
+{
+    if (slot.variable)
+        return dateKind(detail::declaredTypeOf(first)) != DateKind::None;
+    if (slot.valueType.startsWith(QLatin1Char('t')))
+        return dateKind(QStringView(slot.valueType).mid(1)) != DateKind::None;
+    QString declared;
+    std::optional<NumberType> number;
+    return readNumberType(
+               QStringView(slot.valueType).mid(1),
+               [&](const QString& tables, const QString& column) {
+                   for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                       if (declared = columnFacts(table, column).declared; !declared.isEmpty())
+                           break;
+                   return declared;
+               },
+               &number) &&
+           !number && dateKind(declared) != DateKind::None;
+}
+
 bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun,
                          const Bindings* variables)
 {
@@ -303,6 +323,9 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             edits.push_back({slot.token, slot.end, std::move(wrapped)});
             continue;
         }
+        // a value of a date type goes into a date column by its parts: its text is its stored form
+        if (form.kind == ColumnForm::Date && ofDateType(slot, first))
+            closing.insert(closing.end() - 1, {detail::op(","), detail::raw(QStringLiteral("1"))});
         // Put around the value, so that what is changed inside it (a compared column) stays changed.
         edits.push_back({slot.token,
                          slot.token,

@@ -26,6 +26,28 @@ namespace {
 
 constexpr int kMaxScale = exact::kMaxDigits;
 
+QByteArray quotedName(const QByteArray& name)
+{
+    return '"' + QByteArray(name).replace('"', "\"\"") + '"';
+}
+
+// A view's column: the declared type of the column it reads as it is, through the views and derived tables it
+// reads; empty for a computed one, or when `name` is no view.
+QString viewColumnType(sqlite3* h, const QByteArray& name, const QByteArray& column)
+{
+    if (sqlite3_table_column_metadata(h, nullptr, name.constData(), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK)
+        return {}; // a table: it has no such column
+    const QByteArray sql = "SELECT " + quotedName(column) + " FROM " + quotedName(name) + " LIMIT 0";
+    sqlite3_stmt* st = nullptr;
+    QString type;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK && st)
+        if (const char* declared = sqlite3_column_decltype(st, 0))
+            type = QString::fromUtf8(declared);
+    sqlite3_finalize(st);
+    return type;
+}
+
 } // namespace
 
 // The column's declared type, in the first of the tables that has it.
@@ -36,8 +58,11 @@ QString columnType(sqlite3* h, const QString& tables, const QString& column)
         const QByteArray name = table.toUtf8();
         const char* declared = nullptr;
         if (sqlite3_table_column_metadata(h, nullptr, name.constData(), col.constData(), &declared, nullptr,
-                                          nullptr, nullptr, nullptr) != SQLITE_OK)
+                                          nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (const QString viewed = viewColumnType(h, name, col); !viewed.isEmpty())
+                return viewed;
             continue;
+        }
         if (declared && *declared)
             return QString::fromUtf8(declared);
         // a computed column: SQLite declares none, its table's text keeps the type of its expression

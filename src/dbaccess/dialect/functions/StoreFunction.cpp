@@ -50,8 +50,10 @@ void storeWide(sqlite3_context* ctx, const ColumnForm& form, const Decimal& wide
 
 } // namespace
 
-// tsql_store(value, declared type): what a column of the type stores of a value written into it.
-void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
+// tsql_store(value, declared type [, 1]): what a column of the type stores of a value written into it; with
+// 1 the value is of a date type, its text the one form the engine stores, which no date order reads
+// otherwise.
+void fnStore(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const int type = sqlite3_value_type(v[0]);
     if (type == SQLITE_NULL)
@@ -107,7 +109,8 @@ void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
     }
     WrittenValue out;
     SqlError error;
-    if (!storedValue(*form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
+    const DateOrder order = argc > 2 ? DateOrder::Ymd : optionsOf(ctx).dateOrder;
+    if (!storedValue(*form, in, &out, &error, order, optionsOf(ctx).language))
         return resultError(ctx, error);
     switch (out.kind) {
     case WrittenValue::Text:

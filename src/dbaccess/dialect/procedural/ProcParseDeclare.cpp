@@ -142,6 +142,35 @@ Toks amountAsText(const QHash<QString, QString>& declared, const Token& variable
     return value;
 }
 
+// A value assigned to a variable of a date type, converted to it as CONVERT converts: a value of a date type
+// by its parts, never read again as a text in the session's date order. Any other value as amountAsText has
+// it.
+Toks assignedValue(const QHash<QString, QString>& declared, const Token& variable, const Toks& t, size_t from,
+                   size_t to)
+{
+    const QString target = declared.value(variable.text.toLower());
+    if (dateKind(target) == DateKind::None)
+        return amountAsText(declared, variable, t, from, to);
+    Toks typed = t; // the variables read by their declared types
+    for (Token& x : typed)
+        if (x.kind == Token::Variable)
+            x.upper = declared.value(x.text.toLower());
+    const QStringList parts = expressionTypeParts(typed, from, to);
+    const bool dated =
+        parts.size() == 1 &&
+        (parts[0].startsWith(QLatin1String("nc")) ||
+         (parts[0].startsWith(QLatin1Char('t')) && dateKind(QStringView(parts[0]).mid(1)) != DateKind::None));
+    Toks value(t.begin() + long(from), t.begin() + long(to));
+    if (!dated)
+        return value;
+    Toks lexed = tokenize(target).tokens;
+    lexed.insert(lexed.begin(), {word("CONVERT"), op("(")});
+    lexed.push_back(op(","));
+    value.insert(value.begin(), lexed.begin(), lexed.end());
+    value.push_back(op(")"));
+    return value;
+}
+
 } // namespace
 
 bool BodyParser::assigningSelectAt(const Toks& t, size_t k)
@@ -185,7 +214,7 @@ Stmt BodyParser::assign()
         syntax(t.size() > 2 ? t[2].text : t[1].text);
         return s;
     }
-    expr = amountAsText(declared, t[1], expr, 0, expr.size());
+    expr = assignedValue(declared, t[1], expr, 0, expr.size());
     s.query = selectOf(expr);
     return s;
 }
@@ -217,7 +246,7 @@ Stmt BodyParser::selectAssign(const Node& n, size_t select)
         if (!firstItem)
             rewritten.push_back(op(","));
         firstItem = false;
-        const Toks value = amountAsText(declared, t[a], t, a + 2, b);
+        const Toks value = assignedValue(declared, t[a], t, a + 2, b);
         rewritten.insert(rewritten.end(), value.begin(), value.end());
     }
     rewritten.insert(rewritten.end(), t.begin() + long(listEnd), t.end());

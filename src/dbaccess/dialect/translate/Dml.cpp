@@ -61,6 +61,11 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
     }
     if (type != QLatin1String("?") && !type.startsWith(QLatin1Char('i')))
         slot.numberType = type;
+    if (const QStringList parts = expressionTypeParts(t, from, to);
+        parts.size() == 1 &&
+        (parts[0].startsWith(QLatin1String("nc")) ||
+         (parts[0].startsWith(QLatin1Char('t')) && dateKind(QStringView(parts[0]).mid(1)) != DateKind::None)))
+        slot.valueType = parts[0];
     return slot;
 }
 
