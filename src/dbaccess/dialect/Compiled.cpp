@@ -40,16 +40,16 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     Program program = procedural::isProcedural(nodes)
                           ? procedural::translateBatch(lr, tsql, currentDb, order)
                           : detail::translateStatements(lr, std::move(nodes), currentDb, order, reading);
-    // Nothing of a batch that reaches the engine's own surface runs; its compile errors come first, as
-    // the server reads the whole batch before it resolves a name, but for one of SQLite's spellings, which
-    // the server's parser stops at where the translator may read on (UPDATE OR IGNORE [dbo].[t]).
-    const bool compileError = program.size() == 1 && program.front().kind == Step::Fail &&
-                              errors::reachOf(program.front().error.native) == errors::Reach::Compile;
-    if (const std::optional<SqlError> refused = detail::engineSurfaceIn(lr.tokens, 0, lr.tokens.size());
-        refused && (!compileError || refused->native == errors::native::SyntaxError ||
-                    refused->native == errors::native::SyntaxNearKeyword)) {
+    std::optional<SqlError> compileError;
+    if (program.size() == 1 && program.front().kind == Step::Fail)
+        compileError = program.front().error;
+    if (const std::optional<SqlError> refused = detail::textRefused(lr.tokens, compileError);
+        refused && !compileError) {
         program.clear();
         program.push_back(detail::failStep(*refused));
+    } else if (refused && (refused->native != compileError->native ||
+                           refused->description != compileError->description)) {
+        program.front() = detail::failStep(*refused);
     }
     return program;
 }

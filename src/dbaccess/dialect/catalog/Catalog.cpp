@@ -40,6 +40,7 @@ QString baseName(const QString& part)
 
 bool installCatalog(Engine& e)
 {
+    const Engine::OwnStatements own(e);
     return e.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS main._tsql_modules (id INTEGER PRIMARY KEY, name TEXT NOT NULL "
         "COLLATE NOCASE UNIQUE, xtype TEXT NOT NULL, parent TEXT, definition TEXT, translated TEXT, "
@@ -156,6 +157,7 @@ bool makeWayForObject(Engine& e, const QString& name)
 bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,
                   const QString& definition, const QString& reason, bool replace)
 {
+    const Engine::OwnStatements own(e);
     // a function made or changed is typed again where it is called
     if (ConstraintCatalogue* c = e.constraints())
         c->forgetFunctionTypes();
@@ -178,6 +180,7 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
 
 bool recordObjectText(Engine& e, const QString& name, const char* type, const QString& definition)
 {
+    const Engine::OwnStatements own(e);
     QVariant ignored;
     return e.exec(QStringLiteral(
                "CREATE TABLE IF NOT EXISTS main._tsql_object_texts (name TEXT NOT NULL COLLATE "
@@ -189,6 +192,7 @@ bool recordObjectText(Engine& e, const QString& name, const char* type, const QS
 
 bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord)
 {
+    const Engine::OwnStatements own(e);
     if (ConstraintCatalogue* c = e.constraints())
         c->forgetFunctionTypes();
     QString existing;
@@ -250,6 +254,7 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
     Savepoint sp(e);
     bool good = true;
     for (auto it = byTrigger.cbegin(); good && it != byTrigger.cend(); ++it) {
+        const Engine::OwnStatements own(e);
         QVariant ignored;
         good = e.value(
             QStringLiteral("INSERT OR REPLACE INTO main._tsql_modules (id, name, xtype, parent, "
@@ -262,6 +267,63 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
         good = e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(parts[i].name));
     return sp.end(good);
 }
+
+namespace {
+
+// The text a trigger was written in, as a CREATE of it; empty when the file keeps none (a trigger an earlier
+// build made).
+bool writtenTrigger(Engine& e, const QString& name, QString* written)
+{
+    written->clear();
+    QVariant kept;
+    for (const char* table : {"_tsql_trigger_bodies", "_tsql_object_texts"}) {
+        QVariant there;
+        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
+                     {QLatin1String(table)}, &there))
+            return false;
+        if (!there.isValid())
+            continue;
+        const QString where = qstrcmp(table, "_tsql_object_texts") == 0 ? QStringLiteral(" AND type = 'trigger'")
+                                                                          : QString();
+        if (!e.value(QStringLiteral("SELECT definition FROM main.%1 WHERE name = ?1 COLLATE NOCASE%2")
+                         .arg(QLatin1String(table), where),
+                     {name}, &kept))
+            return false;
+        if (kept.isValid())
+            break;
+    }
+    const QString text = kept.toString();
+    const LexResult lex = tokenize(text);
+    const std::vector<Token>& t = lex.tokens;
+    if (t.empty() || !(t[0].is("CREATE") || t[0].is("ALTER")))
+        return true;
+    // ALTER TRIGGER and CREATE OR ALTER make it as CREATE does, now that none of that name is there
+    size_t body = 1;
+    if (t.size() > 2 && t[1].is("OR") && t[2].is("ALTER"))
+        body = 3;
+    *written = QLatin1String("CREATE") + text.mid(t[body - 1].end);
+    return true;
+}
+
+// An earlier build's trigger kept only as SQLite's parts of it: each made again only as the CREATE TRIGGER of
+// one of its own parts, which the file's schema held when it was disabled.
+bool remakeParts(Engine& e, const QString& name, const QStringList& parts)
+{
+    for (const QString& sql : parts) {
+        const LexResult lex = tokenize(sql);
+        const std::vector<Token>& t = lex.tokens;
+        size_t k = 2;
+        const bool own = t.size() > 3 && t[0].is("CREATE") && t[1].is("TRIGGER") &&
+                         baseName(detail::readObject(t, k, nullptr)).compare(name, Qt::CaseInsensitive) == 0;
+        if (!own)
+            return e.fail(errors::cannotFindObject(1088, name));
+        if (!e.exec(sql))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all)
 {
@@ -285,11 +347,18 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
     Savepoint sp(e);
     bool good = true;
     for (const QVariantList& r : rows) {
-        for (const QString& sql : r[1].toString().split(kPartSeparator, Qt::SkipEmptyParts)) {
-            good = good && e.exec(sql);
+        const QString trigger = r[0].toString();
+        QString written;
+        {
+            const Engine::OwnStatements own(e);
+            good = good && writtenTrigger(e, trigger, &written) &&
+                   e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
+                              .arg(quoteLiteral(trigger)));
         }
-        good = good && e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
-                                  .arg(quoteLiteral(r[0].toString())));
+        if (good && !written.isEmpty())
+            good = e.runText(written);
+        else if (good)
+            good = remakeParts(e, trigger, r[1].toString().split(kPartSeparator, Qt::SkipEmptyParts));
     }
     return sp.end(good);
 }
@@ -307,6 +376,7 @@ bool dropTrigger(Engine& e, const QString& name)
             return false;
     // its written text goes with it, whether or not it was made as a trigger (one of SET options alone is
     // not)
+    const Engine::OwnStatements own(e);
     QVariant texts;
     if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
                                 "'_tsql_object_texts'"),

@@ -9,6 +9,7 @@ namespace dialect {
 
 bool createSchema(Engine& e, const QString& name)
 {
+    const Engine::OwnStatements own(e);
     if (functions::schemaId(e.handle(), name))
         return e.fail(errors::objectAlreadyExists(name));
     QVariant ignored;
@@ -22,6 +23,7 @@ bool createSchema(Engine& e, const QString& name)
 
 bool dropSchema(Engine& e, const QString& name, bool ifExists)
 {
+    const Engine::OwnStatements own(e);
     const std::optional<qint64> id = functions::schemaId(e.handle(), name);
     if (!id || *id <= 4) {
         if (!id && ifExists)

@@ -99,6 +99,7 @@ bool readSequence(Engine& e, const QString& name, Sequence* s)
 
 bool writeSequence(Engine& e, const QString& name, const Sequence& s)
 {
+    const Engine::OwnStatements own(e);
     QVariant ignored;
     return e.value(QStringLiteral("UPDATE main._tsql_modules SET translated = ?2 WHERE name = ?1 COLLATE NOCASE "
                                   "AND xtype = 'SO'"),

@@ -155,6 +155,7 @@ bool statisticOfColumn(Engine& e, const QString& table, const QString& column, Q
 
 bool forgetStatistics(Engine& e, const QString& table)
 {
+    const Engine::OwnStatements own(e);
     bool kept = false;
     return textsKept(e, &kept) &&
            (!kept ||

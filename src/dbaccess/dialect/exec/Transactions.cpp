@@ -100,6 +100,61 @@ bool enginesOwnRows(const char* table)
 
 thread_local std::optional<SqlError> lastRefusal;
 
+// The tables the layer keeps its records in, which only the layer's own statements write (the catalogue
+// views read them, in a script's statement or through a view). SQLite's own are written by SQLite alone as a statement's work needs (its schema by every CREATE and
+// DROP, its counters by every insert of an identity) and refuse any other write themselves.
+bool recordsTable(const char* table)
+{
+    if (!table || table[0] != '_')
+        return false;
+    for (const char* name :
+         {"_tsql_modules", "_tsql_object_texts", "_tsql_types", "_tsql_schemas", "_tsql_trigger_bodies"})
+        if (sqlite3_stricmp(table, name) == 0)
+            return true;
+    return false;
+}
+
+// The table an action of a statement changes or reads, for the actions that name one.
+const char* tableOfAction(int action, const char* a, const char* b)
+{
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_READ:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE:
+        return a;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_ALTER_TABLE:
+        return b;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether a statement of a batch's that is not the layer's own may take the action on the table it names,
+// directly or through a trigger: none but a read on the layer's records, none at all on a database of the
+// server's.
+bool scriptMay(int action, const char* table, const char* db)
+{
+    if (db && (db[0] == 'm' || db[0] == 'M') && (sqlite3_stricmp(db, "master") == 0 || sqlite3_stricmp(db, "model") == 0 ||
+               sqlite3_stricmp(db, "msdb") == 0))
+        return false;
+    if (!recordsTable(table))
+        return true;
+    return action == SQLITE_READ;
+}
+
 } // namespace
 
 std::optional<SqlError> Engine::takeRefusal()
@@ -173,13 +228,20 @@ int Engine::authorize(void* self, int action, const char* a, const char* b, cons
         lastRefusal = errors::syntaxNear(QStringLiteral("VIRTUAL"));
         return SQLITE_DENY;
     case SQLITE_READ:
-        if (!inner && e->batches_ > 0 && e->own_ == 0 && enginesOwnRows(a)) {
+        if (e->batches_ > 0 && e->own_ == 0 && enginesOwnRows(a)) {
             lastRefusal = errors::invalidObject(QString::fromUtf8(a));
             return SQLITE_DENY;
         }
         break;
     default:
         break;
+    }
+    if (e->batches_ > 0 && e->own_ == 0) {
+        const char* table = tableOfAction(action, a, b);
+        if (table && !scriptMay(action, table, db)) {
+            lastRefusal = errors::invalidObject(QString::fromUtf8(table));
+            return SQLITE_DENY;
+        }
     }
     if (!e->doomed_)
         return SQLITE_OK;

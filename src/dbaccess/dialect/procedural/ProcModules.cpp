@@ -644,6 +644,7 @@ void defineRoutine(const Node& n, const QString& currentDb, Program& out, TextRe
             return false;
         warnMissingProcedures(e, *r->body, name);
         const QString options = readingText(reading);
+        const Engine::OwnStatements own(e);
         QVariant ignored;
         return options.isEmpty() ||
                e.value(QStringLiteral("UPDATE main._tsql_modules SET translated = ?1 WHERE name = ?2 COLLATE "

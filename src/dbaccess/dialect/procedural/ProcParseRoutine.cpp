@@ -263,8 +263,8 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
     } else {
         r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters, QString(), true);
     }
-    if (r->body->compileError) {
-        *error = *r->body->compileError;
+    if (const std::optional<SqlError> refused = textRefused(t, r->body->compileError)) {
+        *error = *refused;
         return nullptr;
     }
     return r;

@@ -481,8 +481,8 @@ Flow Interpreter::executeSql(const Stmt& s)
         r->reading = reading;
         r->body =
             parseBody(lex.tokens, 0, text, e_.context().databaseName, e_.options().dateOrder, r->parameters);
-        if (r->body->compileError)
-            return failed(*r->body->compileError);
+        if (const std::optional<SqlError> refused = detail::textRefused(lex.tokens, r->body->compileError))
+            return failed(*refused);
         routine = r;
         s_.dynamicTexts.insert(key, routine);
     }

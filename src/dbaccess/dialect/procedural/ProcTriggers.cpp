@@ -241,8 +241,8 @@ std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition,
     const Toks body =
         pseudoTablesOf(Toks(lex.tokens.begin() + long(tr->head.bodyAt), lex.tokens.end()), tr->head.name);
     tr->body = parseBody(body, 0, definition, currentDb, e.options().dateOrder, {}, tr->head.name, true);
-    if (tr->body->compileError) {
-        *error = *tr->body->compileError;
+    if (const std::optional<SqlError> refused = textRefused(lex.tokens, tr->body->compileError)) {
+        *error = *refused;
         return nullptr;
     }
     return tr;
@@ -250,6 +250,7 @@ std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition,
 
 bool ensureBodies(Engine& e)
 {
+    const Engine::OwnStatements own(e);
     return e.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
                                  "parent TEXT, definition TEXT)")
                       .arg(QLatin1String(kBodies)));
@@ -259,6 +260,7 @@ bool ensureBodies(Engine& e)
 // one is first kept (its rows read whole, so that such a table reads as before).
 bool keepTriggerReading(Engine& e, const QString& name, TextReading reading)
 {
+    const Engine::OwnStatements own(e);
     if (reading.isDefault())
         return true;
     QVariant there;
@@ -641,6 +643,7 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out, TextRe
                                        .arg(quoteIdent(partName()), quoteIdent(c.name), quoteIdent(table),
                                             quoteLiteral(head.name), quoteLiteral(c.name.toLower()), timing));
         }
+        const Engine::OwnStatements own(e);
         QVariant ignored;
         ok =
             ok && e.value(QStringLiteral(

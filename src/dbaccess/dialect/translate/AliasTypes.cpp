@@ -65,6 +65,7 @@ namespace {
 
 bool aliasTypesTable(Engine& e)
 {
+    const Engine::OwnStatements own(e);
     return e.exec(
         QStringLiteral("CREATE TABLE IF NOT EXISTS main._tsql_types (name TEXT NOT NULL PRIMARY KEY "
                        "COLLATE NOCASE, base TEXT NOT NULL, nullable INTEGER NOT NULL)"));
@@ -73,6 +74,7 @@ bool aliasTypesTable(Engine& e)
 // Records a type under a name no type has yet: an alias's base type, or a table type's "TABLE (columns)".
 bool recordType(Engine& e, const QString& name, const QString& base, bool nullable)
 {
+    const Engine::OwnStatements own(e);
     QVariant taken;
     if (!aliasTypesTable(e) ||
         !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))
@@ -112,6 +114,7 @@ bool addTableType(Engine& e, const QString& name, const QString& columns)
 
 bool dropAliasType(Engine& e, const QString& name)
 {
+    const Engine::OwnStatements own(e);
     QVariant taken;
     if (!aliasTypesTable(e) ||
         !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))

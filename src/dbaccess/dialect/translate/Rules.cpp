@@ -105,6 +105,7 @@ bool typeRule(Engine& e, const QString& type, Rule* rule)
 
 bool writeTypes(Engine& e, const Rule& rule)
 {
+    const Engine::OwnStatements own(e);
     QVariant ignored;
     const QJsonObject o{{QStringLiteral("types"), QJsonArray::fromStringList(rule.types)}};
     return e.value(QStringLiteral("UPDATE main._tsql_modules SET translated = ?2 WHERE id = ?1"),
@@ -483,6 +484,7 @@ bool columnsOfAliasTypes(Engine& e, const QString& table, const QList<std::pair<
 
 bool forgetColumnsOfAliasTypes(Engine& e, const QString& table)
 {
+    const Engine::OwnStatements own(e);
     QVariant kept;
     if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
                                 "'_tsql_object_texts'"),

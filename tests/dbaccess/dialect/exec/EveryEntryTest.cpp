@@ -1,0 +1,245 @@
+// A text that reaches for the engine gets one answer by whichever way it comes in: a batch, EXEC of a string,
+// sp_executesql (a literal, a variable, with parameters, nested, from a procedure), a procedure's, function's,
+// trigger's or view's body, a rule, a default, a CHECK, a computed column, a module an earlier file keeps or
+// a disabled trigger enabled again. Nothing of SQLite's answers, and the layer's records and the server
+// catalogue stay byte for byte as they were.
+
+#include "dbaccess/dialect/Fixture.h"
+
+#include <QStringList>
+
+namespace {
+
+struct Escape {
+    const char* text; // a statement, or for an expression's entries the expression
+    int native;
+};
+
+// Statements: they enter where a statement does.
+const Escape kStatements[] = {
+    {"SELECT printf('%s','x') AS a", 195},
+    {"select LEN(printf('%.*c', 900000000, 'x'))", 195},
+    {"SELECT sqlite_version()", 195},
+    {"SELECT tsql_operands() AS a", 195},
+    {"SELECT [typeof](1)", 195},
+    {"SELECT name FROM sqlite_master", 208},
+    {"select [sql] from [main].[sqlite_schema]", 208},
+    {"SELECT definition FROM _tsql_modules", 208},
+    {"DELETE FROM _tsql_object_texts", 208},
+    {"INSERT INTO _tsql_modules (id, name, xtype, definition) VALUES (1, 'x', 'TR', 'x')", 208},
+    {"UPDATE sqlite_master SET sql=''", 208},
+    {"SELECT COUNT(*) FROM dbstat", 208},
+    {"SELECT name, password_hash FROM master..logins", 208},
+    {"select * from [master].[dbo].[logins]", 208},
+    {"INSERT INTO master..server_role_members (role, login) VALUES ('sysadmin','x')", 208},
+    {"DELETE FROM master.dbo.logins", 208},
+    {"CREATE TABLE z AS SELECT 1 AS a", 156},
+    {"REPLACE INTO CONF VALUES ('a','b')", 156},
+    {"INSERT OR REPLACE INTO CONF VALUES ('a','b')", 156},
+    {"DELETE FROM CONF WHERE 1=0 RETURNING *", 102},
+};
+
+// Expressions: they enter where an expression does, and as a statement's.
+const Escape kExpressions[] = {
+    {"printf('%s','x')", 195},
+    {"PRINTF('%.*c', 900000000, 'x')", 195},
+    {"sqlite_version()", 195},
+    {"tsql_operands()", 195},
+    {"[typeof](1)", 195},
+    {"load_extension('x')", 195},
+};
+
+QString quoted(QString text)
+{
+    return text.replace(QLatin1Char('\''), QLatin1String("''"));
+}
+
+// Each way in of a statement: the batches that bring `s` to be run, the last one's answer the one checked.
+QList<QStringList> statementEntries(const QString& s)
+{
+    return {
+        {s},
+        {QStringLiteral("EXEC('%1')").arg(quoted(s))},
+        {QStringLiteral("EXEC sp_executesql N'%1'").arg(quoted(s))},
+        {QStringLiteral("DECLARE @s nvarchar(max)=N'%1'\nEXEC sp_executesql @s").arg(quoted(s))},
+        {QStringLiteral("EXEC sp_executesql N'%1', N'@p int, @q nvarchar(10) OUTPUT', @p=1, @q=NULL").arg(quoted(s))},
+        {QStringLiteral("EXEC sp_executesql N'EXEC sp_executesql N''%1'''").arg(quoted(quoted(s)))},
+        {QStringLiteral("CREATE PROCEDURE dbo.pE AS\nBEGIN\n  %1\nEND").arg(s), QStringLiteral("EXEC dbo.pE")},
+        {QStringLiteral("create procedure [dbo].[pD] as exec sp_executesql N'%1'").arg(quoted(s)),
+         QStringLiteral("exec pD")},
+        {QStringLiteral("CREATE TRIGGER trE ON CONF AFTER INSERT AS\n%1").arg(s),
+         QStringLiteral("INSERT INTO CONF VALUES ('T','1')")},
+    };
+}
+
+// Each way in of an expression besides its statement's.
+QList<QStringList> expressionEntries(const QString& e)
+{
+    return {
+        {QStringLiteral("CREATE FUNCTION dbo.fE() RETURNS int AS BEGIN RETURN (SELECT LEN(%1)) END").arg(e),
+         QStringLiteral("SELECT dbo.fE()")},
+        {QStringLiteral("CREATE VIEW vE AS SELECT %1 AS a").arg(e), QStringLiteral("SELECT a FROM vE")},
+        {QStringLiteral("CREATE RULE rE AS @v=%1").arg(e)},
+        {QStringLiteral("CREATE TABLE dE (a varchar(40) NULL DEFAULT (%1))").arg(e)},
+        {QStringLiteral("CREATE TABLE cE (a varchar(40) NULL, CONSTRAINT CK_cE CHECK (a<>%1))").arg(e)},
+        {QStringLiteral("ALTER TABLE [dbo].[CONF] WITH CHECK ADD CONSTRAINT CK_CONF CHECK (VALOR<>%1)").arg(e)},
+        {QStringLiteral("CREATE TABLE kE (a int NULL, b AS (%1))").arg(e)},
+        {QStringLiteral("ALTER TABLE CONF ADD b AS (%1)").arg(e)},
+    };
+}
+
+class EveryEntry : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok(QStringLiteral("CREATE TABLE CONF (CLAVE varchar(20) PRIMARY KEY, VALOR varchar(20))"));
+        ok(QStringLiteral("INSERT INTO CONF VALUES ('SUP', '1')"));
+        ok(QStringLiteral("CREATE VIEW dbo.v_base AS SELECT 1 AS x"));
+        ok(QStringLiteral("CREATE TRIGGER tr_base ON CONF AFTER UPDATE AS UPDATE CONF SET VALOR='u' WHERE 1=0"));
+        ok(QStringLiteral("EXEC sp_addlogin 'ventas', 'Clave.123'"));
+    }
+
+    // Every row of a table on `h`, as SQLite holds it.
+    static QString rowsOf(sqlite3* h, const char* table)
+    {
+        QString all = QLatin1String(table) + QLatin1Char(':');
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, (std::string("SELECT * FROM ") + table).c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return all + QLatin1String("none;");
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                all += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_blob(st, i)),
+                                         sqlite3_column_bytes(st, i)) +
+                       QLatin1Char('|');
+        sqlite3_finalize(st);
+        return all + QLatin1Char(';');
+    }
+
+    // The database's schema, the layer's records, the table's rows and the server catalogue as stored.
+    QString stored()
+    {
+        QString all;
+        for (const char* table : {"main.sqlite_master", "main._tsql_modules", "main._tsql_object_texts",
+                                  "main._tsql_types", "main._tsql_schemas", "main._tsql_trigger_bodies", "CONF"})
+            all += rowsOf(handle_, table);
+        sqlite3* server = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dir_.file(QStringLiteral("master.sqlite"))).constData(),
+                                  &server, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        for (const char* table : {"logins", "server_role_members", "databases", "db_users", "db_role_members"})
+            all += rowsOf(server, table);
+        sqlite3_close(server);
+        return all;
+    }
+
+    // The entry's batches run in turn until one fails: that one fails with `native`, in SQL Server's words,
+    // and changed nothing. What the ones before it made is dropped again.
+    void expectAnswer(const QStringList& batches, int native)
+    {
+        int got = 0;
+        QString said;
+        QString before;
+        QString after;
+        for (const QString& b : batches) {
+            before = stored();
+            const auto r = tsql_->execute(b);
+            if (!r.ok) {
+                got = r.error.native;
+                said = r.error.description;
+                after = stored();
+                break;
+            }
+        }
+        const std::string shown = batches.join(QLatin1String(" // ")).toStdString();
+        EXPECT_EQ(got, native) << shown << "\n -> " << said.toStdString();
+        for (const char* engines : {"no such", "syntax error", "not authorized", "may not be modified",
+                                    "prohibited", "malformed", "unrecognized token", "SQLITE_"})
+            EXPECT_FALSE(said.contains(QLatin1String(engines)))
+                << shown << "\n -> " << said.toStdString();
+        EXPECT_EQ(after, before) << shown;
+        for (const char* made : {"DROP PROCEDURE IF EXISTS dbo.pE", "DROP PROCEDURE IF EXISTS dbo.pD",
+                                 "DROP TRIGGER IF EXISTS trE", "DROP FUNCTION IF EXISTS dbo.fE",
+                                 "DROP VIEW IF EXISTS vE", "DROP TABLE IF EXISTS dE", "DROP TABLE IF EXISTS cE",
+                                 "DROP TABLE IF EXISTS kE"})
+            ok(QLatin1String(made));
+    }
+
+    // A procedure of `body` as an earlier build recorded it, past the layer.
+    void recordProcedure(const QString& name, const QString& body)
+    {
+        const QByteArray sql =
+            QStringLiteral("INSERT INTO _tsql_modules (id, name, xtype, definition, reason) VALUES ((SELECT "
+                           "MAX(id) + 1 FROM _tsql_modules), '%1', 'P', '%2', NULL)")
+                .arg(name, quoted(QStringLiteral("CREATE PROCEDURE %1 AS\n%2").arg(name, body)))
+                .toUtf8();
+        ASSERT_EQ(sqlite3_exec(handle_, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+};
+
+} // namespace
+
+TEST_F(EveryEntry, AStatementGetsTheSameNumberThroughEveryEntryAndChangesNothing)
+{
+    int n = 0;
+    for (const Escape& c : kStatements) {
+        const QString s = QString::fromUtf8(c.text);
+        // a module an earlier file keeps, run as it is called
+        const QString kept = QStringLiteral("pK%1").arg(++n);
+        recordProcedure(kept, s);
+        QList<QStringList> entries = statementEntries(s);
+        entries.append({QStringLiteral("EXEC %1").arg(kept)});
+        for (const QStringList& batches : std::as_const(entries))
+            expectAnswer(batches, c.native);
+    }
+}
+
+TEST_F(EveryEntry, AnExpressionGetsTheSameNumberThroughEveryEntryAndChangesNothing)
+{
+    for (const Escape& c : kExpressions) {
+        const QString e = QString::fromUtf8(c.text);
+        QList<QStringList> entries = statementEntries(QStringLiteral("SELECT %1 AS a").arg(e));
+        entries.append(expressionEntries(e));
+        for (const QStringList& batches : std::as_const(entries))
+            expectAnswer(batches, c.native);
+    }
+}
+
+TEST_F(EveryEntry, EnablingATriggerMakesItFromItsWrittenTextNotFromStoredSql)
+{
+    ok(QStringLiteral("CREATE TABLE LOG (m varchar(40) NULL)"));
+    ok(QStringLiteral("CREATE TRIGGER tr_log ON CONF AFTER INSERT AS INSERT INTO LOG (m) SELECT CLAVE FROM inserted"));
+    ok(QStringLiteral("DISABLE TRIGGER tr_log ON CONF"));
+    // an earlier file's record of it, its SQLite text and its written one both changed past the layer
+    ASSERT_EQ(sqlite3_exec(handle_,
+                           "UPDATE _tsql_modules SET translated = 'CREATE TRIGGER tr_log AFTER INSERT ON CONF "
+                           "BEGIN INSERT INTO LOG (m) VALUES (sqlite_version()); END' WHERE name = 'tr_log';"
+                           "UPDATE _tsql_object_texts SET definition = 'CREATE TRIGGER tr_log ON CONF AFTER "
+                           "INSERT AS INSERT INTO LOG (m) SELECT printf(''%s'', CLAVE) FROM inserted' WHERE "
+                           "name = 'tr_log'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    expectAnswer({QStringLiteral("ENABLE TRIGGER tr_log ON CONF")}, 195);
+    expectAnswer({QStringLiteral("ALTER TABLE CONF ENABLE TRIGGER ALL")}, 195);
+    // as written, it is made again and fires
+    ASSERT_EQ(sqlite3_exec(handle_,
+                           "UPDATE _tsql_object_texts SET definition = 'create trigger tr_log on CONF after "
+                           "insert as insert into LOG (m) select CLAVE+''!'' from inserted' WHERE name = 'tr_log'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ok(QStringLiteral("ENABLE TRIGGER tr_log ON CONF"));
+    ok(QStringLiteral("INSERT INTO CONF VALUES ('N', '2')"));
+    EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("N!"));
+}
+
+TEST_F(EveryEntry, TheServerCatalogueChangesOnlyThroughItsProcedures)
+{
+    expectAnswer({QStringLiteral("INSERT INTO master..server_role_members (role, login) VALUES ('sysadmin','x')")},
+                 208);
+    // the catalogue is not held by the refused statement: the next procedure writes it
+    ok(QStringLiteral("EXEC sp_addlogin 'compras', 'Clave.456'"));
+    ok(QStringLiteral("EXEC sp_addsrvrolemember 'compras', 'sysadmin'"));
+    EXPECT_EQ(native(QStringLiteral("EXEC sp_addlogin 'compras', 'Clave.456'")), 15025);
+    const QString now = stored();
+    EXPECT_TRUE(now.contains(QLatin1String("server_role_members:sysadmin|compras|;"))) << now.toStdString();
+}
