@@ -14,6 +14,7 @@
 #include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/translate/Shapes.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/upgrade/Upgrade.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 

@@ -2,7 +2,7 @@
 
 // The catalogue as the engine keeps it (Catalog.cpp; the views in CatalogViews.cpp, the table edits in
 // TableEdits.cpp): modules, objects and index names, triggers, stored table texts and their edits, alias
-// types, and the upgrade of stored forms (StoredForms.cpp).
+// types.
 
 #include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/exec/Engine.h"
@@ -168,29 +168,6 @@ bool makeUniqueIndex(Engine& e, const QString& table, const QString& stored, con
 // left.
 bool upgradeNullKeys(Engine& e, QStringList* left);
 void mendNullKeys(Engine& e, const QString& database);
-// An earlier build's uniqueidentifier columns that compare by the text collation take uniqueidentifier's own
-// order, their indexes made again in it (StoredGuids.cpp).
-bool orderGuids(Engine& e);
-
-// Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
-// in the collation's order, dates where numbers were stored in date columns.
-// When the upgrade is due and cannot be made now (busy past the wait, read-only, a failure inside it), fails
-// with 946 naming `database` and why; nothing is written then.
-bool upgradeStoredForms(Engine& e, const QString& database);
-// Its steps over what an earlier build stored of views, triggers and unique indexes (StoredObjects.cpp): a
-// stored trigger's statements made to write their columns' stored forms; an unmarked unique index named as a
-// UNIQUE constraint made again as one; double-quoted names SQLite read as texts written as those texts;
-// the bodies of triggers SQLite runs itself marked where they begin and end.
-bool upgradeTriggerBodies(Engine& e);
-bool markUniqueKeys(Engine& e);
-bool doubleQuotedTexts(Engine& e);
-bool markNativeTriggerBodies(Engine& e);
-// The same for the file of a database about to be attached: upgraded on a connection of its own first.
-bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
-// Triggers an earlier build only recorded (bodies it could not run), made from their text once the layer is
-// installed, each with its record in one transaction. One that cannot be made stays recorded as it was, is
-// listed among the upgrade's leftovers with why, and is tried again at the next open.
-void makeRecordedTriggers(Engine& e, const QString& database);
 
 // Writes the catalogue views that the statements of a translated text name in front of them, as common table
 // expressions; marks the steps that cannot take them (Step::catalogViews). `lex` is the text's tokens.

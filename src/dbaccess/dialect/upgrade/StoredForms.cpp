@@ -7,6 +7,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/upgrade/Upgrade.h"
 
 #include <QFile>
 

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/upgrade/Upgrade.h"
 
 namespace dialect {
 

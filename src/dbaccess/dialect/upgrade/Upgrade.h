@@ -1,0 +1,36 @@
+#pragma once
+
+// The upgrade of what an earlier build stored to the forms this build writes and reads (StoredForms.cpp; its
+// steps over views, triggers and unique indexes in StoredObjects.cpp, uniqueidentifier's order in
+// StoredGuids.cpp).
+
+#include <QString>
+
+namespace dialect {
+
+class Engine;
+
+// Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
+// in the collation's order, dates where numbers were stored in date columns.
+// When the upgrade is due and cannot be made now (busy past the wait, read-only, a failure inside it), fails
+// with 946 naming `database` and why; nothing is written then.
+bool upgradeStoredForms(Engine& e, const QString& database);
+// The same for the file of a database about to be attached: upgraded on a connection of its own first.
+bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
+// Its steps over what an earlier build stored of views, triggers and unique indexes (StoredObjects.cpp): a
+// stored trigger's statements made to write their columns' stored forms; an unmarked unique index named as a
+// UNIQUE constraint made again as one; double-quoted names SQLite read as texts written as those texts;
+// the bodies of triggers SQLite runs itself marked where they begin and end.
+bool upgradeTriggerBodies(Engine& e);
+bool markUniqueKeys(Engine& e);
+bool doubleQuotedTexts(Engine& e);
+bool markNativeTriggerBodies(Engine& e);
+// An earlier build's uniqueidentifier columns that compare by the text collation take uniqueidentifier's own
+// order, their indexes made again in it (StoredGuids.cpp).
+bool orderGuids(Engine& e);
+// Triggers an earlier build only recorded (bodies it could not run), made from their text once the layer is
+// installed, each with its record in one transaction. One that cannot be made stays recorded as it was, is
+// listed among the upgrade's leftovers with why, and is tried again at the next open.
+void makeRecordedTriggers(Engine& e, const QString& database);
+
+} // namespace dialect
