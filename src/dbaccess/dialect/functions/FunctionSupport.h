@@ -143,8 +143,18 @@ QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables);
 bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out);
 
 // The layer's collation (SQL_Latin1_General_CP1_CI_AS) over two UTF-8 texts: letter case and trailing blanks
-// ignored, an accent ordering only texts otherwise equal.
+// ignored, an accent ordering only texts otherwise equal (Collations.cpp).
 int compareCollated(void*, int n1, const void* p1, int n2, const void* p2);
+// The server's collations the layer's names stand for (TypeFacts.h), registered on a connection.
+bool registerCollations(sqlite3* h);
+// LIKE and PATINDEX in the collation, and the marks on LIKE's pattern that say how it matches beside its
+// operands: tsql_unicode_pattern (a Unicode operand), tsql_column_pattern (a column's type and collation),
+// tsql_collated_pattern (a collation named in the statement).
+void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnPatIndex(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnUnicodePattern(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnColumnPattern(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnCollatedPattern(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_string_agg (STRING_AGG in its WITHIN GROUP order, texts in `compareText`'s) and tsql_xml_text (a text
 // as FOR XML writes it) (TextAggregates.cpp).
 bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const void*, int, const void*));

@@ -54,8 +54,8 @@ Toks rewriteColumnTyped(Toks t)
     };
     Toks out;
     size_t copied = 0;
-    // out gets t up to `from`, then f(t[from, end), tables, column)
-    const auto wrap = [&](const char* f, size_t from, size_t end, const QString& in, const QString& column,
+    // out gets t up to `from`, then f(t[from, end), texts...)
+    const auto wrap = [&](const char* f, size_t from, size_t end, std::initializer_list<QString> texts,
                           bool byPrecedence = false) {
         out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(from));
         Token call = raw(QString::fromLatin1(f), t[from].spaceBefore);
@@ -65,7 +65,7 @@ Toks rewriteColumnTyped(Toks t)
         const size_t first = out.size();
         out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(end));
         out[first].spaceBefore = false;
-        for (const QString& a : {in, column}) {
+        for (const QString& a : texts) {
             out.push_back(op(","));
             out.push_back(str(a));
         }
@@ -103,13 +103,11 @@ Toks rewriteColumnTyped(Toks t)
                     continue;
                 const QString in = call ? QString() : candidates(*c);
                 if (call || !in.isEmpty())
-                    wrap("tsql_typed_as_column", args[a].first, args[a].second, in, c->column,
+                    wrap("tsql_typed_as_column", args[a].first, args[a].second, {in, c->column},
                          t[k].is("COALESCE"));
             }
             continue;
         }
-        if (t[k + 1].is("TSQL_UNICODE_PATTERN"))
-            continue;
         // the pattern: up to what ends LIKE's right operand
         size_t end = k + 1;
         for (int depth = 0; end < t.size(); ++end) {
@@ -128,6 +126,15 @@ Toks rewriteColumnTyped(Toks t)
         size_t value = k; // one past LIKE's value
         if (t[value - 1].is("NOT"))
             --value;
+        // an accent-insensitive collation named beside LIKE decides how its letters match
+        const Token* named = end + 1 < t.size() && t[end].is("COLLATE") ? &t[end + 1]
+                             : value >= 3 && t[value - 2].is("COLLATE") ? &t[value - 1]
+                                                                        : nullptr;
+        if (named && (named->text == QLatin1String(kAccentlessCollation) ||
+                      named->text == QLatin1String(kSpanishAccentlessCollation))) {
+            wrap("tsql_collated_pattern", k + 1, end, {named->text});
+            continue;
+        }
         std::optional<ColumnValue> c;
         if (value >= 3 && t[value - 2].isOp(".") && !(value >= 4 && t[value - 4].isOp(".")))
             c = columnValue(t, value - 3, value);
@@ -139,7 +146,7 @@ Toks rewriteColumnTyped(Toks t)
             continue;
         const QString in = candidates(*c);
         if (!in.isEmpty())
-            wrap("tsql_column_pattern", k + 1, end, in, c->column);
+            wrap("tsql_column_pattern", k + 1, end, {in, c->column});
     }
     if (copied == 0)
         return t;

@@ -10,6 +10,23 @@
 
 namespace dialect::detail {
 
+namespace {
+
+// The collation SQLite knows a server's collation by: binary for a case-sensitive one, else the
+// case-insensitive one of its accent rule, Modern_Spanish's with ñ a letter of its own.
+const char* engineCollation(const QString& name)
+{
+    if (name.contains(QLatin1String("_CS"), Qt::CaseInsensitive) ||
+        name.contains(QLatin1String("_BIN"), Qt::CaseInsensitive))
+        return "BINARY";
+    const bool spanish = name.startsWith(QLatin1String("Modern_Spanish_CI"), Qt::CaseInsensitive);
+    if (name.contains(QLatin1String("_AI"), Qt::CaseInsensitive))
+        return spanish ? kSpanishAccentlessCollation : kAccentlessCollation;
+    return spanish ? kSpanishCollation : kCollation;
+}
+
+} // namespace
+
 // Rewrites the tokens of [from, to) one by one; the state is the paren depth and the TOP counts
 // waiting for their LIMIT.
 class RangeRewriter {
@@ -225,13 +242,7 @@ private:
         }
         if (t.is("COLLATE") && next && next->isName()) {
             out.push_back(t);
-            const bool cs = next->text.contains(QLatin1String("_CS"), Qt::CaseInsensitive) ||
-                            next->text.contains(QLatin1String("_BIN"), Qt::CaseInsensitive);
-            const bool spanish =
-                next->text.startsWith(QLatin1String("Modern_Spanish_CI"), Qt::CaseInsensitive);
-            out.push_back(raw(cs        ? QStringLiteral("BINARY")
-                              : spanish ? QLatin1String(kSpanishCollation)
-                                        : QLatin1String(kCollation)));
+            out.push_back(raw(QLatin1String(engineCollation(next->text))));
             k += 2;
             return true;
         }

@@ -46,9 +46,14 @@ int declaredScale(const QString& declared);
 QString overflowType(const QString& declared);
 // The collation text columns compare in: case and trailing blanks ignored (registered with the functions).
 extern const char* const kCollation;
-// uniqueidentifier's collation: the server's order of its byte groups (functions/Functions.cpp).
+// uniqueidentifier's collation: the server's order of its byte groups (functions/Collations.cpp).
 extern const char* const kGuidCollation;
 // Modern_Spanish_CI_AS, which a COLLATE clause may name: the same, but ñ a letter of its own after n.
 extern const char* const kSpanishCollation;
+// The accent-insensitive collations a COLLATE clause may name (Latin1_General_CI_AI,
+// SQL_Latin1_General_CP1_CI_AI, Modern_Spanish_CI_AI): the same two without regard to accents, ñ still a
+// letter of its own in the Spanish one.
+extern const char* const kAccentlessCollation;
+extern const char* const kSpanishAccentlessCollation;
 
 } // namespace dialect

@@ -1,0 +1,490 @@
+// The server's collations over UTF-8 texts (SQL_Latin1_General_CP1_CI_AS, Modern_Spanish, their
+// accent-insensitive forms, uniqueidentifier's order) and LIKE's matching in them.
+
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace dialect {
+
+const char* const kCollation = "TSQLCI";
+const char* const kGuidCollation = "TSQLGUID";
+const char* const kSpanishCollation = "TSQLES";
+const char* const kAccentlessCollation = "TSQLAI";
+const char* const kSpanishAccentlessCollation = "TSQLESAI";
+
+using namespace functions;
+
+namespace {
+
+// SQL_Latin1_General_CP1_CI_AS: a letter sorts by its base letter whatever its case or accent ("Ñandú" among
+// the N, "Éxito" among the E); an accent only orders words that are otherwise equal, and keeps them apart.
+struct Weight {
+    char32_t primary;   // the base letter, case folded
+    char32_t secondary; // 0 without accent, else the accented letter, case folded
+};
+
+Weight weightOf(char32_t c)
+{
+    constexpr char32_t kTable = 0x250; // Latin-1 and the Latin Extended blocks
+    static const std::vector<Weight> table = [] {
+        std::vector<Weight> w(kTable);
+        for (char32_t u = 0; u < kTable; ++u) {
+            const char32_t folded = QChar::toCaseFolded(u);
+            char32_t base = u;
+            for (QChar::Decomposition tag = QChar::decompositionTag(base); tag == QChar::Canonical;
+                 tag = QChar::decompositionTag(base))
+                base = QChar::decomposition(base).toUcs4().value(0, base);
+            w[u] = base == u ? Weight{folded, 0} : Weight{QChar::toCaseFolded(base), folded};
+        }
+        return w;
+    }();
+    return c < kTable ? table[c] : Weight{QChar::toCaseFolded(c), 0};
+}
+
+// The next code point of UTF-8 text at i (a stray byte stands for itself).
+char32_t nextCodePoint(const unsigned char* s, int n, int& i)
+{
+    const unsigned char b = s[i++];
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (extra == 0 || i + extra > n)
+        return b;
+    char32_t c = b & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k)
+        c = (c << 6) | (s[i++] & 0x3F);
+    return c;
+}
+
+// Modern_Spanish_CI_AS: ñ is a letter of its own between n and o, where the default collation sorts it as an
+// accented n. Primaries are doubled so that it has a place between them.
+Weight spanishWeight(Weight w)
+{
+    constexpr char32_t kEnye = 0xF1; // ñ, case folded
+    if (w.secondary == kEnye)
+        return Weight{char32_t(u'n') * 2 + 1, 0};
+    return Weight{w.primary * 2, w.secondary};
+}
+
+// Under an accent-insensitive collation (`Accents` false) the accents never break a tie: á, Á, a and A are
+// one letter, and so are ñ and n but in Modern_Spanish, whose ñ is a letter of its own.
+template <bool Spanish, bool Accents>
+int compareAccented(const unsigned char* a, int n1, const unsigned char* b, int n2)
+{
+    int i = 0;
+    int j = 0;
+    int tie = 0; // the first accent that differs
+    while (i < n1 && j < n2) {
+        Weight wa = weightOf(nextCodePoint(a, n1, i));
+        Weight wb = weightOf(nextCodePoint(b, n2, j));
+        if constexpr (Spanish) {
+            wa = spanishWeight(wa);
+            wb = spanishWeight(wb);
+        }
+        if (wa.primary != wb.primary)
+            return wa.primary < wb.primary ? -1 : 1;
+        if (Accents && tie == 0 && wa.secondary != wb.secondary)
+            tie = wa.secondary < wb.secondary ? -1 : 1;
+    }
+    if (i < n1 || j < n2)
+        return i < n1 ? 1 : -1;
+    return tie;
+}
+
+// Texts equal but for case up to `at`: read by characters from their first byte past ASCII, as if no byte
+// before had been passed over (the same bytes weigh the same); by their lengths when there is none.
+template <bool Spanish, bool Accents>
+int compareFromAccent(const unsigned char* a, int n1, const unsigned char* b, int n2, int at)
+{
+    int from = 0;
+    while (from < at && !(a[from] & 0x80))
+        ++from;
+    if (from == n1 || from == n2)
+        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    return compareAccented<Spanish, Accents>(a + from, n1 - from, b + from, n2 - from);
+}
+
+template <bool Spanish, bool Accents = true>
+int compareCiAs(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    while (n1 > 0 && a[n1 - 1] == ' ')
+        --n1;
+    while (n2 > 0 && b[n2 - 1] == ' ')
+        --n2;
+    const int n = std::min(n1, n2);
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = a[i];
+        unsigned char cb = b[i];
+        if (ca == cb)
+            continue;
+        if ((ca | cb) & 0x80)
+            return compareFromAccent<Spanish, Accents>(a, n1, b, n2, i);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = ca + 32;
+        if (cb >= 'A' && cb <= 'Z')
+            cb = cb + 32;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return n1 == n2 ? 0 : compareFromAccent<Spanish, Accents>(a, n1, b, n2, n);
+}
+
+int compareCi(void* none, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareCiAs<false>(none, n1, p1, n2, p2);
+}
+
+// A uniqueidentifier's 36 characters, in SQL Server's order of significance: the last group's six bytes
+// first, then the fourth group's two, then the third, second and first groups, each read from its last byte
+// (the order in which the value keeps their bytes). Each entry is the place of a byte's two hex digits.
+constexpr int kGuidOrder[16] = {24, 26, 28, 30, 32, 34, 19, 21, 16, 14, 11, 9, 6, 4, 2, 0};
+
+int guidHexDigit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c |= 0x20;
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// Whether the text is a uniqueidentifier's form: 8-4-4-4-12 hex digits.
+bool guidForm(const unsigned char* s, int n)
+{
+    if (n != 36)
+        return false;
+    for (int i = 0; i < 36; ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? s[i] != '-' : guidHexDigit(s[i]) < 0)
+            return false;
+    }
+    return true;
+}
+
+// uniqueidentifier's collation: SQL Server's order of its byte groups; a text of another form (a value an
+// earlier build left) compares as a text.
+int compareGuids(void* none, int n1, const void* p1, int n2, const void* p2)
+{
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    if (!guidForm(a, n1) || !guidForm(b, n2))
+        return compareCi(none, n1, p1, n2, p2);
+    for (const int at : kGuidOrder) {
+        const int x = guidHexDigit(a[at]) * 16 + guidHexDigit(a[at + 1]);
+        const int y = guidHexDigit(b[at]) * 16 + guidHexDigit(b[at + 1]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// ---- LIKE ------------------------------------------------------------------------------------
+
+// How LIKE matches beside its operands, marked on the pattern by a first byte of these bits, which no text of
+// the engine begins with: beside a Unicode operand the value's trailing blanks count; an accent-insensitive
+// collation's letters match whatever their accents; Modern_Spanish's ñ is a letter of its own.
+enum LikeRule : unsigned char {
+    kBlanksCount = 0x01,
+    kAccentless = 0x02,
+    kSpanishLetters = 0x04,
+    kAnyRule = 0x07
+};
+
+// The rule of the collation SQLite names `name` (the layer's own names).
+unsigned char collationRule(const char* name)
+{
+    if (!name)
+        return 0;
+    if (qstricmp(name, kAccentlessCollation) == 0)
+        return kAccentless;
+    return qstricmp(name, kSpanishAccentlessCollation) == 0 ? kAccentless | kSpanishLetters : 0;
+}
+
+// Two letters the collation holds equal: case ignored, accents kept apart but under kAccentless.
+int compareLetters(char32_t a, char32_t b, unsigned rule)
+{
+    if ((a | b) < 0x80) {
+        a = a >= 'A' && a <= 'Z' ? a + 32 : a;
+        b = b >= 'A' && b <= 'Z' ? b + 32 : b;
+        return a == b ? 0 : a < b ? -1 : 1;
+    }
+    Weight wa = weightOf(a);
+    Weight wb = weightOf(b);
+    if (rule & kSpanishLetters) {
+        wa = spanishWeight(wa);
+        wb = spanishWeight(wb);
+    }
+    if (wa.primary != wb.primary)
+        return wa.primary < wb.primary ? -1 : 1;
+    if (rule & kAccentless)
+        return 0;
+    return wa.secondary == wb.secondary ? 0 : wa.secondary < wb.secondary ? -1 : 1;
+}
+
+// A pattern read once per statement: literal letters, _ , % and [ ] classes.
+struct LikeItem {
+    enum Kind : unsigned char { Letter, One, Any, Set } kind = Letter;
+    bool negated = false;
+    char32_t letter = 0;
+    std::vector<std::pair<char32_t, char32_t>> ranges; // a single letter is a range of one
+};
+
+struct LikePattern {
+    QByteArray source;
+    char32_t escape = 0;
+    bool hasEscape = false;
+    std::vector<LikeItem> items;
+};
+
+void decode(const unsigned char* s, int n, std::vector<char32_t>* out)
+{
+    out->clear();
+    for (int i = 0; i < n;)
+        out->push_back(nextCodePoint(s, n, i));
+}
+
+LikePattern* compileLike(const unsigned char* p, int n, bool hasEscape, char32_t escape)
+{
+    auto* pattern = new LikePattern;
+    pattern->source = QByteArray(reinterpret_cast<const char*>(p), n);
+    pattern->escape = escape;
+    pattern->hasEscape = hasEscape;
+    std::vector<char32_t> c;
+    decode(p, n, &c);
+    for (size_t k = 0; k < c.size(); ++k) {
+        LikeItem item;
+        if (hasEscape && c[k] == escape && k + 1 < c.size()) {
+            item.letter = c[++k];
+        } else if (c[k] == '%') {
+            if (!pattern->items.empty() && pattern->items.back().kind == LikeItem::Any)
+                continue;
+            item.kind = LikeItem::Any;
+        } else if (c[k] == '_') {
+            item.kind = LikeItem::One;
+        } else if (c[k] == '[' && std::find(c.begin() + qsizetype(k) + 1, c.end(), U']') != c.end()) {
+            size_t j = k + 1;
+            item.kind = LikeItem::Set;
+            if (j < c.size() && c[j] == '^') {
+                item.negated = true;
+                ++j;
+            }
+            for (; c[j] != ']'; ++j) {
+                if (hasEscape && c[j] == escape && c[j + 1] != ']')
+                    ++j;
+                if (c[j + 1] == '-' && c[j + 2] != ']') {
+                    item.ranges.emplace_back(c[j], c[j + 2]);
+                    j += 2;
+                } else {
+                    item.ranges.emplace_back(c[j], c[j]);
+                }
+            }
+            k = j;
+        } else {
+            item.letter = c[k];
+        }
+        pattern->items.push_back(std::move(item));
+    }
+    return pattern;
+}
+
+bool inSet(const LikeItem& set, char32_t c, unsigned rule)
+{
+    bool in = false;
+    for (const auto& [lo, hi] : set.ranges)
+        if (lo == hi ? compareLetters(c, lo, rule) == 0
+                     : compareLetters(lo, c, rule) <= 0 && compareLetters(c, hi, rule) <= 0) {
+            in = true;
+            break;
+        }
+    return in != set.negated;
+}
+
+bool itemMatches(const LikeItem& item, char32_t c, unsigned rule)
+{
+    switch (item.kind) {
+    case LikeItem::Letter:
+        return compareLetters(item.letter, c, rule) == 0;
+    case LikeItem::One:
+        return true;
+    case LikeItem::Set:
+        return inSet(item, c, rule);
+    case LikeItem::Any:
+        break;
+    }
+    return false;
+}
+
+// The value's trailing blanks are ignored, the pattern's count: 'abc  ' LIKE 'abc', not 'abc' LIKE 'abc '.
+// With a Unicode operand (kBlanksCount) the value's count too.
+bool likeMatches(const std::vector<LikeItem>& items, const std::vector<char32_t>& value, unsigned rule = 0)
+{
+    const bool blanksCount = rule & kBlanksCount;
+    size_t p = 0;
+    size_t v = 0;
+    size_t star = std::string::npos; // the last % met, and where the value stood after it
+    size_t resume = 0;
+    while (true) {
+        if (p < items.size() && items[p].kind == LikeItem::Any) {
+            star = ++p;
+            resume = v;
+            continue;
+        }
+        if (p < items.size() && v < value.size() && itemMatches(items[p], value[v], rule)) {
+            ++p;
+            ++v;
+            continue;
+        }
+        if (p == items.size() && (blanksCount ? v == value.size()
+                                              : std::all_of(value.begin() + qsizetype(v), value.end(),
+                                                            [](char32_t c) { return c == ' '; })))
+            return true;
+        if (star == std::string::npos || resume >= value.size())
+            return false;
+        p = star;
+        v = ++resume;
+    }
+}
+
+// The pattern marked with `rule` besides the rule it already has.
+void resultMarked(sqlite3_context* ctx, sqlite3_value* pattern, unsigned char rule)
+{
+    if (isNull(pattern))
+        return sqlite3_result_null(ctx);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(pattern));
+    int n = sqlite3_value_bytes(pattern);
+    if (n > 0 && p[0] >= 1 && p[0] <= kAnyRule) {
+        rule |= p[0];
+        ++p;
+        --n;
+    }
+    if (rule == 0)
+        return sqlite3_result_value(ctx, pattern);
+    QByteArray marked(1, char(rule));
+    marked.append(p, n);
+    sqlite3_result_text(ctx, marked.constData(), int(marked.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+// tsql_unicode_pattern(pattern): the pattern beside a Unicode operand.
+void functions::fnUnicodePattern(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    resultMarked(ctx, v[0], kBlanksCount);
+}
+
+// tsql_collated_pattern(pattern, collation): the pattern beside an operand of the collation SQLite names so.
+void functions::fnCollatedPattern(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    resultMarked(ctx, v[0], collationRule(reinterpret_cast<const char*>(sqlite3_value_text(v[1]))));
+}
+
+// tsql_column_pattern(pattern, tables, column): the pattern beside the column, by its type (nvarchar, nchar
+// and ntext are Unicode) and its collation.
+void functions::fnColumnPattern(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const auto* known = static_cast<const unsigned char*>(sqlite3_get_auxdata(ctx, 2));
+    unsigned char rule = known ? *known : 0;
+    if (!known) {
+        sqlite3* h = sqlite3_context_db_handle(ctx);
+        const QString tables = argText(v[1]);
+        const QString column = argText(v[2]);
+        const QString declared = columnType(h, tables, column).trimmed().toLower();
+        if (declared.startsWith(QLatin1String("nvarchar")) || declared.startsWith(QLatin1String("nchar")) ||
+            declared.startsWith(QLatin1String("ntext")))
+            rule |= kBlanksCount;
+        const QByteArray name = column.toUtf8();
+        for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const char* collation = nullptr;
+            if (sqlite3_table_column_metadata(h, nullptr, table.toUtf8().constData(), name.constData(),
+                                              nullptr, &collation, nullptr, nullptr, nullptr) == SQLITE_OK) {
+                rule |= collationRule(collation);
+                break;
+            }
+        }
+        // SQLite keeps it while the column name stays the same constant (it may free it at once)
+        sqlite3_set_auxdata(ctx, 2, new unsigned char(rule),
+                            [](void* p) { delete static_cast<unsigned char*>(p); });
+    }
+    resultMarked(ctx, v[0], rule);
+}
+
+// like(pattern, value [, escape]): SQLite's LIKE operator, as the database's collation matches.
+void functions::fnLike(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]) || (argc > 2 && isNull(v[2])))
+        return sqlite3_result_null(ctx);
+    char32_t escape = 0;
+    if (argc > 2) {
+        const auto* e = sqlite3_value_text(v[2]);
+        const int n = sqlite3_value_bytes(v[2]);
+        int i = 0;
+        if (n > 0)
+            escape = nextCodePoint(e, n, i);
+        if (n == 0 || i != n)
+            return resultError(ctx, errors::invalidEscape(argText(v[2])));
+    }
+    const auto* p = sqlite3_value_text(v[0]);
+    int pn = sqlite3_value_bytes(v[0]);
+    unsigned rule = 0;
+    if (pn > 0 && p[0] >= 1 && p[0] <= kAnyRule) {
+        rule = p[0];
+        ++p;
+        --pn;
+    }
+    thread_local std::vector<char32_t> value;
+    decode(sqlite3_value_text(v[1]), sqlite3_value_bytes(v[1]), &value);
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (pattern && pattern->escape == escape && pattern->hasEscape == (argc > 2) &&
+        pattern->source == QByteArrayView(reinterpret_cast<const char*>(p), pn))
+        return sqlite3_result_int(ctx, likeMatches(pattern->items, value, rule) ? 1 : 0);
+    // SQLite keeps the compiled pattern for the next row only when the pattern is a constant; it may free it
+    // at once, so it is used before it is handed over.
+    pattern = compileLike(p, pn, argc > 2, escape);
+    sqlite3_result_int(ctx, likeMatches(pattern->items, value, rule) ? 1 : 0);
+    sqlite3_set_auxdata(ctx, 0, pattern, [](void* x) { delete static_cast<LikePattern*>(x); });
+}
+
+// PATINDEX('%pattern%', text): where the first match of a LIKE pattern begins, 0 when none does. A pattern
+// that does not begin with % only matches from the first character.
+void functions::fnPatIndex(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    const std::unique_ptr<LikePattern> pattern(
+        compileLike(sqlite3_value_text(v[0]), sqlite3_value_bytes(v[0]), false, 0));
+    std::vector<char32_t> value;
+    decode(sqlite3_value_text(v[1]), sqlite3_value_bytes(v[1]), &value);
+    const auto& items = pattern->items;
+    if (items.empty() || items.front().kind != LikeItem::Any)
+        return sqlite3_result_int(ctx, likeMatches(items, value) ? 1 : 0);
+    const std::vector<LikeItem> rest(items.begin() + 1, items.end());
+    std::vector<char32_t> tail;
+    for (size_t at = 0; at < value.size(); ++at) {
+        tail.assign(value.begin() + qsizetype(at), value.end());
+        if (likeMatches(rest, tail))
+            return sqlite3_result_int64(ctx, qint64(at) + 1);
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
+int functions::compareCollated(void* none, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareCi(none, n1, p1, n2, p2);
+}
+
+bool functions::registerCollations(sqlite3* h)
+{
+    using Compare = int (*)(void*, int, const void*, int, const void*);
+    for (const auto& [name, compare] : {std::pair<const char*, Compare>{kCollation, compareCi},
+                                        {kSpanishCollation, compareCiAs<true>},
+                                        {kAccentlessCollation, compareCiAs<false, false>},
+                                        {kSpanishAccentlessCollation, compareCiAs<true, false>},
+                                        {kGuidCollation, compareGuids}})
+        if (sqlite3_create_collation_v2(h, name, SQLITE_UTF8, nullptr, compare, nullptr) != SQLITE_OK)
+            return false;
+    return true;
+}
+
+} // namespace dialect
