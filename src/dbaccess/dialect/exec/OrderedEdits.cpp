@@ -53,157 +53,186 @@ Token sign(const QString& s)
     return x;
 }
 
+Toks openCall(const char* name, bool space)
+{
+    return Toks{raw(QLatin1String(name), space), op("(")};
+}
+
+// A variable alone as an operand, as its name in lower case; empty for anything else.
+QString variableOperand(const Toks& t, Range operand)
+{
+    while (operand.second - operand.first >= 3 && t[operand.first].isOp("(") &&
+           matchParen(t, operand.first) == operand.second - 1) {
+        ++operand.first;
+        --operand.second;
+    }
+    return operand.second == operand.first + 1 && t[operand.first].kind == Token::Variable &&
+                   !t[operand.first].text.startsWith(QLatin1String("@@"))
+               ? t[operand.first].text.toLower()
+               : QString();
+}
+
+// Which operands of a place may hold an amount past a double. A variable holding an amount a double holds,
+// beside numbers only, compares as SQLite compares numbers, as a literal does; beside a text, the exact
+// comparison keeps the server's conversion.
+std::vector<bool> wideOperands(const Toks& t, const ColumnTexts::Ordered& o,
+                               const std::function<bool(const QString&)>& mayHoldWide,
+                               const VariableValues* values)
+{
+    std::vector<bool> wides;
+    for (const QString& type : o.types)
+        wides.push_back(type == QLatin1String("w") || (!type.isEmpty() && mayHoldWide(type)));
+    if (!values || (o.kind != ColumnTexts::Ordered::Compare && o.kind != ColumnTexts::Ordered::Between) ||
+        !std::all_of(o.types.begin(), o.types.end(), [&](const QString& type) {
+            return type == QLatin1String("w") || (!type.isEmpty() && values->number(type));
+        }))
+        return wides;
+    const Range compared[] = {{o.a, o.b}, {o.b + 1, o.c}};
+    const Range between[] = {{o.a, o.b}, {o.c + 1, o.d}, {o.d + 1, o.e}};
+    for (size_t i = 0; i < wides.size() && i < 3; ++i) {
+        if (!wides[i])
+            continue;
+        const Range operand =
+            o.kind == ColumnTexts::Ordered::Compare ? (i < 2 ? compared[i] : Range{}) : between[i];
+        // a variable's value written in its place (a procedure's argument) is a literal now
+        if (plainNumber(t, operand.first, operand.second)) {
+            wides[i] = false;
+            continue;
+        }
+        const QString name = values->variables ? variableOperand(t, operand) : QString();
+        if (!name.isEmpty() && values->variables->narrow(name))
+            wides[i] = false;
+    }
+    return wides;
+}
+
+// A comparison written exactly. A wide column beside a plain number keeps SQLite's comparison, which an index
+// serves and which is right for every number; the exact one decides for the blobs it lets through (> and >=)
+// or the blobs it leaves out (< and <=).
+void compareEdits(const Toks& t, const ColumnTexts::Ordered& o, const std::vector<bool>& wides,
+                  std::vector<TokenEdit>* out, std::vector<TokenEdit>* closing)
+{
+    const bool space = t[o.a].spaceBefore;
+    const bool columnLeft = wides[0] && plainColumn(t, o.a, o.b) && plainNumber(t, o.b + 1, o.c);
+    const bool columnRight = wides[1] && plainColumn(t, o.b + 1, o.c) && plainNumber(t, o.a, o.b);
+    if (!columnLeft && !columnRight) {
+        out->push_back({o.a, o.a, openCall("tsql_exact_compare", space)});
+        out->push_back({o.b, o.b + 1, {op(",")}});
+        closing->push_back(
+            {o.c, o.c, {op(")"), sign(comparisonSign(t[o.b], false)), raw(QStringLiteral("0"))}});
+        return;
+    }
+    const QString s = comparisonSign(t[o.b], columnRight);
+    const Range column = columnLeft ? Range{o.a, o.b} : Range{o.b + 1, o.c};
+    const Range number = columnLeft ? Range{o.b + 1, o.c} : Range{o.a, o.b};
+    const bool above = s.startsWith(u'>');
+    Toks with{op("(", space)};
+    append(&with, t, column.first, column.second);
+    with.push_back(sign(s));
+    append(&with, t, number.first, number.second);
+    with.push_back(word(above ? "AND" : "OR"));
+    with.push_back(op("(", true));
+    append(&with, t, column.first, column.second);
+    with.push_back(raw(QLatin1String(above ? "< X''" : ">= X''")));
+    with.push_back(word(above ? "OR" : "AND"));
+    with.push_back(raw(QStringLiteral("tsql_exact_compare")));
+    with.push_back(op("("));
+    append(&with, t, column.first, column.second);
+    with.push_back(op(","));
+    append(&with, t, number.first, number.second);
+    with.push_back(op(")"));
+    with.push_back(sign(s));
+    with.push_back(raw(QStringLiteral("0")));
+    with.push_back(op(")"));
+    with.push_back(op(")"));
+    with[1].spaceBefore = false;
+    out->push_back({o.a, o.c, std::move(with)});
+}
+
+// A [NOT] BETWEEN written exactly; beside plain numbers, SQLite's BETWEEN or a blob in range.
+void betweenEdits(const Toks& t, const ColumnTexts::Ordered& o, const std::vector<bool>& wides,
+                  std::vector<TokenEdit>* out, std::vector<TokenEdit>* closing)
+{
+    const bool space = t[o.a].spaceBefore;
+    const bool negated = o.c > o.b;
+    if (wides[0] && plainColumn(t, o.a, o.b) && plainNumber(t, o.c + 1, o.d) &&
+        plainNumber(t, o.d + 1, o.e)) {
+        Toks with;
+        if (negated)
+            with.push_back(word("NOT", space));
+        with.push_back(op("(", space || negated));
+        append(&with, t, o.a, o.b);
+        with[with.size() - (o.b - o.a)].spaceBefore = false;
+        with.push_back(word("BETWEEN"));
+        append(&with, t, o.c + 1, o.e);
+        with.push_back(word("OR"));
+        with.push_back(op("(", true));
+        append(&with, t, o.a, o.b);
+        with.push_back(raw(QStringLiteral(">= X'' AND tsql_exact_between")));
+        with.push_back(op("("));
+        append(&with, t, o.a, o.b);
+        with.push_back(op(","));
+        append(&with, t, o.c + 1, o.d);
+        with.push_back(op(","));
+        append(&with, t, o.d + 1, o.e);
+        with.push_back(op(")"));
+        with.push_back(op(")"));
+        with.push_back(op(")"));
+        out->push_back({o.a, o.e, std::move(with)});
+        return;
+    }
+    Toks open;
+    if (negated)
+        open.push_back(word("NOT", space));
+    const Toks name = openCall("tsql_exact_between", space || negated);
+    open.insert(open.end(), name.begin(), name.end());
+    out->push_back({o.a, o.a, std::move(open)});
+    out->push_back({o.b, o.c + 1, {op(",")}});
+    out->push_back({o.d, o.d + 1, {op(",")}});
+    closing->push_back({o.e, o.e, {op(")")}});
+}
+
+// An ORDER BY item by its sort key; a place in the select list by its expression's.
+void sortEdits(const Toks& t, const ColumnTexts::Ordered& o, std::vector<TokenEdit>* out,
+               std::vector<TokenEdit>* closing)
+{
+    const bool space = t[o.a].spaceBefore;
+    if (o.d > o.c) {
+        Toks with = openCall("tsql_sort_key", space);
+        append(&with, t, o.c, o.d);
+        with.push_back(op(")"));
+        out->push_back({o.a, o.b, std::move(with)});
+        return;
+    }
+    out->push_back({o.a, o.a, openCall("tsql_sort_key", space)});
+    closing->push_back({o.b, o.b, {op(")")}});
+}
+
 } // namespace
 
 void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
                   std::vector<TokenEdit>* out, const VariableValues* values)
 {
     const Toks& t = texts.tokens;
-    const auto wide = [&](const QString& type) {
-        return type == QLatin1String("w") || (!type.isEmpty() && mayHoldWide(type));
-    };
-    // A variable alone as an operand, as its name in lower case; empty for anything else.
-    const auto variable = [&](Range operand) {
-        while (operand.second - operand.first >= 3 && t[operand.first].isOp("(") &&
-               matchParen(t, operand.first) == operand.second - 1) {
-            ++operand.first;
-            --operand.second;
-        }
-        return operand.second == operand.first + 1 && t[operand.first].kind == Token::Variable &&
-                       !t[operand.first].text.startsWith(QLatin1String("@@"))
-                   ? t[operand.first].text.toLower()
-                   : QString();
-    };
-    const auto call = [](const char* name, bool space) {
-        return Toks{raw(QLatin1String(name), space), op("(")};
-    };
     // what closes a place goes after what closes the places inside it
     std::vector<TokenEdit> closing;
     for (const ColumnTexts::Ordered& o : texts.ordered) {
-        std::vector<bool> wides;
-        for (const QString& type : o.types)
-            wides.push_back(wide(type));
-        // A variable holding an amount a double holds, beside numbers only, compares as SQLite compares
-        // numbers, as a literal does; beside a text, the exact comparison keeps the server's conversion.
-        if (values && (o.kind == ColumnTexts::Ordered::Compare || o.kind == ColumnTexts::Ordered::Between) &&
-            std::all_of(o.types.begin(), o.types.end(), [&](const QString& type) {
-                return type == QLatin1String("w") || (!type.isEmpty() && values->number(type));
-            })) {
-            const Range compared[] = {{o.a, o.b}, {o.b + 1, o.c}};
-            const Range between[] = {{o.a, o.b}, {o.c + 1, o.d}, {o.d + 1, o.e}};
-            for (size_t i = 0; i < wides.size() && i < 3; ++i) {
-                if (!wides[i])
-                    continue;
-                const Range operand =
-                    o.kind == ColumnTexts::Ordered::Compare ? (i < 2 ? compared[i] : Range{}) : between[i];
-                // a variable's value written in its place (a procedure's argument) is a literal now
-                if (plainNumber(t, operand.first, operand.second)) {
-                    wides[i] = false;
-                    continue;
-                }
-                const QString name = values->variables ? variable(operand) : QString();
-                if (!name.isEmpty() && values->variables->narrow(name))
-                    wides[i] = false;
-            }
-        }
+        const std::vector<bool> wides = wideOperands(t, o, mayHoldWide, values);
         if (std::none_of(wides.begin(), wides.end(), [](bool w) { return w; }))
             continue;
-        const bool space = t[o.a].spaceBefore;
         switch (o.kind) {
-        case ColumnTexts::Ordered::Compare: {
-            // A wide column beside a plain number keeps SQLite's comparison, which an index serves and which
-            // is right for every number; the exact one decides for the blobs it lets through (> and >=) or
-            // the blobs it leaves out (< and <=).
-            const bool columnLeft = wides[0] && plainColumn(t, o.a, o.b) && plainNumber(t, o.b + 1, o.c);
-            const bool columnRight = wides[1] && plainColumn(t, o.b + 1, o.c) && plainNumber(t, o.a, o.b);
-            const QString written = comparisonSign(t[o.b], false);
-            if (columnLeft || columnRight) {
-                const QString s = comparisonSign(t[o.b], columnRight);
-                const Range column = columnLeft ? Range{o.a, o.b} : Range{o.b + 1, o.c};
-                const Range number = columnLeft ? Range{o.b + 1, o.c} : Range{o.a, o.b};
-                const bool above = s.startsWith(u'>');
-                Toks with{op("(", space)};
-                append(&with, t, column.first, column.second);
-                with.push_back(sign(s));
-                append(&with, t, number.first, number.second);
-                with.push_back(word(above ? "AND" : "OR"));
-                with.push_back(op("(", true));
-                append(&with, t, column.first, column.second);
-                with.push_back(raw(QLatin1String(above ? "< X''" : ">= X''")));
-                with.push_back(word(above ? "OR" : "AND"));
-                with.push_back(raw(QStringLiteral("tsql_exact_compare")));
-                with.push_back(op("("));
-                append(&with, t, column.first, column.second);
-                with.push_back(op(","));
-                append(&with, t, number.first, number.second);
-                with.push_back(op(")"));
-                with.push_back(sign(s));
-                with.push_back(raw(QStringLiteral("0")));
-                with.push_back(op(")"));
-                with.push_back(op(")"));
-                with[1].spaceBefore = false;
-                out->push_back({o.a, o.c, std::move(with)});
-                break;
-            }
-            out->push_back({o.a, o.a, call("tsql_exact_compare", space)});
-            out->push_back({o.b, o.b + 1, {op(",")}});
-            closing.push_back({o.c, o.c, {op(")"), sign(written), raw(QStringLiteral("0"))}});
+        case ColumnTexts::Ordered::Compare:
+            compareEdits(t, o, wides, out, &closing);
             break;
-        }
-        case ColumnTexts::Ordered::Between: {
-            const bool negated = o.c > o.b;
-            if (wides[0] && plainColumn(t, o.a, o.b) && plainNumber(t, o.c + 1, o.d) &&
-                plainNumber(t, o.d + 1, o.e)) {
-                // as a comparison beside a plain number: SQLite's BETWEEN, or a blob in range
-                Toks with;
-                if (negated)
-                    with.push_back(word("NOT", space));
-                with.push_back(op("(", space || negated));
-                append(&with, t, o.a, o.b);
-                with[with.size() - (o.b - o.a)].spaceBefore = false;
-                with.push_back(word("BETWEEN"));
-                append(&with, t, o.c + 1, o.e);
-                with.push_back(word("OR"));
-                with.push_back(op("(", true));
-                append(&with, t, o.a, o.b);
-                with.push_back(raw(QStringLiteral(">= X'' AND tsql_exact_between")));
-                with.push_back(op("("));
-                append(&with, t, o.a, o.b);
-                with.push_back(op(","));
-                append(&with, t, o.c + 1, o.d);
-                with.push_back(op(","));
-                append(&with, t, o.d + 1, o.e);
-                with.push_back(op(")"));
-                with.push_back(op(")"));
-                with.push_back(op(")"));
-                out->push_back({o.a, o.e, std::move(with)});
-                break;
-            }
-            Toks open;
-            if (negated)
-                open.push_back(word("NOT", space));
-            const Toks name = call("tsql_exact_between", space || negated);
-            open.insert(open.end(), name.begin(), name.end());
-            out->push_back({o.a, o.a, std::move(open)});
-            out->push_back({o.b, o.c + 1, {op(",")}});
-            out->push_back({o.d, o.d + 1, {op(",")}});
-            closing.push_back({o.e, o.e, {op(")")}});
+        case ColumnTexts::Ordered::Between:
+            betweenEdits(t, o, wides, out, &closing);
             break;
-        }
         case ColumnTexts::Ordered::Sort:
-            if (o.d > o.c) { // a place in the select list: its expression
-                Toks with = call("tsql_sort_key", space);
-                append(&with, t, o.c, o.d);
-                with.push_back(op(")"));
-                out->push_back({o.a, o.b, std::move(with)});
-                break;
-            }
-            out->push_back({o.a, o.a, call("tsql_sort_key", space)});
-            closing.push_back({o.b, o.b, {op(")")}});
+            sortEdits(t, o, out, &closing);
             break;
         case ColumnTexts::Ordered::Extreme:
-            out->push_back({o.a, o.a, call("tsql_sorted_value", space)});
-            out->push_back({o.b, o.b, call("tsql_sort_key", t[o.b].spaceBefore)});
+            out->push_back({o.a, o.a, openCall("tsql_sorted_value", t[o.a].spaceBefore)});
+            out->push_back({o.b, o.b, openCall("tsql_sort_key", t[o.b].spaceBefore)});
             out->push_back({o.c, o.c, {op(")")}});
             closing.push_back({o.d, o.d, {op(")")}});
             break;
