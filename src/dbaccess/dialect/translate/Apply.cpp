@@ -6,6 +6,8 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
+#include <optional>
+
 namespace dialect::detail {
 
 Range selectListRange(const Toks& t, size_t select, size_t end)
@@ -67,8 +69,8 @@ namespace {
 bool endsSource(const Token& t)
 {
     static constexpr ListedWord words[] = {"WHERE",  "JOIN",   "INNER",     "LEFT",  "RIGHT", "FULL",
-                                        "CROSS",  "OUTER",  "ORDER",     "GROUP", "UNION", "LIMIT",
-                                        "HAVING", "EXCEPT", "INTERSECT", "ON",    "WINDOW"};
+                                           "CROSS",  "OUTER",  "ORDER",     "GROUP", "UNION", "LIMIT",
+                                           "HAVING", "EXCEPT", "INTERSECT", "ON",    "WINDOW"};
     if (t.kind != Token::Word)
         return t.kind != Token::Quoted;
     for (const ListedWord w : words)
@@ -77,116 +79,142 @@ bool endsSource(const Token& t)
     return false;
 }
 
-// [CROSS|OUTER] APPLY (SELECT ... | VALUES ...) [AS] alias [(columns)] at k: a join on json_each of the
-// derived table's rows; the statement's reads of its columns (alias.c, or c alone) read them from the row's
-// array. False with ctx failed when its columns have no names.
-bool applyDerived(Toks& t, size_t k, Ctx& ctx)
+// An APPLY of a derived table as read: where it stands, its alias, the names the statement reads its columns
+// by and the derived table's own names of them.
+struct AppliedTable {
+    bool outer = false;
+    size_t open = 0;  // the derived table's bracket
+    size_t close = 0; // and its closing one
+    size_t end = 0;   // past the alias and column list
+    Token alias;
+    QStringList names;
+    QStringList
+        own; // which json_array reads; a column list is written as a common table expression's inside it
+};
+
+// Reads the APPLY at k; nullopt when its columns have no names.
+std::optional<AppliedTable> readApplied(const Toks& t, size_t k)
 {
-    const bool outer = t[k].is("OUTER");
-    const size_t open = k + 2;
-    const size_t close = matchParen(t, open);
-    const auto refuse = [&] {
-        ctx.failed = true;
-        ctx.error = errors::notOnEmbeddedEngine(
-            QStringLiteral("APPLY of a derived table whose columns are not named"));
-        return false;
-    };
-    if (close == npos)
-        return refuse();
-    size_t end = close + 1;
+    AppliedTable a;
+    a.outer = t[k].is("OUTER");
+    a.open = k + 2;
+    a.close = matchParen(t, a.open);
+    if (a.close == npos)
+        return std::nullopt;
+    size_t end = a.close + 1;
     if (end < t.size() && t[end].is("AS"))
         ++end;
     if (end >= t.size() || !t[end].isName() || endsSource(t[end]))
-        return refuse();
-    const Token alias = t[end++];
-    QStringList names;
+        return std::nullopt;
+    a.alias = t[end++];
     if (end < t.size() && t[end].isOp("(")) {
         const size_t listClose = matchParen(t, end);
         if (listClose == npos)
-            return refuse();
+            return std::nullopt;
         for (const Range& r : splitCommas(t, end + 1, listClose)) {
             if (r.second != r.first + 1 || !t[r.first].isName())
-                return refuse();
-            names << t[r.first].text;
+                return std::nullopt;
+            a.names << t[r.first].text;
         }
         end = listClose + 1;
     }
-    const bool values = t[open + 1].is("VALUES");
-    // the derived table's own names of its columns, which json_array reads; a column list is written as a
-    // common table expression's inside it
-    QStringList own;
-    if (t[open + 1].is("WITH") && open + 3 < close && t[open + 2].isName() && t[open + 3].isOp("(")) {
+    a.end = end;
+    const size_t open = a.open;
+    if (t[open + 1].is("WITH") && open + 3 < a.close && t[open + 2].isName() && t[open + 3].isOp("(")) {
         const size_t listClose = matchParen(t, open + 3);
         for (const Range& r : splitCommas(t, open + 4, listClose == npos ? open + 4 : listClose))
             if (r.second == r.first + 1 && t[r.first].isName())
-                own << t[r.first].text;
-        if (names.isEmpty())
-            names = own;
-    } else if (values) {
-        for (qsizetype i = 0; i < names.size(); ++i)
-            own << QStringLiteral("column%1").arg(i + 1);
-    } else if (const std::optional<QStringList> selected = selectedNames(t, open + 1, close)) {
-        own = *selected;
-        if (names.isEmpty())
-            names = own;
+                a.own << t[r.first].text;
+        if (a.names.isEmpty())
+            a.names = a.own;
+    } else if (t[open + 1].is("VALUES")) {
+        for (qsizetype i = 0; i < a.names.size(); ++i)
+            a.own << QStringLiteral("column%1").arg(i + 1);
+    } else if (const std::optional<QStringList> selected = selectedNames(t, open + 1, a.close)) {
+        a.own = *selected;
+        if (a.names.isEmpty())
+            a.names = a.own;
     }
-    if (names.isEmpty() || own.size() != names.size())
-        return refuse();
+    if (a.names.isEmpty() || a.own.size() != a.names.size())
+        return std::nullopt;
+    a.alias.spaceBefore = true;
+    return a;
+}
+
+// The join on json_each of the derived table's rows, made into one JSON array.
+Toks appliedJoin(const Toks& t, const AppliedTable& a)
+{
     Toks w;
-    if (outer)
+    if (a.outer)
         w.push_back(word("LEFT"));
     w.insert(w.end(), {word("JOIN"), raw(QStringLiteral("json_each")), op("("), op("("),
                        word("SELECT", false), raw(QStringLiteral("json_group_array")), op("("),
                        raw(QStringLiteral("json_array"), false), op("(")});
     // a binary or float value goes as an object of its bytes' digits, which no other value is in the array
-    for (const QString& n : own) {
+    for (const QString& n : a.own) {
         const Toks type{raw(QStringLiteral("typeof")), op("("), quotedToken(n, false), op(")")};
         w.insert(w.end(), {word("CASE", false), word("WHEN")});
         w.insert(w.end(), type.begin(), type.end());
         w.insert(w.end(), {word("IN"), op("(", true), str(QStringLiteral("blob")), op(","),
-                           str(QStringLiteral("real")), op(")"), word("THEN"), raw(QStringLiteral("json_object")),
-                           op("(")});
+                           str(QStringLiteral("real")), op(")"), word("THEN"),
+                           raw(QStringLiteral("json_object")), op("(")});
         w.insert(w.end(), type.begin(), type.end());
-        w.insert(w.end(), {op(","), raw(QStringLiteral("tsql_carried")), op("("), quotedToken(n, false), op(")"),
-                           op(")"), word("ELSE"), quotedToken(n, true), word("END")});
+        w.insert(w.end(), {op(","), raw(QStringLiteral("tsql_carried")), op("("), quotedToken(n, false),
+                           op(")"), op(")"), word("ELSE"), quotedToken(n, true), word("END")});
         w.push_back(op(","));
     }
     w.back() = op(")");
     w.insert(w.end(), {op(")"), word("FROM"), op("(", true)});
-    appendRange(w, t, open + 1, close);
+    appendRange(w, t, a.open + 1, a.close);
     w.insert(w.end(), {op(")"), op(")"), op(")"), word("AS")});
-    Token a = alias;
-    a.spaceBefore = true;
-    w.push_back(a);
-    if (outer)
+    w.push_back(a.alias);
+    if (a.outer)
         w.insert(w.end(), {word("ON"), raw(QStringLiteral("1"))});
-    // the reads of its columns outside it
-    const auto read = [&](qsizetype i) {
-        Token at = a;
-        at.spaceBefore = false;
-        const auto call = [&](const char* function, const QString& path) {
-            Token f = raw(QString::fromLatin1(function));
-            f.setUpper(f.text.toUpper());
-            Token place = str(path);
-            place.spaceBefore = true;
-            return Toks{f, op("("), at, op("."), raw(QStringLiteral("value"), false), op(","), place, op(")")};
-        };
-        const QString path = QStringLiteral("$[%1]").arg(i);
-        Toks r{op("(", true), word("CASE", false)};
-        const Toks type = call("json_type", path);
-        const Toks value = call("json_extract", path);
-        r.insert(r.end(), type.begin(), type.end());
-        r.insert(r.end(), {word("WHEN"), str(QStringLiteral("object")), word("THEN"),
-                           raw(QStringLiteral("tsql_uncarried")), op("(")});
-        r.insert(r.end(), value.begin(), value.end());
-        r.insert(r.end(), {op(")"), word("ELSE")});
-        r.insert(r.end(), value.begin(), value.end());
-        r.insert(r.end(), {word("END"), op(")")});
-        return r;
+    return w;
+}
+
+// The read of the applied table's column at place i, from the row's array.
+Toks appliedColumn(const Token& alias, qsizetype i)
+{
+    Token at = alias;
+    at.spaceBefore = false;
+    const QString path = QStringLiteral("$[%1]").arg(i);
+    const auto call = [&](const char* function) {
+        Token f = raw(QString::fromLatin1(function));
+        f.setUpper(f.text.toUpper());
+        Token place = str(path);
+        place.spaceBefore = true;
+        return Toks{f, op("("), at, op("."), raw(QStringLiteral("value"), false), op(","), place, op(")")};
     };
+    Toks r{op("(", true), word("CASE", false)};
+    const Toks type = call("json_type");
+    const Toks value = call("json_extract");
+    r.insert(r.end(), type.begin(), type.end());
+    r.insert(r.end(), {word("WHEN"), str(QStringLiteral("object")), word("THEN"),
+                       raw(QStringLiteral("tsql_uncarried")), op("(")});
+    r.insert(r.end(), value.begin(), value.end());
+    r.insert(r.end(), {op(")"), word("ELSE")});
+    r.insert(r.end(), value.begin(), value.end());
+    r.insert(r.end(), {word("END"), op(")")});
+    return r;
+}
+
+// [CROSS|OUTER] APPLY (SELECT ... | VALUES ...) [AS] alias [(columns)] at k: a join on json_each of the
+// derived table's rows; the statement's reads of its columns (alias.c, or c alone) read them from the row's
+// array. False with ctx failed when its columns have no names.
+bool applyDerived(Toks& t, size_t k, Ctx& ctx)
+{
+    const std::optional<AppliedTable> a = readApplied(t, k);
+    if (!a) {
+        ctx.failed = true;
+        ctx.error = errors::notOnEmbeddedEngine(
+            QStringLiteral("APPLY of a derived table whose columns are not named"));
+        return false;
+    }
+    const Toks w = appliedJoin(t, *a);
     const auto placeOf = [&](const QString& name) {
-        for (qsizetype n = 0; n < names.size(); ++n)
-            if (sameName(names[n], name))
+        for (qsizetype n = 0; n < a->names.size(); ++n)
+            if (sameName(a->names[n], name))
                 return n;
         return qsizetype(-1);
     };
@@ -195,14 +223,14 @@ bool applyDerived(Toks& t, size_t k, Ctx& ctx)
     for (size_t i = 0; i < t.size(); ++i) {
         if (i == k) {
             out.insert(out.end(), w.begin(), w.end());
-            i = end - 1;
+            i = a->end - 1;
             continue;
         }
         const Token& x = t[i];
         // alias.c, or c alone (a column of another table's of that name would have made it ambiguous)
         qsizetype column = -1;
         size_t count = 1;
-        if (x.isName() && sameName(x.text, alias.text) && i + 2 < t.size() && t[i + 1].isOp(".") &&
+        if (x.isName() && sameName(x.text, a->alias.text) && i + 2 < t.size() && t[i + 1].isOp(".") &&
             t[i + 2].isName()) {
             column = placeOf(t[i + 2].text);
             count = 3;
@@ -211,7 +239,7 @@ bool applyDerived(Toks& t, size_t k, Ctx& ctx)
             column = placeOf(x.text);
         }
         if (column >= 0) {
-            Toks r = read(column);
+            Toks r = appliedColumn(a->alias, column);
             r.front().spaceBefore = x.spaceBefore;
             out.insert(out.end(), r.begin(), r.end());
             i += count - 1;
