@@ -404,12 +404,13 @@ void toBinary(sqlite3_context* ctx, sqlite3_value* x, const QString& type, const
     sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
-// A binary value as text: its bytes as characters, or its hex digits under style 1 ('0x01AB') or 2 ('01AB').
-void binaryToText(sqlite3_context* ctx, sqlite3_value* x, int length, int style)
+// A binary value as text: its bytes as the characters of a varchar or an nvarchar (`national`), or its hex
+// digits under style 1 ('0x01AB') or 2 ('01AB').
+void binaryToText(sqlite3_context* ctx, sqlite3_value* x, int length, int style, bool national)
 {
     const QByteArray bytes(static_cast<const char*>(sqlite3_value_blob(x)), sqlite3_value_bytes(x));
-    QString s =
-        style == 1 || style == 2 ? QString::fromLatin1(bytes.toHex().toUpper()) : QString::fromLatin1(bytes);
+    QString s = style == 1 || style == 2 ? QString::fromLatin1(bytes.toHex().toUpper())
+                                         : textOfBytes(bytes, national);
     if (style == 1)
         s.prepend(QLatin1String("0x"));
     if (length > 0 && s.size() > length)
@@ -476,7 +477,7 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const bool binary = sqlite3_value_type(x) == SQLITE_BLOB && !isWide(x);
     if (binary && isCharType(type))
         return binaryToText(ctx, x, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
-                            style);
+                            style, type.startsWith(QLatin1Char('n')));
     if (binary && isIntegerType(type))
         return binaryToInteger(ctx, x, type);
     if (isCharType(type))

@@ -90,6 +90,9 @@ void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // A text's bytes in the server's code page (1252), '?' for a character it lacks.
 QByteArray codePageBytes(QStringView text);
+// Bytes as a character type holds them: a varchar's one character a byte in the server's code page, which
+// codePageBytes gives back byte for byte; an nvarchar's (`national`) two bytes a character, UTF-16LE.
+QString textOfBytes(const QByteArray& bytes, bool national);
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAbs(sqlite3_context* ctx, int, sqlite3_value** v);

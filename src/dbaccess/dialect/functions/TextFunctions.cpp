@@ -429,16 +429,19 @@ void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v)
 
 namespace {
 
+// The characters of the code page's bytes 0x80 to 0x9F; each other byte is the character of its code. The
+// five bytes the code page leaves unassigned stand for the characters of their codes, so every byte has one.
+const char16_t kCodePageUpper[] = u"\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160"
+                                  u"\u2039\u0152\u008D\u017D\u008F\u0090\u2018\u2019\u201C\u201D\u2022"
+                                  u"\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178";
+
 // A character's code in the server's code page (1252); '?' for one the code page lacks.
 char codePageByte(char16_t c)
 {
-    static const QString upper = QStringLiteral(
-        "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
-        "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178");
     if (c < 0x80 || (c >= 0xA0 && c < 0x100))
         return char(c);
-    const qsizetype at = upper.indexOf(QChar(c));
-    return at >= 0 ? char(0x80 + at) : '?';
+    const auto at = std::find(std::begin(kCodePageUpper), std::end(kCodePageUpper) - 1, c);
+    return at != std::end(kCodePageUpper) - 1 ? char(0x80 + (at - std::begin(kCodePageUpper))) : '?';
 }
 
 } // namespace
@@ -454,6 +457,25 @@ QByteArray codePageBytes(QStringView text)
         bytes += text[k].isLowSurrogate() ? '?' : codePageByte(text[k].unicode());
     }
     return bytes;
+}
+
+QString textOfBytes(const QByteArray& bytes, bool national)
+{
+    QString text;
+    if (national) {
+        // an odd last byte is a character's low byte
+        text.resize((bytes.size() + 1) / 2);
+        for (qsizetype k = 0; k < bytes.size(); k += 2)
+            text[k / 2] =
+                QChar(char16_t(quint8(bytes[k]) | (k + 1 < bytes.size() ? quint8(bytes[k + 1]) << 8 : 0)));
+        return text;
+    }
+    text.resize(bytes.size());
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        const quint8 b = quint8(bytes[k]);
+        text[k] = QChar(b >= 0x80 && b < 0xA0 ? kCodePageUpper[b - 0x80] : char16_t(b));
+    }
+    return text;
 }
 
 // ASCII(text): the code of the first character in the server's code page; NULL for an empty text.

@@ -301,6 +301,9 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
             numberText(in.toDouble(), NumberForm::Untyped, 0, 0, &text);
         else if (wideValue(in, &wide))
             numberText(wide, NumberForm::Untyped, 0, 0, &text);
+        else if (in.typeId() == QMetaType::QByteArray && !isHeldText(in)) // a binary value keeps its bytes
+            text = functions::textOfBytes(in.toByteArray(), base.startsWith(QLatin1Char('n')) ||
+                                                                base == QLatin1String("sysname"));
         else
             text = in.toString();
         // varchar without a length is varchar(1) in a declaration; -1 is MAX
