@@ -184,15 +184,12 @@ bool Engine::runSqlCheckingKeys(const Step& step)
     return ran && (checks.empty() || keysHold(*this, checks));
 }
 
-bool Engine::runSqlOnce(const Step& step)
+bool Engine::textAsItRuns(const Step& step, QString* typedText, QString* targetIdentity)
 {
-    const StatementLength length(*this, std::max(step.sql.size(), step.utf8.size()));
-    if (!step.attach.isEmpty() && !attach(step.attach))
-        return false;
-    QString typed;
+    QString& typed = *typedText;
+    QString& identity = *targetIdentity;
     if (step.texts && !typedValues(*step.texts, &typed, false, bindings_))
         return false;
-    QString identity;
     if (step.insert) {
         // typedValues has just asked whether the schema moved
         identity = step.texts ? knownIdentityColumn(step.insert->table) : identityColumn(step.insert->table);
@@ -207,6 +204,12 @@ bool Engine::runSqlOnce(const Step& step)
                 !numberIdentity(*step.insert, step.insert->sourceAt + typed.size() - unlisted, &typed))
                 return false;
         }
+    }
+    if (step.insert && !step.insert->defaults.empty()) {
+        if (typed.isEmpty())
+            typed = step.sql;
+        if (!valuesDefaults(*step.insert, identity, &typed))
+            return false;
     }
     if (!step.updates.isEmpty()) {
         if (!step.texts) // else typedValues has just asked
@@ -223,6 +226,54 @@ bool Engine::runSqlOnce(const Step& step)
         if (!limited.isEmpty())
             typed = limited;
     }
+    return true;
+}
+
+bool Engine::runRows(const Step& step, const QString& typed)
+{
+    auto query = std::make_unique<QSqlQuery>(db_);
+    query->setForwardOnly(true);
+    const QString& statement = typed.isEmpty() ? step.sql : typed;
+    if (procedural_ && procedural::collecting(*procedural_))
+        return procedural::collectRows(*this, statement, bindings_);
+    if (!tempTableEnds_.isEmpty()) {
+        rows_.reset();
+        alterTempTables({}, true);
+    }
+    bool bound = true;
+    if (!(bindings_ ? queryBound(*query, statement, &bound) : query->exec(statement))) {
+        if (bound)
+            error_ = lastSqliteError(step.missingNative, statement);
+        return false;
+    }
+    std::vector<ResultColumn> columns = step.resultColumns;
+    detail::readResultTypes(h_, constraints(), columns);
+    if (read_) {
+        rows_.reset();
+        qint64 count = 0;
+        if ((*read_)(*query, columns, &count)) {
+            options_->rowCount = count;
+            return true;
+        }
+        error_ = lastSqliteError(step.missingNative, statement);
+        return false;
+    }
+    // Rows the caller reads later are not counted here: reading them again would cost a second query.
+    options_->rowCount = 0;
+    rows_ = std::move(query);
+    rowColumns_ = std::move(columns);
+    return true;
+}
+
+bool Engine::runSqlOnce(const Step& step)
+{
+    const StatementLength length(*this, std::max(step.sql.size(), step.utf8.size()));
+    if (!step.attach.isEmpty() && !attach(step.attach))
+        return false;
+    QString typed;
+    QString identity;
+    if (!textAsItRuns(step, &typed, &identity))
+        return false;
     if (!step.selectInto.isEmpty()) {
         const QString& sql = typed.isEmpty() ? step.sql : typed;
         const QString as = step.selectInto + QLatin1String(" AS ");
@@ -245,40 +296,8 @@ bool Engine::runSqlOnce(const Step& step)
             return true;
         }
     }
-    if (step.rows) {
-        auto query = std::make_unique<QSqlQuery>(db_);
-        query->setForwardOnly(true);
-        const QString& statement = typed.isEmpty() ? step.sql : typed;
-        if (procedural_ && procedural::collecting(*procedural_))
-            return procedural::collectRows(*this, statement, bindings_);
-        if (!tempTableEnds_.isEmpty()) {
-            rows_.reset();
-            alterTempTables({}, true);
-        }
-        bool bound = true;
-        if (!(bindings_ ? queryBound(*query, statement, &bound) : query->exec(statement))) {
-            if (bound)
-                error_ = lastSqliteError(step.missingNative, statement);
-            return false;
-        }
-        std::vector<ResultColumn> columns = step.resultColumns;
-        detail::readResultTypes(h_, constraints(), columns);
-        if (read_) {
-            rows_.reset();
-            qint64 count = 0;
-            if ((*read_)(*query, columns, &count)) {
-                options_->rowCount = count;
-                return true;
-            }
-            error_ = lastSqliteError(step.missingNative, statement);
-            return false;
-        }
-        // Rows the caller reads later are not counted here: reading them again would cost a second query.
-        options_->rowCount = 0;
-        rows_ = std::move(query);
-        rowColumns_ = std::move(columns);
-        return true;
-    }
+    if (step.rows)
+        return runRows(step, typed);
     bool hidden = false;
     if (tempFrame_ && !hideCallersTempTable(step, &hidden))
         return false;

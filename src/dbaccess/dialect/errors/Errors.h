@@ -330,6 +330,7 @@ SqlError addedColumnNeedsNullOrDefault();
 // 8111: ALTER TABLE ... ADD PRIMARY KEY on a column that allows NULL.
 SqlError nullableKeyColumn(const QString& table);
 SqlError identityInsertOff(const QString& table);                               // 544
+SqlError identityDefault();                                                     // 339
 SqlError identityValueMissing(const QString& table);                            // 545
 SqlError identityNeedsColumnList(const QString& table);                         // 8101
 SqlError noIdentityColumn(const QString& table);                                // 8106

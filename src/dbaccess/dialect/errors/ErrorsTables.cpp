@@ -71,6 +71,11 @@ SqlError identityInsertOff(const QString& table)
                           .arg(table));
 }
 
+SqlError identityDefault()
+{
+    return error(339, QStringLiteral("DEFAULT or NULL are not allowed as explicit identity values."));
+}
+
 SqlError identityValueMissing(const QString& table)
 {
     return error(545,

@@ -351,6 +351,13 @@ private:
     // A #table a step made inside a nested scope, kept to drop when the scope ends.
     void noteTempTable(const Step& step);
     bool runSqlOnce(const Step& step);
+    // The step's text as it runs now, when that is not its own (empty: it is): its values typed, an INSERT's
+    // identity rules and VALUES defaults applied (*identity: the target's identity column), a row version
+    // renewed, SET ROWCOUNT's limit.
+    bool textAsItRuns(const Step& step, QString* typed, QString* identity);
+    // A step that returns rows, run as `typed` (empty: its own text): its result handed to the reader or kept
+    // for the caller.
+    bool runRows(const Step& step, const QString& typed);
     // After a statement ran: the rows it counts, the identity it made and the #table it made in a nested scope.
     bool countChanges(const Step& step, const QString& identity, bool hidden, quint64 triggerIdentities);
     // runSqlOnce with the foreign key checks its rows leave made at its end.
@@ -426,6 +433,9 @@ private:
     // for it only under SET IDENTITY_INSERT ON (544), and then only in a column list (8101, 545); a
     // statement naming no columns writes the others. `sql` is the statement, given a column list when needed.
     bool identityRules(const InsertTarget& target, const QString& identity, QString* sql);
+    // Each DEFAULT of an INSERT's VALUES rows in `sql` made its column's default, NULL where the column has
+    // none; the identity column `identity` takes none (339).
+    bool valuesDefaults(const InsertTarget& target, const QString& identity, QString* sql);
     // Whether a statement still reads rows (a result the caller reads later).
     bool busyStatement() const;
     // Drops the catalogue views made for a step once no statement reads them any more.
@@ -635,6 +645,9 @@ private:
 
 // The column names of a table or view, in order.
 QStringList tableColumns(Engine& e, const QString& table);
+// An INSERT's text with its VALUES rows' DEFAULT words NULL, as SQLite reads it before the columns'
+// defaults are put there (Engine::valuesDefaults).
+QString defaultsAsNull(QString sql);
 
 // A statement's text with its bound values written in, as a failure reads the values it names.
 QString expandedText(sqlite3_stmt* st);

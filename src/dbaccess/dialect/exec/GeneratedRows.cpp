@@ -108,6 +108,85 @@ bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QStr
     return true;
 }
 
+namespace {
+
+// Where each DEFAULT word of `sql` stands outside its quoted texts and names.
+std::vector<qsizetype> defaultWords(const QString& sql)
+{
+    static const QLatin1String word("DEFAULT");
+    const auto partOfName = [&](qsizetype at) {
+        return at >= 0 && at < sql.size() &&
+               (sql[at].isLetterOrNumber() || sql[at] == u'_' || sql[at] == u'$');
+    };
+    std::vector<qsizetype> at;
+    QChar closing;
+    for (qsizetype k = 0; k < sql.size(); ++k) {
+        const QChar c = sql[k];
+        if (!closing.isNull()) {
+            if (c == closing)
+                closing = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`')
+            closing = c;
+        else if (c == u'[')
+            closing = u']';
+        else if ((c == u'D' || c == u'd') && !partOfName(k - 1) &&
+                 QStringView(sql).mid(k, word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
+                 !partOfName(k + word.size()))
+            at.push_back(k);
+    }
+    return at;
+}
+
+} // namespace
+
+bool Engine::valuesDefaults(const InsertTarget& target, const QString& identity, QString* sql)
+{
+    const std::vector<qsizetype> at = defaultWords(*sql);
+    // words that are not the rows' own: SQLite refuses the statement
+    if (at.size() != target.defaults.size() || target.otherDatabase)
+        return true;
+    // each column's name and default, in the table's order
+    std::vector<QVariantList> declared;
+    {
+        const SqlError keep = error_;
+        const OwnStatements own(*this);
+        if (!query(QStringLiteral("SELECT name, dflt_value FROM pragma_table_info(?1) ORDER BY cid"),
+                   {target.table}, &declared))
+            return false;
+        error_ = keep;
+    }
+    QStringList columns = target.columns;
+    if (columns.isEmpty())
+        for (const QVariantList& c : declared)
+            if (!detail::sameName(c.value(0).toString(), identity))
+                columns << c.value(0).toString();
+    for (size_t i = at.size(); i-- > 0;) {
+        const int place = target.defaults[i];
+        if (place >= columns.size())
+            continue;
+        if (!identity.isEmpty() && detail::sameName(columns[place], identity))
+            return fail(errors::identityDefault());
+        const auto column = std::find_if(declared.begin(), declared.end(), [&](const QVariantList& c) {
+            return detail::sameName(c.value(0).toString(), columns[place]);
+        });
+        const QVariant value = column != declared.end() ? column->value(1) : QVariant();
+        sql->replace(at[i], qsizetype(qstrlen("DEFAULT")),
+                     value.isNull() ? QStringLiteral("NULL")
+                                    : QLatin1Char('(') + value.toString() + QLatin1Char(')'));
+    }
+    return true;
+}
+
+QString defaultsAsNull(QString sql)
+{
+    const std::vector<qsizetype> at = defaultWords(sql);
+    for (size_t i = at.size(); i-- > 0;)
+        sql.replace(at[i], qsizetype(qstrlen("DEFAULT")), QStringLiteral("NULL"));
+    return sql;
+}
+
 std::vector<std::pair<QString, qint64>> Engine::identityCounters()
 {
     const SqlError keep = error_;

@@ -102,6 +102,9 @@ struct InsertTarget {
     // Where the rows' source (VALUES, SELECT, DEFAULT VALUES) begins in the step's SQL (-1: none).
     qsizetype sourceAt = -1;
     bool otherDatabase = false; // the target is named with a database other than the current one
+    // The place in its row of each DEFAULT a VALUES list writes, in the order written: the column's default
+    // is put there when the statement runs.
+    std::vector<int> defaults;
 };
 
 // One step of a translated T-SQL text. A text is translated once into a list of steps and the

@@ -32,7 +32,12 @@ bool compiles(Engine& e, const QByteArray& utf8, const Body& body)
 bool stepsCompile(Engine& e, const Program& p, const Body& body)
 {
     for (const Step& s : p) {
-        if (s.kind == Step::Sql && !compiles(e, s.utf8.isEmpty() ? s.sql.toUtf8() : s.utf8, body))
+        const bool defaults = s.insert && !s.insert->defaults.empty();
+        if (s.kind == Step::Sql && !compiles(e,
+                                             defaults           ? defaultsAsNull(s.sql).toUtf8()
+                                             : s.utf8.isEmpty() ? s.sql.toUtf8()
+                                                                : s.utf8,
+                                             body))
             return false;
         if (s.kind == Step::Native && !s.syntaxCheck.isEmpty() && !compiles(e, s.syntaxCheck, body))
             return false;

@@ -389,37 +389,6 @@ std::shared_ptr<ColumnTexts> insertTexts(const Toks& t)
     return texts;
 }
 
-std::shared_ptr<InsertTarget> insertTarget(const Toks& t)
-{
-    auto target = std::make_shared<InsertTarget>();
-    size_t k = 1;
-    if (k < t.size() && t[k].is("INTO"))
-        ++k;
-    QString targetSql;
-    target->table = readObject(t, k, &targetSql);
-    target->otherDatabase = targetSql.contains(QLatin1Char('.')); // the current one is not written
-    if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT") && !t[k + 1].is("WITH")) {
-        const size_t close = matchParen(t, k);
-        if (close == npos)
-            return nullptr;
-        const auto parts = splitCommas(t, k + 1, close);
-        target->columns.reserve(qsizetype(parts.size()));
-        for (const auto& part : parts)
-            target->columns << t[part.first].text;
-        target->sourceAt =
-            qsizetype(qstrlen("INSERT INTO ")) + targetSql.size() + 1 + sqlText(t, k, close + 1).size() + 1;
-        k = close + 1;
-    } else if (!(k < t.size() && t[k].is("DEFAULT"))) {
-        // Translator::insert writes "INSERT INTO " and the target first.
-        target->listAt = qsizetype(qstrlen("INSERT INTO ")) + targetSql.size();
-    }
-    if (target->sourceAt < 0)
-        target->sourceAt = qsizetype(qstrlen("INSERT INTO ")) + targetSql.size() + 1;
-    if (k >= t.size())
-        target->sourceAt = -1;
-    return target;
-}
-
 // An alias names its reference; a table name names the table's reference without an alias, or else its one
 // reference (UPDATE t ... FROM t AS a writes a's rows).
 int targetReference(const std::vector<Source>& sources, const QString& target)

@@ -145,7 +145,45 @@ const GeneratedValues::ServerAnswer kIncrements[] = {
 const bool kIncrementsRespelled = answertables::spellingsHold(
     {"GeneratedValuesTest.kIncrements", kIncrements, kIncrementSources, answertables::Order::Script});
 
+// DEFAULT in a VALUES row: the column's default, NULL where it has none; never an identity value.
+const GeneratedValues::ServerAnswer kValuesDefaults[] = {
+    {"CREATE TABLE dv (id int IDENTITY(1, 1) NOT NULL, a int NULL, b int NULL DEFAULT 7, c varchar(10) NOT "
+     "NULL "
+     "DEFAULT 'x', n int NULL)",
+     kNull, 0},
+    {"INSERT INTO dv VALUES (1, DEFAULT, DEFAULT, DEFAULT)", kNull, 0},
+    {"SELECT b FROM dv WHERE a = 1", 7},
+    {"SELECT c FROM dv WHERE a = 1", "x"},
+    {"SELECT COUNT(*) FROM dv WHERE a = 1 AND n IS NULL", 1},
+    {"INSERT INTO dv (a, b, c) VALUES (2, DEFAULT, 'y'), (3, 4, DEFAULT)", kNull, 0},
+    {"SELECT b FROM dv WHERE a = 2", 7},
+    {"SELECT c FROM dv WHERE a = 3", "x"},
+    {"SELECT SUM(id) FROM dv", 6},
+    {"CREATE PROCEDURE pdv @a int AS INSERT INTO dv (a, n) VALUES (@a, DEFAULT)", kNull, 0},
+    {"EXEC pdv 9", kNull, 0},
+    {"SELECT b FROM dv WHERE a = 9", 7},
+    // a column without a default takes NULL, which a NOT NULL one refuses
+    {"CREATE TABLE dn (a int NULL, b int NOT NULL)", kNull, 0},
+    {"INSERT INTO dn VALUES (DEFAULT, 1)", kNull, 0},
+    {"SELECT COUNT(*) FROM dn WHERE a IS NULL", 1},
+    {"INSERT INTO dn (a, b) VALUES (1, DEFAULT)", kNull, 515},
+    // the identity column takes none
+    {"INSERT INTO dv (id, a) VALUES (DEFAULT, 5)", kNull, 544},
+    {"SET IDENTITY_INSERT dv ON", kNull, 0},
+    {"INSERT INTO dv (id, a) VALUES (DEFAULT, 5)", kNull, 339},
+    {"SET IDENTITY_INSERT dv OFF", kNull, 0},
+    {"SELECT COUNT(*) FROM dv", 4},
+};
+
+const bool kValuesDefaultsRespelled = answertables::spellingsHold(
+    {"GeneratedValuesTest.kValuesDefaults", kValuesDefaults, {}, answertables::Order::Script});
+
 } // namespace
+
+TEST_F(GeneratedValues, ADefaultInAValuesRowIsTheColumnsDefault)
+{
+    runAnswers(kValuesDefaults);
+}
 
 TEST_F(GeneratedValues, IdentityValuesStayInTheirTypesRange)
 {
