@@ -227,19 +227,11 @@ TEST_F(TypedVariables, ABinaryValueThroughATextKeepsItsBytes)
     ok("create function [dbo].[fClave](@p varchar(50)) returns varchar(50) as\nbegin\n  declare @h "
        "varchar(50)\n  set @h=hashbytes('SHA1',@p)\n  return @h\nend");
     ok("CREATE PROCEDURE dbo.pLargo @v varchar(40), @l int OUTPUT AS SET @l = DATALENGTH(@v)");
-    QString every;
-    for (int b = 0; b < 256; ++b)
-        every += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
     const BuiltBatch batches[] = {
         {QStringLiteral("DECLARE @v varchar(255) = HASHBYTES('SHA1', 'abc') SELECT DATALENGTH(@v)"), "20"},
         {QStringLiteral("DECLARE @v varchar(255) = HASHBYTES('SHA1', 'abc')\nSELECT CASE WHEN "
                         "CONVERT(varbinary(255),@v)=HASHBYTES('SHA1','abc') THEN 1 ELSE 0 END"),
          "1"},
-        {QStringLiteral("DECLARE @b varbinary(256) = 0x%1, @v varchar(256)\nSET @v = @b\nSELECT "
-                        "CAST(DATALENGTH(@v) AS varchar(5))+'/'+CAST(LEN(@v) AS varchar(5))+'/'+CASE WHEN "
-                        "CAST(@v AS varbinary(256))=@b THEN 'igual' ELSE 'distinta' END")
-             .arg(every),
-         "256/256/igual"},
         {QStringLiteral("SELECT dbo.fBytes()"), "A\u00e9"},
         {QStringLiteral("SELECT CONVERT(varchar(20), CONVERT(varbinary(10), dbo.fBytes()), 1)"), "0x41E9"},
         {QStringLiteral("SELECT DATALENGTH(CONVERT(varbinary(50), dbo.fClave('secreto')))"), "20"},
@@ -251,6 +243,21 @@ TEST_F(TypedVariables, ABinaryValueThroughATextKeepsItsBytes)
              "DECLARE @n nvarchar(10) = 0x41004200 SELECT @n+'/'+CAST(DATALENGTH(@n) AS varchar(5))"),
          "AB/4"},
         {QStringLiteral("SELECT CONVERT(varchar(5), 0x80414243)"), "\u20acABC"},
+    };
+    runBatches(batches);
+}
+
+TEST_F(TypedVariables, EveryByteGoesThroughATextAndBack)
+{
+    QString every;
+    for (int b = 0; b < 256; ++b)
+        every += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    const BuiltBatch batches[] = {
+        {QStringLiteral("DECLARE @b varbinary(256) = 0x%1, @v varchar(256)\nSET @v = @b\nSELECT "
+                        "CAST(DATALENGTH(@v) AS varchar(5))+'/'+CAST(LEN(@v) AS varchar(5))+'/'+CASE WHEN "
+                        "CAST(@v AS varbinary(256))=@b THEN 'igual' ELSE 'distinta' END")
+             .arg(every),
+         "256/256/igual"},
     };
     runBatches(batches);
 }
