@@ -221,7 +221,7 @@ private:
             }
         }
         if (depth > 0)
-            r_.unterminated = true;
+            r_.unterminated = r_.openComment = true;
         countLines(start, i_);
         space_ = true;
     }

@@ -88,6 +88,7 @@ struct Token {
 struct LexResult {
     std::vector<Token> tokens;
     bool unterminated = false; // a quote, bracket or comment ran off the end
+    bool openComment = false;  // ... and it was a /* comment
 };
 
 LexResult tokenize(const QString& text);

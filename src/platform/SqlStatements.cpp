@@ -136,9 +136,15 @@ bool isBatchSeparator(const Tokens& t, size_t k)
 // BEGIN DEFERRED/IMMEDIATE/EXCLUSIVE are SQLite's, and a BEGIN with nothing after it no block.
 bool beginsBlock(const Tokens& t, size_t k)
 {
-    return t[k].is("BEGIN") && k + 1 < t.size() && !isBatchSeparator(t, k + 1) && !t[k + 1].isOp(";") &&
-           !t[k + 1].isOneOf({"TRAN", "TRANSACTION", "DISTRIBUTED", "TRY", "CATCH", "DEFERRED", "IMMEDIATE",
-                               "EXCLUSIVE"});
+    if (!t[k].is("BEGIN"))
+        return false;
+    // BEGIN; opens a block too when a statement follows it in the batch
+    size_t next = k + 1;
+    while (next < t.size() && t[next].isOp(";"))
+        ++next;
+    return next < t.size() && !isBatchSeparator(t, next) &&
+           !(next == k + 1 && t[next].isOneOf({"TRAN", "TRANSACTION", "DISTRIBUTED", "TRY", "CATCH",
+                                               "DEFERRED", "IMMEDIATE", "EXCLUSIVE"}));
 }
 
 size_t simpleStatementEnd(const Tokens& t, size_t from, Keyword alsoBegins)

@@ -33,7 +33,7 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
 {
     if (lr.unterminated) {
         Program program;
-        program.push_back(detail::failStep(errors::unclosedQuote(tsql.right(40))));
+        program.push_back(detail::failStep(errors::unterminated(tsql, lr.openComment)));
         return program;
     }
     std::vector<detail::Node> nodes = detail::parseBatch(lr.tokens, tsql);

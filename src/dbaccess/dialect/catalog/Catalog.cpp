@@ -126,9 +126,9 @@ QString findIndex(Engine& e, const QString& table, const QString& name)
     return ok && rows.size() == 1 ? rows.front().front().toString() : QString();
 }
 
-bool makeWayForObject(Engine& e, const QString& name)
+bool makeWayForObject(Engine& e, const QString& name, bool ofDbo)
 {
-    if (!schemaOfNameExists(e, name))
+    if (!ofDbo && !schemaOfNameExists(e, name))
         return e.fail(errors::schemaMissing(detail::schemaOfStored(name)));
     std::vector<QVariantList> rows;
     if (!e.query(

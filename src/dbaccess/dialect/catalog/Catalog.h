@@ -41,8 +41,9 @@ QString storedIndexName(const QString& table, const QString& name);
 // name); empty when there is none.
 QString findIndex(Engine& e, const QString& table, const QString& name);
 // Moves an index that holds `name` in SQLite's namespace to its table-scoped name, so that a table, view or
-// trigger of that name can be made; a name of a schema the database lacks is refused (2760).
-bool makeWayForObject(Engine& e, const QString& name);
+// trigger of that name can be made; a name of a schema the database lacks is refused (2760). `ofDbo`: the
+// name was written as one part ([a.b]), so that a dot in it is its own, not a schema's.
+bool makeWayForObject(Engine& e, const QString& name, bool ofDbo = false);
 // Schemas other than dbo (Schemas.cpp; their objects' names in text/ObjectNames.h): CREATE SCHEMA, DROP
 // SCHEMA, and whether the schema of a stored name is there (the server's own always are).
 bool createSchema(Engine& e, const QString& name);

@@ -34,6 +34,7 @@ constexpr ReachRow kReaches[] = {
     // Compilation: the batch never starts.
     {native::SyntaxError, Reach::Compile},
     {native::UnclosedQuote, Reach::Compile},
+    {113, Reach::Compile},   // a /* comment left open
     {native::NestedAggregate, Reach::Compile},
     {8120, Reach::Compile},  // a column neither grouped nor aggregated in a select list
     {8121, Reach::Compile},  // the same in HAVING

@@ -127,6 +127,8 @@ SqlError syntaxNear(const QString& near);
 // 156: a keyword where the statement needs something else (SELECT FROM ...), named in upper case.
 SqlError syntaxNearKeyword(const QString& keyword);
 SqlError unclosedQuote(const QString& tail);
+// A text that ends inside a quote (105, naming its last characters) or inside a /* comment (113).
+SqlError unterminated(const QString& text, bool openComment);
 SqlError nestedAggregate();
 // 8120 (select list) or 8121 (HAVING): a grouped query names `column` outside aggregates and its GROUP BY.
 SqlError ungroupedColumn(const QString& column, bool having);
@@ -203,6 +205,8 @@ SqlError typeOrColumnMissing(const QString& name);
 // the name a message gives a table: the variable's own for such a table.
 QString tableVariableTable(int n, const QString& variable);
 QString shownTableName(const QString& table);
+// The same with its schema, as the messages that name a table with one show it: dbo.t, s.t.
+QString qualifiedTableName(const QString& table);
 SqlError invalidObject(const QString& name);
 SqlError databaseNotOnServer(const QString& database);
 SqlError databaseMissing(const QString& database);

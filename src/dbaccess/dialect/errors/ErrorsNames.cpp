@@ -148,6 +148,12 @@ QString shownTableName(const QString& table)
     return mark < 0 ? table : QLatin1Char('@') + table.mid(mark + 1);
 }
 
+QString qualifiedTableName(const QString& table)
+{
+    const QString shown = shownTableName(table);
+    return shown.contains(QLatin1Char('.')) ? shown : QLatin1String("dbo.") + shown;
+}
+
 SqlError tableOrObjectMissing(const QString& name)
 {
     return error(

@@ -48,6 +48,12 @@ SqlError unclosedQuote(const QString& tail)
                  QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(tail));
 }
 
+SqlError unterminated(const QString& text, bool openComment)
+{
+    return openComment ? error(113, QStringLiteral("Missing end comment mark '*/'."))
+                       : unclosedQuote(text.right(40));
+}
+
 SqlError nestedAggregate()
 {
     return error(

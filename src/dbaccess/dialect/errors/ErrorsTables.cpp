@@ -59,8 +59,8 @@ SqlError uniqueIndexDuplicates(const QString& table, const QString& index, const
 {
     return error(1505,
                  QStringLiteral("The CREATE UNIQUE INDEX statement terminated because a duplicate key was "
-                                "found for the object name 'dbo.%1' and the index name '%2'.")
-                         .arg(table, index) +
+                                "found for the object name '%1' and the index name '%2'.")
+                         .arg(qualifiedTableName(table), index) +
                      (value.isNull() ? QString() : duplicateKeyValue(value)));
 }
 
@@ -96,7 +96,7 @@ SqlError noIdentityColumn(const QString& table)
 {
     return error(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET "
                                       "operation.")
-                           .arg(table));
+                           .arg(qualifiedTableName(table)));
 }
 
 SqlError identityInsertElsewhere(const QString& onTable, const QString& table)
@@ -131,17 +131,16 @@ SqlError keyConflict(const char* statement, const char* kind, const QString& nam
     return error(
         native::ConstraintConflict,
         QStringLiteral("The %1 statement conflicted with the %2 constraint \"%3\". The conflict occurred "
-                       "in database \"%4\", table \"dbo.%5\"%6.")
-            .arg(QLatin1String(statement), QLatin1String(kind), name, database, table,
+                       "in database \"%4\", table \"%5\"%6.")
+            .arg(QLatin1String(statement), QLatin1String(kind), name, database, qualifiedTableName(table),
                  column.isEmpty() ? QString() : QStringLiteral(", column '%1'").arg(column)));
 }
 
 SqlError referencedTable(const QString& table)
 {
-    return error(
-        3726,
-        QStringLiteral("Could not drop object 'dbo.%1' because it is referenced by a FOREIGN KEY constraint.")
-            .arg(table));
+    return error(3726, QStringLiteral(
+                           "Could not drop object '%1' because it is referenced by a FOREIGN KEY constraint.")
+                           .arg(qualifiedTableName(table)));
 }
 
 SqlError invalidReferencedTable(const QString& key, const QString& table)

@@ -364,7 +364,8 @@ SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, cons
 {
     // "UNIQUE constraint failed: T.A, T.B"
     const QString columns = message.section(QLatin1Char(':'), 1).trimmed();
-    QString table = columns.section(QLatin1Char('.'), 0, 0);
+    // the table's name before its column's: a schema's table holds a dot of its own (S.T.A)
+    QString table = columns.section(QLatin1Char(','), 0, 0).trimmed().section(QLatin1Char('.'), 0, -2);
     QStringList names;
     for (const QString& c : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
         names << c.trimmed().section(QLatin1Char('.'), -1);
@@ -387,10 +388,10 @@ SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, cons
     const QString value = key ? duplicateValue(h, table, names, statement, bound) : QString();
     const QString tail =
         value.isNull() ? QString() : errors::duplicateKeyValue(value);
-    const QString shown = errors::shownTableName(table);
+    const QString shown = errors::qualifiedTableName(table);
     if (key && key->first.isEmpty())
         return withState(
-            error(2601, QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique "
+            error(2601, QStringLiteral("Cannot insert duplicate key row in object '%1' with unique "
                                        "index '%2'.")
                                 .arg(shown, key->second) +
                             tail),
@@ -402,7 +403,7 @@ SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, cons
     const QString named = key ? QStringLiteral(" '%1'").arg(key->second) : QString();
     return withState(
         error(2627, QStringLiteral("Violation of %1 constraint%2. Cannot insert duplicate key in object "
-                                   "'dbo.%3'.")
+                                   "'%3'.")
                             .arg(kind, named, shown) +
                         tail),
         "23000");
@@ -412,12 +413,12 @@ SqlError nullNotAllowed(const QString& message)
 {
     // "NOT NULL constraint failed: T.A"
     const QString column = message.section(QLatin1Char(':'), 1).trimmed();
-    return withState(
-        error(errors::native::NullNotAllowed,
-              QStringLiteral("Cannot insert the value NULL into column '%1', table 'dbo.%2'; column "
-                             "does not allow nulls.")
-                  .arg(column.section(QLatin1Char('.'), -1), column.section(QLatin1Char('.'), 0, 0))),
-        "23000");
+    return withState(error(errors::native::NullNotAllowed,
+                           QStringLiteral("Cannot insert the value NULL into column '%1', table '%2'; column "
+                                          "does not allow nulls.")
+                               .arg(column.section(QLatin1Char('.'), -1),
+                                    errors::qualifiedTableName(column.section(QLatin1Char('.'), 0, -2)))),
+                     "23000");
 }
 
 SqlError constraintConflict(int extendedCode, const QString& message)
@@ -659,6 +660,12 @@ const std::vector<MessageRule>& messageRules()
                           QStringLiteral("View or function '%1' contains a self-reference. Views or "
                                          "functions cannot reference themselves directly or indirectly.")
                               .arg(m.captured(1)));
+         }},
+        {"^cannot (?:UPDATE|INSERT into) generated column \"?([^\"]+)\"?$",
+         [](const auto& m, const auto&) {
+             return error(271, QStringLiteral("The column \"%1\" cannot be modified because it is either a "
+                                              "computed column or is the result of a UNION operator.")
+                                   .arg(m.captured(1)));
          }},
         {"^no tables specified$",
          [](const auto&, const auto&) {

@@ -86,6 +86,8 @@ void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnNChar(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnVariantProperty(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // A text's bytes in the server's code page (1252), '?' for a character it lacks.

@@ -74,9 +74,10 @@ void fnLockTimeout(sqlite3_context* ctx, int, sqlite3_value**)
 void fnOptions(sqlite3_context* ctx, int, sqlite3_value**)
 {
     const SessionOptions& o = optionsOf(ctx);
-    // ANSI_WARNINGS (8), ANSI_NULL_DFLT_ON (1024) and CONCAT_NULL_YIELDS_NULL (4096) on, ARITHABORT (64) off,
-    // as an ODBC session begins; the layer keeps no other value of them.
-    qint64 mask = 8 | 1024 | 4096;
+    // ANSI_NULL_DFLT_ON (1024) and CONCAT_NULL_YIELDS_NULL (4096) on, ARITHABORT (64) off, as an ODBC session
+    // begins; the layer keeps no other value of them.
+    qint64 mask = 1024 | 4096;
+    mask |= o.ansiWarnings ? 8 : 0;
     mask |= o.ansiPadding ? 16 : 0;
     mask |= o.reading.ansiNulls ? 32 : 0;
     mask |= o.reading.quotedIdentifier ? 256 : 0;

@@ -489,6 +489,18 @@ void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int(ctx, static_cast<unsigned char>(codePageByte(text[0].unicode())));
 }
 
+// NCHAR(code): the Unicode character of a code of the first plane; NULL outside it (the collation has no
+// supplementary characters).
+void fnNChar(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    const qint64 code = sqlite3_value_int64(v[0]);
+    if (code < 0 || code > 0xFFFF)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, QString(QChar(char16_t(code))));
+}
+
 // CONCAT(value, value [, ...]): NULLs join as empty texts.
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {

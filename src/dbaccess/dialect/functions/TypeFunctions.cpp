@@ -205,4 +205,118 @@ void fnTypes(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
 }
 
+namespace {
+
+// The type a value of a sql_variant holds, told by its stored form: an integer is an int (a bigint past its
+// range), a double a float, an exact number a numeric of its digits, a text in the one stored form of dates
+// the date type of that form, any other text a varchar (an nvarchar when the code page cannot hold it).
+QString heldType(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        const qint64 n = sqlite3_value_int64(v);
+        return n >= -2147483648LL && n <= 2147483647LL ? QStringLiteral("int") : QStringLiteral("bigint");
+    }
+    case SQLITE_FLOAT:
+        return QStringLiteral("float");
+    case SQLITE_BLOB: {
+        if (Decimal d; isWide(v, &d))
+            return QStringLiteral("numeric(%1,%2)")
+                .arg(std::max(exact::digitsOf(d.units), d.scale))
+                .arg(d.scale);
+        return QStringLiteral("varbinary(%1)").arg(std::max(1, sqlite3_value_bytes(v)));
+    }
+    default:
+        break;
+    }
+    const QString text = argText(v);
+    const qsizetype n = text.size();
+    if (n >= 10 && n <= 27 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
+        text[0].isDigit() && (n == 10 || text[10] == QLatin1Char('T')))
+        return n == 10   ? QStringLiteral("date")
+               : n == 23 ? QStringLiteral("datetime")
+                         : QStringLiteral("datetime2");
+    const QByteArray bytes = codePageBytes(text);
+    const bool national = bytes.count('?') != text.count(QLatin1Char('?'));
+    return QStringLiteral("%1(%2)")
+        .arg(national ? QLatin1String("nvarchar") : QLatin1String("varchar"))
+        .arg(std::max<qsizetype>(1, national ? n : bytes.size()));
+}
+
+// The digits of a type's values and those after the point, as SQL_VARIANT_PROPERTY gives them.
+std::pair<int, int> variantDigits(const QString& base, int length, int scale)
+{
+    if (base == QLatin1String("decimal") || base == QLatin1String("numeric"))
+        return {length > 0 ? length : 18, std::max(scale, 0)};
+    const int fraction = scale >= 0 ? scale : length > 0 ? length : 7; // datetime2(n) and time(n)
+    if (base == QLatin1String("datetime2"))
+        return {fraction == 0 ? 19 : fraction + 20, fraction};
+    if (base == QLatin1String("time"))
+        return {fraction == 0 ? 8 : fraction + 9, fraction};
+    if (base == QLatin1String("datetimeoffset"))
+        return {fraction == 0 ? 26 : fraction + 27, fraction};
+    static const QHash<QString, std::pair<int, int>> fixed = {{QStringLiteral("date"), {10, 0}},
+                                                              {QStringLiteral("datetime"), {23, 3}},
+                                                              {QStringLiteral("smalldatetime"), {16, 0}},
+                                                              {QStringLiteral("float"), {53, 0}},
+                                                              {QStringLiteral("real"), {24, 0}},
+                                                              {QStringLiteral("money"), {19, 4}},
+                                                              {QStringLiteral("smallmoney"), {10, 4}},
+                                                              {QStringLiteral("bigint"), {19, 0}},
+                                                              {QStringLiteral("int"), {10, 0}},
+                                                              {QStringLiteral("integer"), {10, 0}},
+                                                              {QStringLiteral("smallint"), {5, 0}},
+                                                              {QStringLiteral("tinyint"), {3, 0}},
+                                                              {QStringLiteral("bit"), {1, 0}}};
+    return fixed.value(base, {0, 0});
+}
+
+} // namespace
+
+// SQL_VARIANT_PROPERTY(value, property), and tsql_variant_property(value, property, type) or (value,
+// property, tables, column) where the statement tells the value's type: its base type and that type's facts.
+// A value of a sql_variant column or variable is of the type its stored form tells (heldType). NULL for a
+// NULL value or a property of no such name.
+void fnVariantProperty(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    const QString property = argText(v[1]).trimmed().toLower();
+    QString declared = argc == 3 ? argText(v[2]) : argc == 4 ? columnTypeArgument(ctx, v, 2) : QString();
+    int length = 0, scale = -1;
+    QString base = baseType(declared, &length, &scale);
+    if (base.isEmpty() || base == QLatin1String("sql_variant")) {
+        declared = heldType(v[0]);
+        base = baseType(declared, &length, &scale);
+    }
+    if (base == QLatin1String("integer"))
+        base = QStringLiteral("int");
+    const bool text = isCharType(base);
+    if (property == QLatin1String("basetype"))
+        return resultText(ctx, base == QLatin1String("sysname") ? QStringLiteral("nvarchar") : base);
+    if (property == QLatin1String("precision") || property == QLatin1String("scale")) {
+        const auto [precision, digits] = variantDigits(base, length, scale);
+        return sqlite3_result_int(ctx, property == QLatin1String("scale") ? digits : precision);
+    }
+    if (property == QLatin1String("maxlength"))
+        return sqlite3_result_int(ctx, typeBytes(declared));
+    if (property == QLatin1String("collation"))
+        return text ? resultText(ctx, QStringLiteral("SQL_Latin1_General_CP1_CI_AS"))
+                    : sqlite3_result_null(ctx);
+    if (property == QLatin1String("totalbytes")) {
+        // the value's bytes and what the variant keeps of its type: 2 bytes, 4 with a precision and scale,
+        // 8 with a length and collation
+        if (text) {
+            const QString held = argText(v[0]);
+            const bool national = base.startsWith(QLatin1Char('n')) || base == QLatin1String("sysname");
+            return sqlite3_result_int64(ctx, 8 + (national ? 2 * held.size() : codePageBytes(held).size()));
+        }
+        if (base == QLatin1String("varbinary") || base == QLatin1String("binary"))
+            return sqlite3_result_int(ctx, 4 + sqlite3_value_bytes(v[0]));
+        const bool exactType = base == QLatin1String("decimal") || base == QLatin1String("numeric");
+        return sqlite3_result_int(ctx, typeBytes(declared) + (exactType ? 4 : 2));
+    }
+    sqlite3_result_null(ctx);
+}
+
 } // namespace dialect::functions

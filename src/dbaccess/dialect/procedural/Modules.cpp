@@ -393,6 +393,9 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
     }
     const QString table = moduleName(t, k);
     QString timing = QStringLiteral("AFTER");
+    if (k < t.size() && t[k].is("WITH")) // WITH ENCRYPTION, EXECUTE AS ...
+        while (k < t.size() && !(t[k].is("FOR") || t[k].is("AFTER") || t[k].is("INSTEAD")))
+            ++k;
     if (k < t.size() && t[k].is("INSTEAD")) {
         timing = QStringLiteral("INSTEAD OF");
         k += 2;

@@ -452,12 +452,13 @@ bool callProcedure(Engine& e, const QString& name, const ExecArgs& args)
 
 namespace {
 
-// tsql_assign('@v', value): an UPDATE row's value for the variable, kept for it; the value itself.
-void updateAssignFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+// tsql_assign('@v', value[, result]): an UPDATE row's value for the variable, kept for it; the value itself,
+// or the result given beside it.
+void updateAssignFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto& e = *static_cast<Engine*>(sqlite3_user_data(ctx));
     e.procedural().assigned.insert(argumentValue(argv[0]).toString(), argumentValue(argv[1]));
-    sqlite3_result_value(ctx, argv[1]);
+    sqlite3_result_value(ctx, argv[argc - 1]);
 }
 
 // tsql_assigned('@v', @v): the value an earlier row of the statement gave the variable, else its own.
@@ -522,6 +523,8 @@ bool install(Engine& e)
 {
     sqlite3* h = e.handle();
     if (createFunction(h, "tsql_assign", 2, SQLITE_UTF8, &e, updateAssignFunction, nullptr, nullptr,
+                       nullptr) != SQLITE_OK ||
+        createFunction(h, "tsql_assign", 3, SQLITE_UTF8, &e, updateAssignFunction, nullptr, nullptr,
                        nullptr) != SQLITE_OK ||
         createFunction(h, "tsql_assigned", 2, SQLITE_UTF8, &e, updateAssignedFunction, nullptr, nullptr,
                        nullptr) != SQLITE_OK ||

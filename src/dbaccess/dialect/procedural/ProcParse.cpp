@@ -3,9 +3,10 @@
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/procedural/BodyParser.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
-#include "dbaccess/dialect/text/ObjectNames.h"
+#include "platform/SqlStatements.h"
 
 #include <QSet>
 
@@ -247,9 +248,7 @@ Stmt BodyParser::statementAt(bool direct)
     const Token& w = t_[i_];
     if (w.is("BEGIN") && at("TRY", i_ + 1))
         return tryCatch();
-    if (w.is("BEGIN") && i_ + 1 < t_.size() && !t_[i_ + 1].isOp(";") && !isGoAt(t_, i_ + 1) &&
-        !(t_[i_ + 1].is("TRAN") || t_[i_ + 1].is("TRANSACTION") || t_[i_ + 1].is("DISTRIBUTED") ||
-          t_[i_ + 1].is("DEFERRED") || t_[i_ + 1].is("IMMEDIATE") || t_[i_ + 1].is("EXCLUSIVE"))) {
+    if (platform::sql::beginsBlock(t_, i_)) {
         ++i_;
         return block(nullptr, direct);
     }

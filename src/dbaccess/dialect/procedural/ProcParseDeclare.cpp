@@ -373,7 +373,13 @@ Stmt BodyParser::cursorOf(const Toks& t, size_t k)
         end = tail;
         readOnly = readOnly || (tail + 1 < t.size() && t[tail + 1].is("READ"));
     }
-    const Toks select(t.begin() + long(forAt) + 1, t.begin() + long(end));
+    // the query may be written in parentheses: FOR (SELECT ...)
+    size_t from = forAt + 1;
+    while (end > from + 2 && t[from].isOp("(") && matchParen(t, from) == end - 1) {
+        ++from;
+        --end;
+    }
+    const Toks select(t.begin() + long(from), t.begin() + long(end));
     s.query = query(select);
     if (readOnly)
         s.direction = QStringLiteral("READ_ONLY");

@@ -179,7 +179,7 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
         return nullptr;
     };
     if (lex.unterminated) {
-        *error = errors::unclosedQuote(definition.right(40));
+        *error = errors::unterminated(definition, lex.openComment);
         return nullptr;
     }
     if (k < t.size() && (t[k].is("CREATE") || t[k].is("ALTER")))
@@ -219,9 +219,11 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
     }
     // a scalar or multi-statement function's BEGIN may follow its head without AS
     const bool bodyBlock = r->xtype == QLatin1String("FN") || r->xtype == QLatin1String("TF");
-    // WITH options (RECOMPILE, ENCRYPTION, EXECUTE AS ..., SCHEMABINDING) change nothing here
+    // WITH options (RECOMPILE, ENCRYPTION, EXECUTE AS ..., SCHEMABINDING) change nothing here; the AS of
+    // EXECUTE AS is the option's
     if (k < t.size() && t[k].is("WITH")) {
-        while (k < t.size() && !t[k].is("AS") && !(bodyBlock && t[k].is("BEGIN")))
+        while (k < t.size() && !(t[k].is("AS") && !t[k - 1].is("EXECUTE") && !t[k - 1].is("EXEC")) &&
+               !(bodyBlock && t[k].is("BEGIN")))
             ++k;
     }
     if (k < t.size() && t[k].is("AS"))

@@ -469,7 +469,7 @@ Flow Interpreter::executeSql(const Stmt& s)
             return failed(errors::syntaxNear(near.isEmpty() ? definitions : near));
         LexResult lex = tokenize(text);
         if (lex.unterminated)
-            return failed(errors::unclosedQuote(text.right(40)));
+            return failed(errors::unterminated(text, lex.openComment));
         // a module's definition is a batch of its own: the @names of its head and body are its own
         if (startsModule(lex.tokens, 0)) {
             const Bindings* was = e_.setBindings(nullptr);

@@ -3,6 +3,7 @@
 // no connection.
 
 #include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/text/Tokens.h"
 
 #include <QRegularExpression>
@@ -31,9 +32,11 @@ QString nameHash(const QString& text, int digits)
 
 } // namespace
 
-QString systemConstraintName(const QString& xtype, const QString& table, const QString& column,
+QString systemConstraintName(const QString& xtype, const QString& storedTable, const QString& column,
                              const QString& seed)
 {
+    // the table's name within its schema
+    const QString table = detail::nameOfStored(storedTable);
     if (xtype == QLatin1String("PK") || xtype == QLatin1String("UQ"))
         return QStringLiteral("%1__%2__%3").arg(xtype, table.left(8), nameHash(seed, 16));
     // the table's and the column's names share 14 characters, 9 and 5 (a foreign key's 13, 8 and 5), a

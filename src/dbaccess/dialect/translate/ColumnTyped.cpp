@@ -347,7 +347,8 @@ QStringList dateTypeArguments(const Toks& t, Range r, StatementTables& tables, i
 } // namespace
 
 // DATALENGTH counts a varchar's characters and twice an nvarchar's, a char(n) column's n, a number's type's
-// bytes; REPLICATE of an nchar or nvarchar stops at 4,000 characters; DATEADD is of its date's type. A plain
+// bytes; REPLICATE of an nchar or nvarchar stops at 4,000 characters; DATEADD is of its date's type;
+// SQL_VARIANT_PROPERTY answers of its value's type. A plain
 // column's declared type tells which when the statement runs (literals are told apart before, where N'...' is
 // still written so); a conversion or a literal tells it by its form, ISNULL by its first argument.
 Toks rewriteTextLengths(Toks t)
@@ -371,6 +372,24 @@ Toks rewriteTextLengths(Toks t)
             if (QStringList type = dateTypeArguments(t, args[2], *tables); !type.isEmpty()) {
                 closes[close] = edits.size();
                 edits.push_back({k, QStringLiteral("tsql_dateadd"), std::move(type)});
+            }
+            continue;
+        }
+        if (t[k].is("SQL_VARIANT_PROPERTY") && t[k + 1].isOp("(") && !t[k - 1].isOp(".")) {
+            const size_t close = matchParen(t, k + 1);
+            const auto args = close == npos ? std::vector<Range>{} : splitCommas(t, k + 2, close);
+            if (args.size() != 2)
+                continue;
+            if (!tables)
+                tables.emplace(t);
+            QStringList type;
+            if (QString written = writtenType(t, args[0]); !written.isEmpty())
+                type = {std::move(written)};
+            else
+                type = dateTypeArguments(t, args[0], *tables);
+            if (!type.isEmpty()) {
+                closes[close] = edits.size();
+                edits.push_back({k, QStringLiteral("tsql_variant_property"), std::move(type)});
             }
             continue;
         }

@@ -58,6 +58,10 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
     const bool unique = t[1].is("UNIQUE");
     Step step = nativeStep([name, table, before, after, dropExisting, unique](Engine& e) {
         const QString real = realTableName(e, table);
+        // a table missing is this statement's error alone
+        if (QString type; !objectExists(e, real, &type) ||
+                          !(type == QLatin1String("table") || type == QLatin1String("view")))
+            return e.fail(errors::cannotFindObject(errors::native::ObjectNotFound, table));
         const QString existing = findIndex(e, real, name);
         // a unique one admits its NULL key once, its rows checked as it is made
         const auto make = [&](const QString& stored) {

@@ -787,8 +787,10 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
         defs << def;
     }
     // An index holding the name in SQLite's namespace moves to its table-scoped name first.
+    // a name written whole ([a.b], dbo.[a.b]) is dbo's, dots and all; a schema's reaches here made anew
+    const bool ofDbo = nameSql == tokenSql(t[2]) && t[2].kind == Token::Quoted && t[2].end > t[2].pos;
     if (!temp && ctx.attach.isEmpty())
-        out.push_back(nativeStep([table](Engine& e) { return makeWayForObject(e, table); }));
+        out.push_back(nativeStep([table, ofDbo](Engine& e) { return makeWayForObject(e, table, ofDbo); }));
     const QString create = QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql;
     // a computed column calling a function alone is of the function's RETURNS type (money shows as money)
     std::vector<std::pair<qsizetype, const ColumnDef*>> typedBy;

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
@@ -51,11 +52,12 @@ Step refusedWhenRun(const QString& what)
 
 // The SET options whose SQL Server default is the only behaviour this engine has: the default is kept, any
 // other value refused, never ignored. ANSI_NULLS, QUOTED_IDENTIFIER (which change how the texts after them
-// read: readAsSession), ANSI_PADDING and ROWCOUNT are the session's. NOCOUNT, LOCK_TIMEOUT, DEADLOCK_PRIORITY
-// and the isolation level change no result here and are kept for the script runner to give back.
+// read: readAsSession), ANSI_PADDING, ANSI_WARNINGS and ROWCOUNT are the session's. NOCOUNT, LOCK_TIMEOUT,
+// DEADLOCK_PRIORITY and the isolation level change no result here and are kept for the script runner to give
+// back.
 std::optional<Step> keptOption(const Toks& in)
 {
-    static constexpr ListedWord kOnlyOn[] = {"ANSI_WARNINGS", "CONCAT_NULL_YIELDS_NULL"};
+    static constexpr ListedWord kOnlyOn[] = {"CONCAT_NULL_YIELDS_NULL"};
     static constexpr ListedWord kOnlyOff[] = {"IMPLICIT_TRANSACTIONS", "NUMERIC_ROUNDABORT", "ARITHIGNORE"};
     if (in.size() < 2)
         return std::nullopt;
@@ -79,14 +81,20 @@ std::optional<Step> keptOption(const Toks& in)
             return !onOff            ? failStep(errors::syntaxNear(in.back().text))
                    : in[2].is("OFF") ? Step{}
                                      : refusedWhenRun(words());
-    if (option.is("ANSI_NULLS") || option.is("QUOTED_IDENTIFIER") || option.is("ANSI_PADDING")) {
+    if (option.is("ANSI_NULLS") || option.is("QUOTED_IDENTIFIER") || option.is("ANSI_PADDING") ||
+        option.is("ANSI_WARNINGS")) {
         if (!onOff)
             return failStep(errors::syntaxNear(in.back().text));
         const bool on = in[2].is("ON");
-        const int which = option.is("ANSI_NULLS") ? 0 : option.is("QUOTED_IDENTIFIER") ? 1 : 2;
+        const int which = option.is("ANSI_NULLS")          ? 0
+                          : option.is("QUOTED_IDENTIFIER") ? 1
+                          : option.is("ANSI_PADDING")      ? 2
+                                                           : 3;
         return nativeStep([on, which](Engine& e) {
             SessionOptions& s = e.options();
-            (which == 0 ? s.reading.ansiNulls : which == 1 ? s.reading.quotedIdentifier : s.ansiPadding) = on;
+            bool* const set[] = {&s.reading.ansiNulls, &s.reading.quotedIdentifier, &s.ansiPadding,
+                                 &s.ansiWarnings};
+            *set[which] = on;
             return true;
         });
     }
@@ -273,16 +281,6 @@ void refused(Translator&, const Toks& in, Program& out)
     out.push_back(failStep(errors::notOnEmbeddedEngine(in[0].upper)));
 }
 
-// A table's name as DBCC takes it, written or as a text ('dbo.t', '[t]'): its last part, unquoted.
-QString dbccTableName(const QString& written)
-{
-    QString name = written.section(QLatin1Char('.'), -1).trimmed();
-    if (name.size() >= 2 && ((name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) ||
-                             (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))))
-        name = name.mid(1, name.size() - 2);
-    return name;
-}
-
 // DBCC CHECKIDENT (table [, NORESEED | RESEED [, value]]) [WITH NO_INFOMSGS]; the table and the value may be
 // variables of procedural code.
 void checkIdent(Translator& tr, const Toks& in, Program& out)
@@ -319,13 +317,16 @@ void checkIdent(Translator& tr, const Toks& in, Program& out)
     QString tableSql;
     const Token& first = in[args[0].first];
     if (args[0].second == args[0].first + 1 && (first.kind == Token::String || first.kind == Token::NString))
-        table = dbccTableName(first.text);
+        table = storedNameOfText(first.text);
     else if (first.kind == Token::Variable && args[0].second == args[0].first + 1) {
         if (!expression(args[0], &tableSql))
             return;
-    } else if (first.isName() || first.kind == Token::TempName)
-        table = dbccTableName(in[args[0].second - 1].text);
-    else
+    } else if (first.isName() || first.kind == Token::TempName) {
+        size_t k = args[0].first;
+        table = readStoredName(in, k);
+        if (k != args[0].second)
+            return syntax();
+    } else
         return syntax();
     QString valueSql;
     if (args.size() == 3 && !expression(args[2], &valueSql))
@@ -337,7 +338,7 @@ void checkIdent(Translator& tr, const Toks& in, Program& out)
         if (!tableSql.isEmpty()) {
             if (!e.evaluate(tableSql, &v))
                 return false;
-            name = dbccTableName(v.toString());
+            name = storedNameOfText(v.toString());
         }
         std::optional<qint64> value;
         if (!valueSql.isEmpty()) {

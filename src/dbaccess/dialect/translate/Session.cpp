@@ -60,7 +60,7 @@ std::optional<Step> identityInsert(const Toks& in)
         SessionOptions& s = e.options();
         if (e.identityColumn(table).isEmpty()) {
             if (tableColumns(e, table).isEmpty())
-                return e.fail(errors::invalidObject(table));
+                return e.fail(errors::cannotFindObject(errors::native::ObjectNotFound, table));
             return e.fail(errors::noIdentityColumn(table));
         }
         if (!on) {

@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 
@@ -229,6 +230,13 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
     to = std::min(to, t.size());
     for (size_t k = from; k < to; ++k) {
         const Token& x = t[k];
+        // a table hint's index and column names are no calls: WITH (FORCESEEK (ix (a)))
+        if (x.is("WITH") && k + 2 < to && t[k + 1].isOp("(") && isTableHint(t[k + 2])) {
+            if (const size_t close = matchParen(t, k + 1); close != npos && close < to) {
+                k = close;
+                continue;
+            }
+        }
         if (std::optional<SqlError> spelled = engineSpelling(t, from, to, k))
             return spelled;
         if (x.kind != Token::Word && x.kind != Token::Quoted)

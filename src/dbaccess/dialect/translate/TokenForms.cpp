@@ -34,9 +34,31 @@ QString systemVariable(const QString& name)
 // Locking and index hints of WITH (...): SQLite has no use for them
 bool isTableHint(const Token& t)
 {
-    static constexpr ListedWord hints[] = {"NOLOCK",   "READUNCOMMITTED", "ROWLOCK", "UPDLOCK",
-                                        "HOLDLOCK", "NOWAIT",          "TABLOCK", "TABLOCKX",
-                                        "PAGLOCK",  "READPAST",        "XLOCK",   "INDEX"};
+    static constexpr ListedWord hints[] = {"NOLOCK",
+                                           "READUNCOMMITTED",
+                                           "ROWLOCK",
+                                           "UPDLOCK",
+                                           "HOLDLOCK",
+                                           "NOWAIT",
+                                           "TABLOCK",
+                                           "TABLOCKX",
+                                           "PAGLOCK",
+                                           "READPAST",
+                                           "XLOCK",
+                                           "INDEX",
+                                           "FORCESEEK",
+                                           "FORCESCAN",
+                                           "NOEXPAND",
+                                           "READCOMMITTED",
+                                           "READCOMMITTEDLOCK",
+                                           "REPEATABLEREAD",
+                                           "SERIALIZABLE",
+                                           "SNAPSHOT",
+                                           "KEEPIDENTITY",
+                                           "KEEPDEFAULTS",
+                                           "IGNORE_CONSTRAINTS",
+                                           "IGNORE_TRIGGERS",
+                                           "SPATIAL_WINDOW_MAX_CELLS"};
     for (const ListedWord h : hints)
         if (t.is(h))
             return true;

@@ -35,8 +35,8 @@ unsigned formsIn(const Toks& in, size_t from, size_t to)
     int joins = 0;
     for (size_t k = from; k < to; ++k) {
         const Token& x = in[k];
-        if (update && x.kind == Token::Variable && k + 3 < to && in[k + 1].isOp("=") && in[k + 2].isName() &&
-            in[k + 3].isOp("="))
+        if (update && x.kind == Token::Variable && k + 2 < to && in[k + 1].isOp("=") &&
+            (in[k - 1].is("SET") || in[k - 1].isOp(",")))
             forms |= VariableSets;
         if (x.kind != Token::Word)
             continue;
@@ -693,7 +693,8 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
 
 // UPDATE ... SET @v = column = expression: the column takes the expression and the variable the value, row by
 // row, so that @v in the SET list is the value the row before gave it (SET @n = numero = @n + 1 numbers the
-// rows); the interpreter gives the variable the last row's value after the statement.
+// rows); the interpreter gives the variable the last row's value after the statement. SET @v = expression
+// beside columns gives the variable the expression's value: its assignment rides on the first column's.
 bool rewriteVariableSets(Toks& t)
 {
     const size_t set = findTop(t, 1, t.size(), "SET");
@@ -703,12 +704,26 @@ bool rewriteVariableSets(Toks& t)
     for (const ListedWord w : WordList{"FROM", "WHERE", "OPTION", "OUTPUT"})
         setEnd = std::min(setEnd, findTop(t, set + 1, t.size(), w));
     const std::vector<Range> items = splitCommas(t, set + 1, setEnd);
+    const auto assigns = [&](const Range& item) {
+        return item.second > item.first + 2 && t[item.first].kind == Token::Variable &&
+               t[item.first + 1].isOp("=");
+    };
+    const auto chained = [&](const Range& item) {
+        return item.second > item.first + 4 && assigns(item) && t[item.first + 2].isName() &&
+               t[item.first + 3].isOp("=");
+    };
     QStringList variables;
-    for (const Range& item : items)
-        if (item.second > item.first + 4 && t[item.first].kind == Token::Variable &&
-            t[item.first + 1].isOp("=") && t[item.first + 2].isName() && t[item.first + 3].isOp("="))
-            variables << t[item.first].text.toLower();
-    if (variables.isEmpty())
+    std::vector<Range> alone; // the SET @v = expression items
+    for (const Range& item : items) {
+        if (!assigns(item))
+            continue;
+        variables << t[item.first].text.toLower();
+        if (!chained(item))
+            alone.push_back(item);
+    }
+    const auto column =
+        std::find_if(items.begin(), items.end(), [&](const Range& item) { return !assigns(item); });
+    if (variables.isEmpty() || (!alone.empty() && column == items.end()))
         return false;
     // the running value of a variable the list assigns
     const auto running = [&](Toks& out, const Token& v) {
@@ -727,23 +742,43 @@ bool rewriteVariableSets(Toks& t)
                 out.push_back(t[k]);
         }
     };
+    // tsql_assign('@v', value[, result]) opened for each variable of `of`, to be closed after the result
+    const auto openAssign = [&](Toks& out, const Range& of) {
+        Token name = str(t[of.first].text.toLower());
+        name.spaceBefore = false;
+        out.insert(out.end(), {raw(QStringLiteral("tsql_assign")), op("("), name, op(",")});
+        const size_t value = out.size();
+        expression(out, of.first + (chained(of) ? 4 : 2), of.second);
+        out[value].spaceBefore = true;
+    };
     Toks out(t.begin(), t.begin() + qsizetype(set + 1));
+    bool first = true;
     for (const Range& item : items) {
-        if (&item != &items.front())
-            out.push_back(op(","));
         const auto [a, b] = item;
-        if (b > a + 4 && t[a].kind == Token::Variable && t[a + 1].isOp("=") && t[a + 2].isName() &&
-            t[a + 3].isOp("=")) {
-            Token name = str(t[a].text.toLower());
-            name.spaceBefore = false;
-            Token column = t[a + 2];
-            column.spaceBefore = true;
-            out.insert(out.end(),
-                       {column, op("=", true), raw(QStringLiteral("tsql_assign")), op("("), name, op(",")});
-            const size_t value = out.size();
-            expression(out, a + 4, b);
-            out[value].spaceBefore = true;
+        if (assigns(item) && !chained(item))
+            continue;
+        if (!first)
+            out.push_back(op(","));
+        first = false;
+        if (chained(item)) {
+            Token name = t[a + 2];
+            name.spaceBefore = true;
+            out.insert(out.end(), {name, op("=", true)});
+            openAssign(out, item);
             out.push_back(op(")"));
+        } else if (&item == &*column && !alone.empty()) {
+            size_t equals = a + 1; // = or a compound assignment after the column's name
+            while (equals + 1 < b &&
+                   !(t[equals].kind == Token::Op && t[equals].text.endsWith(QLatin1Char('='))))
+                ++equals;
+            appendRange(out, t, a, equals + 1);
+            for (const Range& v : alone) {
+                openAssign(out, v);
+                out.push_back(op(","));
+            }
+            expression(out, equals + 1, b);
+            for (size_t i = 0; i < alone.size(); ++i)
+                out.push_back(op(")"));
         } else {
             expression(out, a, b);
         }

@@ -71,6 +71,8 @@ struct SessionOptions {
     // blanks it is given either way).
     TextReading reading;
     bool ansiPadding = true;
+    // SET ANSI_WARNINGS: whether a value cut short to fit its column is an error (ON) or only a warning.
+    bool ansiWarnings = true;
     // SET ROWCOUNT: the most rows a SELECT, INSERT, UPDATE or DELETE reads or changes (0: no limit).
     qint64 rowCountLimit = 0;
     // SET NOCOUNT, and the settings the layer keeps without acting on them (they change no result here).

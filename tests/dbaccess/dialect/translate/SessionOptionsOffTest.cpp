@@ -231,13 +231,14 @@ TEST_F(RowCountLimit, AProcedureDeletesInChunks)
 TEST_F(SessionOptionsOff, AnOptionStillRefusedIsRefusedWhereItIsSet)
 {
     const ServerAnswer steps[] = {
-        {"CREATE PROCEDURE dbo.SinAvisos AS\nSET ANSI_WARNINGS OFF\nSELECT 1", QVariant(), 0},
+        {"CREATE PROCEDURE dbo.SinAvisos AS\nSET CONCAT_NULL_YIELDS_NULL OFF\nSELECT 1", QVariant(), 0},
         {"EXEC dbo.SinAvisos", QVariant(), 50000},
         {"CREATE PROCEDURE dbo.Limitado @t int AS SET TEXTSIZE @t SELECT 1", QVariant(), 0},
     };
     runAnswers(steps);
     const auto r = tsql_->execute(QStringLiteral("EXEC dbo.SinAvisos"));
-    EXPECT_TRUE(r.error.description.startsWith("SET ANSI_WARNINGS OFF")) << r.error.description.toStdString();
+    EXPECT_TRUE(r.error.description.startsWith("SET CONCAT_NULL_YIELDS_NULL OFF"))
+        << r.error.description.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,173 @@
+// Statement forms public installers and upgrade chains write, each with SQL Server's answer: a cursor over a
+// query in parentheses, BEGIN followed by a semicolon, modules WITH EXECUTE AS, table hints that name an
+// index or force a seek, a variable set beside columns in an UPDATE, a bracketed name holding a dot, NCHAR,
+// sql_variant and SQL_VARIANT_PROPERTY, a statement on a table that is missing, SET ANSI_WARNINGS, computed
+// columns written to and a comment left open; tables of a schema other than dbo. Each table is a sequence of
+// batches on one database, as a script's run.
+
+#include "Fixture.h"
+
+namespace {
+
+class ScriptStatementForms : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok("CREATE TABLE [dbo].[Articulos] ([Id] int IDENTITY(1,1) NOT NULL CONSTRAINT [PK_Articulos] "
+           "PRIMARY "
+           "KEY, [Codigo] varchar(10) NULL, [Precio] money NULL)");
+        ok("INSERT INTO [dbo].[Articulos] ([Codigo],[Precio]) VALUES ('A1',10.5),('B2',3)");
+    }
+};
+
+const DialectTest::BatchAnswer kForms[] = {
+    // a cursor's query in parentheses
+    {"DECLARE @n int = 0, @p money\nDECLARE c CURSOR LOCAL FAST_FORWARD FOR (SELECT Precio FROM "
+     "dbo.Articulos)\n"
+     "OPEN c\nFETCH NEXT FROM c INTO @p\nWHILE @@FETCH_STATUS = 0\nBEGIN\n  SET @n = @n + 1\n"
+     "  FETCH NEXT FROM c INTO @p\nEND\nCLOSE c\nDEALLOCATE c\nSELECT @n",
+     "2"},
+    {"declare @c varchar(10)\ndeclare cur cursor for\n((select Codigo from [dbo].[Articulos] where Id=2))\n"
+     "open cur fetch next from cur into @c close cur deallocate cur\nselect @c",
+     "B2"},
+    // BEGIN; and BEGIN ;WITH open a block
+    {"IF 1=1\nBEGIN;\n  SELECT 'si';\nEND;", "si"},
+    {"IF NOT EXISTS (SELECT * FROM Articulos WHERE Codigo='Z9')\nBEGIN ;WITH c AS (SELECT MAX(Id) AS n FROM "
+     "Articulos)\n  SELECT n FROM c\nEND",
+     "2"},
+    {"BEGIN;\nSELECT COUNT(*) FROM Articulos\nEND", "2"},
+    // EXECUTE AS and the other options of a module's head
+    {"CREATE FUNCTION dbo.fn_Doble (@n int)\nRETURNS int\nWITH EXECUTE AS CALLER\nAS\nBEGIN\n  RETURN "
+     "@n*2\nEND"},
+    {"SELECT dbo.fn_Doble(4)", "8"},
+    {"create function [dbo].[fn_Caros](@minimo money) returns table with schemabinding as return "
+     "(select Codigo from dbo.Articulos where Precio>=@minimo)"},
+    {"SELECT Codigo FROM dbo.fn_Caros(5)", "A1"},
+    {"CREATE PROCEDURE dbo.pa_Cuenta\nWITH RECOMPILE, EXECUTE AS OWNER\nAS\nSELECT COUNT(*) FROM "
+     "dbo.Articulos"},
+    {"EXEC dbo.pa_Cuenta", "2"},
+    {"CREATE FUNCTION dbo.fn_Nulo(@a int) RETURNS int WITH RETURNS NULL ON NULL INPUT, EXECUTE AS SELF AS "
+     "BEGIN RETURN @a+1 END"},
+    {"SELECT ISNULL(dbo.fn_Nulo(NULL), -1)", "-1"},
+    {"CREATE TRIGGER dbo.tr_Articulos ON dbo.Articulos WITH EXECUTE AS CALLER FOR UPDATE AS SET NOCOUNT ON"},
+    {"SELECT COUNT(*) FROM sys.triggers WHERE name='tr_Articulos'", "1"},
+    // table hints: accepted, and the result is the same
+    {"SELECT Codigo FROM dbo.Articulos WITH (FORCESEEK) WHERE Id=2", "B2"},
+    {"SELECT a.Codigo FROM dbo.Articulos AS a WITH (FORCESEEK(PK_Articulos (Id))) WHERE a.Id=1", "A1"},
+    {"SELECT COUNT(*) FROM Articulos WITH (INDEX(PK_Articulos))", "2"},
+    {"SELECT COUNT(*) FROM Articulos WITH (NOLOCK, INDEX = PK_Articulos) WHERE Precio>1", "2"},
+    {"SELECT COUNT(*) FROM Articulos a WITH (REPEATABLEREAD) JOIN Articulos b WITH (FORCESCAN) ON b.Id=a.Id",
+     "2"},
+    {"UPDATE dbo.Articulos WITH (ROWLOCK, SERIALIZABLE) SET Precio=Precio WHERE Id=1\nSELECT @@ROWCOUNT",
+     "1"},
+    {"DELETE a FROM dbo.Articulos a WITH (READCOMMITTEDLOCK) WHERE a.Codigo='nada'\nSELECT @@ROWCOUNT", "0"},
+    // a variable set beside columns takes the row's value
+    {"DECLARE @id int\nUPDATE Articulos SET @id = Articulos.Id, Precio = Precio + 1 WHERE Codigo = 'B2'\n"
+     "SELECT @id",
+     "2"},
+    {"SELECT Precio FROM Articulos WHERE Id=2", "4"},
+    {"DECLARE @c varchar(10), @n int = 0\nUPDATE dbo.Articulos SET Precio=Precio, @c=Codigo, @n=@n+1 WHERE "
+     "Id=1\nSELECT @c+'/'+CAST(@n AS varchar(5))",
+     "A1/1"},
+    // a bracketed name holding a dot is one name of dbo
+    {"CREATE TABLE [Ventas.2024] ([Id] int NOT NULL, [Importe] money NULL)"},
+    {"INSERT INTO [Ventas.2024] (Id, Importe) VALUES (1, 2.5)\nSELECT COUNT(*) FROM dbo.[Ventas.2024]", "1"},
+    {"SELECT CASE WHEN OBJECT_ID(N'[dbo].[Ventas.2024]') IS NULL THEN 0 ELSE 1 END", "1"},
+    // NCHAR
+    {"SELECT NCHAR(65)+NCHAR(0x00F1)", "Añ"},
+    {"SELECT UNICODE(NCHAR(8364))", "8364"},
+    {"SELECT NCHAR(70000)", "NULL"},
+    // sql_variant columns and variables, and the base type of what they hold
+    {"CREATE TABLE dbo.Valores (Clave varchar(20) NOT NULL, Valor sql_variant NULL)\n"
+     "INSERT INTO dbo.Valores VALUES ('Entero', 12), ('Texto', 'abc'), ('Fecha', GETDATE()), ('Nada', NULL)"},
+    {"SELECT Valor FROM dbo.Valores WHERE Clave='Texto'", "abc"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Valores WHERE Clave='Entero'", "int"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType')+'/'+CAST(SQL_VARIANT_PROPERTY(Valor,'MaxLength') AS "
+     "varchar(5)) FROM dbo.Valores WHERE Clave='Texto'",
+     "varchar/3"},
+    {"select sql_variant_property(v.Valor, 'basetype') from dbo.Valores v where v.Clave = 'Fecha'",
+     "datetime"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Valores WHERE Clave='Nada'", "NULL"},
+    {"DECLARE @v sql_variant = 5\nSELECT CAST(SQL_VARIANT_PROPERTY(@v,'Precision') AS int)*100+"
+     "CAST(SQL_VARIANT_PROPERTY(@v,'MaxLength') AS int)",
+     "1004"},
+    {"SELECT SQL_VARIANT_PROPERTY(CAST(46279.1 AS decimal(8,2)),'BaseType')", "decimal"},
+    {"SELECT SQL_VARIANT_PROPERTY(CAST(46279.1 AS decimal(8,2)),'Precision')", "8"},
+    {"SELECT SQL_VARIANT_PROPERTY(CAST(46279.1 AS decimal(8,2)),'Scale')", "2"},
+    {"SELECT SQL_VARIANT_PROPERTY(Precio,'BaseType') FROM dbo.Articulos WHERE Id=1", "money"},
+    {"SELECT SQL_VARIANT_PROPERTY(Precio,'Scale') FROM dbo.Articulos WHERE Id=1", "4"},
+    {"CREATE TABLE dbo.Notas (Texto nvarchar(50) NULL)\nINSERT dbo.Notas VALUES (N'ñ')\n"
+     "SELECT SQL_VARIANT_PROPERTY(Texto,'MaxLength') FROM dbo.Notas",
+     "100"},
+    {"SELECT SQL_VARIANT_PROPERTY(Codigo,'Collation') FROM dbo.Articulos WHERE Id=1",
+     "SQL_Latin1_General_CP1_CI_AS"},
+    // a table that is missing fails its statement alone: the rest of the batch runs
+    {"CREATE INDEX IX_NoHay ON dbo.NoExiste (a)\nCREATE TABLE dbo.Hecha (a int)", nullptr, 1088},
+    {"SELECT COUNT(*) FROM sys.tables WHERE name='Hecha'", "1"},
+    {"SET IDENTITY_INSERT [dbo].[NoExiste] ON\nCREATE TABLE dbo.Hecha2 (a int)", nullptr, 1088},
+    {"SELECT COUNT(*) FROM sys.tables WHERE name='Hecha2'", "1"},
+    // SET ANSI_WARNINGS is the session's
+    {"SET ANSI_WARNINGS OFF\nSELECT @@OPTIONS & 8", "0"},
+    {"SET ANSI_WARNINGS ON\nSELECT @@OPTIONS & 8", "8"},
+    // a computed column is not written to
+    {"CREATE TABLE dbo.Lineas (Cant int, Precio money, Total AS Cant*Precio)\n"
+     "INSERT dbo.Lineas (Cant, Precio) VALUES (2, 1.5)"},
+    {"UPDATE dbo.Lineas SET Total = 1", nullptr, 271},
+    {"INSERT INTO dbo.Lineas (Cant, Precio, Total) VALUES (1, 1, 1)", nullptr, 271},
+    {"SELECT Total FROM dbo.Lineas", "3"},
+    // a comment left open at the end of the batch
+    {"SELECT 1\n/* sin cerrar", nullptr, 113},
+    {"SELECT 'x' /* uno /* dos */", nullptr, 113},
+};
+
+TEST_F(ScriptStatementForms, FormsOfPublicScriptsRunWithTheServersAnswers)
+{
+    runBatches(kForms);
+}
+
+// A schema other than dbo: constraint names made for its tables carry the table's name alone, messages name
+// the table with its schema, and DBCC CHECKIDENT and IDENTITY_INSERT find its tables.
+const DialectTest::BatchAnswer kSchemaTables[] = {
+    {"CREATE SCHEMA [SUDO] AUTHORIZATION [dbo]"},
+    {"CREATE TABLE [SUDO].[Bancos] ([codigo] int NOT NULL PRIMARY KEY, [nombre] varchar(20) NOT NULL)\n"
+     "CREATE TABLE SUDO.Cheques (id int IDENTITY(1,1) PRIMARY KEY, codigo int REFERENCES SUDO.Bancos(codigo) "
+     "DEFAULT 0)"},
+    {"SELECT COUNT(*) FROM sys.foreign_keys WHERE name LIKE 'FK[_][_]Cheques[_][_]codigo[_][_]%'", "1"},
+    {"SELECT COUNT(*) FROM sys.key_constraints WHERE name LIKE 'PK[_][_]Bancos[_][_]%'", "1"},
+    {"SELECT COUNT(*) FROM sys.default_constraints WHERE name LIKE 'DF[_][_]Cheques[_][_]codig%'", "1"},
+    {"INSERT INTO SUDO.Cheques (codigo) VALUES (5)", nullptr, 547},
+    {"INSERT INTO SUDO.Bancos (codigo, nombre) VALUES (5, 'Uno')\nINSERT SUDO.Cheques (codigo) VALUES (5)"},
+    {"DBCC CHECKIDENT ('SUDO.Cheques', RESEED, 10) WITH NO_INFOMSGS\nINSERT SUDO.Cheques (codigo) VALUES "
+     "(5)\n"
+     "SELECT MAX(id) FROM SUDO.Cheques",
+     "11"},
+    {"DBCC CHECKIDENT('[SUDO].[Cheques]', RESEED, 20)\nINSERT SUDO.Cheques (codigo) VALUES (5)\n"
+     "SELECT MAX(id) FROM [SUDO].[Cheques]",
+     "21"},
+    {"SET IDENTITY_INSERT [SUDO].[Cheques] ON\nINSERT SUDO.Cheques (id, codigo) VALUES (50, 5)\n"
+     "SET IDENTITY_INSERT [SUDO].[Cheques] OFF\nSELECT MAX(id) FROM SUDO.Cheques",
+     "50"},
+    {"DBCC CHECKIDENT ('SUDO.NoHay', RESEED, 1)", nullptr, 2501},
+    {"SET IDENTITY_INSERT SUDO.Bancos ON", nullptr, 8106},
+};
+
+TEST_F(ScriptStatementForms, TablesOfAnotherSchemaAsTheServerNamesThem)
+{
+    runBatches(kSchemaTables);
+    const auto conflict = tsql_->execute(QStringLiteral("INSERT INTO SUDO.Cheques (codigo) VALUES (7)"));
+    EXPECT_EQ(conflict.error.native, 547);
+    EXPECT_TRUE(conflict.error.description.contains(QStringLiteral("table \"SUDO.Bancos\", column 'codigo'")))
+        << conflict.error.description.toStdString();
+    const auto key =
+        tsql_->execute(QStringLiteral("INSERT INTO SUDO.Bancos (codigo, nombre) VALUES (5, 'Dos')"));
+    EXPECT_EQ(key.error.native, 2627);
+    EXPECT_TRUE(key.error.description.contains(QStringLiteral("object 'SUDO.Bancos'")))
+        << key.error.description.toStdString();
+    const auto null = tsql_->execute(QStringLiteral("INSERT INTO SUDO.Bancos (codigo) VALUES (6)"));
+    EXPECT_EQ(null.error.native, 515);
+    EXPECT_TRUE(null.error.description.contains(QStringLiteral("table 'SUDO.Bancos'")))
+        << null.error.description.toStdString();
+}
+
+} // namespace
