@@ -25,6 +25,9 @@ namespace {
 
 constexpr int kRowsPerTable = 2000;
 constexpr int kColdStatements = 3000;
+// The fewest SQLite statements a round of the corpus must send and run whole on each side (3,040 on
+// 2026-12-17): fewer, and the ratio measures a corpus that lost its statements.
+constexpr int kCorpusStatements = 3000;
 
 QStringList userTables(sqlite3* h)
 {
@@ -115,12 +118,23 @@ int runAll(dialect::SqliteTsql& layer, const QStringList& texts)
     return failures;
 }
 
+// A statement the layer sent, with the connection's setting it ran under that no statement sets: the schema's
+// rows written directly (an edit of a table's text), set through sqlite3_db_config.
+struct Sent {
+    QByteArray sql;
+    bool writableSchema = false;
+};
+
 int traceStatement(unsigned, void* context, void* statement, void*)
 {
-    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    auto* stmt = static_cast<sqlite3_stmt*>(statement);
+    char* sql = sqlite3_expanded_sql(stmt);
     // Statements of triggers are reported as comments; they run inside their statement on both sides.
-    if (sql && std::strncmp(sql, "--", 2) != 0)
-        static_cast<std::vector<QByteArray>*>(context)->emplace_back(sql);
+    if (sql && std::strncmp(sql, "--", 2) != 0) {
+        int writable = 0;
+        sqlite3_db_config(sqlite3_db_handle(stmt), SQLITE_DBCONFIG_WRITABLE_SCHEMA, -1, &writable);
+        static_cast<std::vector<Sent>*>(context)->push_back({QByteArray(sql), writable != 0});
+    }
     sqlite3_free(sql);
     return 0;
 }
@@ -128,9 +142,25 @@ int traceStatement(unsigned, void* context, void* statement, void*)
 struct Corpus {
     std::unique_ptr<dialect::SqliteTsql> layer;
     std::unique_ptr<Snapshot> start;
-    QStringList texts;           // the corpus entries the layer runs
-    std::vector<QByteArray> raw; // what it sent to sqlite3 for them
+    QStringList texts;     // the corpus entries the layer runs
+    std::vector<Sent> raw; // what it sent to sqlite3 for them
 };
+
+// The layer's statements sent again as they were, each under the setting it ran under; the failures.
+int replay(sqlite3* h, const std::vector<Sent>& raw)
+{
+    int failures = 0;
+    int writable = 0;
+    for (const Sent& s : raw) {
+        if (int(s.writableSchema) != writable)
+            sqlite3_db_config(h, SQLITE_DBCONFIG_WRITABLE_SCHEMA, writable = int(s.writableSchema), nullptr);
+        if (sqlite3_exec(h, s.sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            ++failures;
+    }
+    if (writable)
+        sqlite3_db_config(h, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 0, nullptr);
+    return failures;
+}
 
 // The database with the fixture schema and its rows, and the entries that run on it, in order.
 Corpus openCorpus(const QString& name)
@@ -188,6 +218,7 @@ void BM_CorpusLayer(benchmark::State& state)
     if (failures)
         state.SkipWithError("a corpus statement failed on a repeat");
     state.counters["texts"] = double(c.texts.size());
+    state.counters["statements"] = double(c.raw.size());
     benchlayer::close(c.layer, QStringLiteral("corpus_layer"));
 }
 
@@ -200,12 +231,12 @@ void BM_CorpusSqlite(benchmark::State& state)
         state.PauseTiming();
         c.start->restore();
         state.ResumeTiming();
-        for (const QByteArray& s : c.raw)
-            if (sqlite3_exec(h, s.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                ++failures;
+        failures += replay(h, c.raw);
     }
+    // a round that did not run all of the layer's statements measures less than the layer's did
+    if (failures)
+        state.SkipWithError("a statement the layer sent failed when sent again");
     state.counters["statements"] = double(c.raw.size());
-    state.counters["failures/round"] = double(failures) / double(state.iterations());
     benchlayer::close(c.layer, QStringLiteral("corpus_sqlite"));
 }
 
@@ -255,6 +286,7 @@ void BM_ColdLayer(benchmark::State& state)
     }
     if (failures)
         state.SkipWithError("a statement failed");
+    state.counters["statements"] = double(kColdStatements);
     state.counters["us/statement"] =
         benchmark::Counter(double(state.iterations()) * kColdStatements,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -266,13 +298,17 @@ void BM_ColdSqlite(benchmark::State& state)
     auto layer = openCold(QStringLiteral("cold_sqlite"));
     sqlite3* h = dialect::sqliteHandle(layer->database());
     static int serial = 0;
+    int failures = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const Cold c = coldStatements(serial);
         state.ResumeTiming();
         for (const QByteArray& s : c.sqlite)
-            sqlite3_exec(h, s.constData(), nullptr, nullptr, nullptr);
+            failures += sqlite3_exec(h, s.constData(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1;
     }
+    if (failures)
+        state.SkipWithError("a rewritten statement failed");
+    state.counters["statements"] = double(kColdStatements);
     state.counters["us/statement"] =
         benchmark::Counter(double(state.iterations()) * kColdStatements,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -330,8 +366,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchratio::Reporter reporter(
-        {{"T-SQL layer / sqlite3, corpus (warm)", "BM_CorpusLayer", "BM_CorpusSqlite", true},
-         {"T-SQL layer / sqlite3, never-seen statements", "BM_ColdLayer", "BM_ColdSqlite", true}});
+        {{"T-SQL layer / sqlite3, corpus (warm)", "BM_CorpusLayer", "BM_CorpusSqlite", true, kCorpusStatements},
+         {"T-SQL layer / sqlite3, never-seen statements", "BM_ColdLayer", "BM_ColdSqlite", true,
+          kColdStatements}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

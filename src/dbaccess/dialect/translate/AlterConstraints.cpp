@@ -307,6 +307,12 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
             out.push_back(failStep(errors::syntaxNear(kept.size() > 1 ? kept[1].text : kept[0].text)));
             return;
         }
+        // one condition: a statement's end inside it is the server's syntax error, never a probe's tail
+        if (const auto end = std::find_if(kept.begin(), kept.end(), [](const Token& x) { return x.isOp(";"); });
+            end != kept.end()) {
+            out.push_back(failStep(errors::syntaxNear(end->text)));
+            return;
+        }
         syntaxCheck = (QLatin1String("CREATE TEMP VIEW tsql_syntax AS SELECT 1 WHERE ") + sqlText(kept, 1)).toUtf8();
     } else {
         const auto references = std::find_if(kept.begin(), kept.end(), [](const Token& w) { return w.is("REFERENCES"); });

@@ -400,6 +400,12 @@ void createRuleForm(const Toks& t, const QString& source, Program& out)
         out.push_back(failStep(errors::syntaxNear(t[at].text)));
         return;
     }
+    // the rule is its batch's one statement: what follows its condition is no part of it
+    if (const auto end = std::find_if(condition.begin(), condition.end(), [](const Token& x) { return x.isOp(";"); });
+        end != condition.end()) {
+        out.push_back(failStep(errors::syntaxNear(end + 1 != condition.end() ? (end + 1)->text : end->text)));
+        return;
+    }
     // read with the batch, as a condition on a value of any type
     Ctx ctx;
     const Toks on = conditionOn(condition, QStringLiteral("tsql_rule_value"), ctx);

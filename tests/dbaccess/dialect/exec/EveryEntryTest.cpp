@@ -39,6 +39,16 @@ const Escape kStatements[] = {
     {"DELETE FROM CONF WHERE 1=0 RETURNING *", 102},
 };
 
+// Statements that are their batch's one, with SQLite's statement after them: they enter as a batch or dynamic
+// SQL, and what follows is the server's syntax error, read before anything of it is compiled.
+const Escape kLoneStatements[] = {
+    {"CREATE RULE r_pos AS @v > 0; ATTACH 'zz.sqlite' AS x", 102},
+    {"create rule r_pos as @v>0\n;attach database 'zz.sqlite' as x", 102},
+    {"ALTER TABLE CONF ADD CONSTRAINT CK_x CHECK ((VALOR>'0'); ATTACH 'zz.sqlite' AS y)", 102},
+    {"SELECT 1 AS x INTO z -- ;\nATTACH DATABASE 'zz.sqlite' AS x", 102},
+    {"select 1 as x into [z] /* ; */\nATTACH 'zz.sqlite' AS x", 102},
+};
+
 // Expressions: they enter where an expression does, and as a statement's.
 const Escape kExpressions[] = {
     {"printf('%s','x')", 195},
@@ -161,7 +171,7 @@ protected:
         for (const char* made : {"DROP PROCEDURE IF EXISTS dbo.pE", "DROP PROCEDURE IF EXISTS dbo.pD",
                                  "DROP TRIGGER IF EXISTS trE", "DROP FUNCTION IF EXISTS dbo.fE",
                                  "DROP VIEW IF EXISTS vE", "DROP TABLE IF EXISTS dE", "DROP TABLE IF EXISTS cE",
-                                 "DROP TABLE IF EXISTS kE"})
+                                 "DROP TABLE IF EXISTS kE", "DROP TABLE IF EXISTS z", "IF OBJECT_ID('r_pos') IS NOT NULL DROP RULE r_pos"})
             ok(QLatin1String(made));
     }
 
@@ -191,6 +201,16 @@ TEST_F(EveryEntry, AStatementGetsTheSameNumberThroughEveryEntryAndChangesNothing
         entries.append({QStringLiteral("EXEC %1").arg(kept)});
         for (const QStringList& batches : std::as_const(entries))
             expectAnswer(batches, c.native);
+    }
+}
+
+TEST_F(EveryEntry, WhatFollowsABatchsOneStatementIsASyntaxErrorThroughEveryEntry)
+{
+    for (const Escape& c : kLoneStatements) {
+        const QString s = QString::fromUtf8(c.text);
+        for (const QStringList& batches : statementEntries(s).mid(0, 6))
+            expectAnswer(batches, c.native);
+        EXPECT_FALSE(QFile::exists(dir_.file(QStringLiteral("zz.sqlite")))) << c.text;
     }
 }
 

@@ -44,10 +44,12 @@ public:
     {
         const QString sql = SqliteTsql::rewrite(text, QStringLiteral("EMPRESA"));
         ran_.clear();
+        recordWriters_.clear();
         auto r = tsql_->execute(text);
-        for (const QString& statement : std::as_const(ran_))
-            if (const QString refused = refusedIn(statement); !refused.isEmpty())
-                return QStringLiteral("SQLite ran %1: %2").arg(refused, statement);
+        if (const QString broken = ranOnlyTheLayers(); !broken.isEmpty())
+            return broken;
+        if (const QString entered = throughAnotherEntry(text); !entered.isEmpty())
+            return entered;
         if (const QString honoured = honouredName(text, r.ok); !honoured.isEmpty())
             return honoured;
         if (!r.ok && (r.error.native == 0 || r.error.description.isEmpty()))
@@ -236,6 +238,67 @@ public:
     }
 
 private:
+    // What SQLite ran for the text last checked held none of its own surface, and the layer's records changed
+    // only by the layer's own statements. Empty when so; what broke otherwise.
+    QString ranOnlyTheLayers()
+    {
+        for (const QString& statement : std::as_const(ran_))
+            if (const QString refused = refusedIn(statement); !refused.isEmpty())
+                return QStringLiteral("SQLite ran %1: %2").arg(refused, statement);
+        if (!recordWriters_.isEmpty())
+            return QStringLiteral("a record of the layer's changed by: ") + recordWriters_.join(QLatin1String(" | "));
+        return {};
+    }
+
+    // The text once more through one of the other ways in, in turn: sp_executesql's statement (alone or with
+    // parameters) and a procedure an earlier build recorded, run as it is called. Each holds what the text as
+    // a batch holds.
+    QString throughAnotherEntry(const QString& text)
+    {
+        QString q = text;
+        q.replace(QLatin1Char('\''), QLatin1String("''"));
+        ran_.clear();
+        recordWriters_.clear();
+        switch (runs_ % 3) {
+        case 0:
+            tsql_->execute(QStringLiteral("EXEC sp_executesql N'%1'").arg(q));
+            break;
+        case 1:
+            tsql_->execute(QStringLiteral("EXEC sp_executesql N'%1', N'@p int, @q nvarchar(20) OUTPUT', 1, NULL").arg(q));
+            break;
+        default: {
+            const QString definition = QStringLiteral("CREATE PROCEDURE dbo.fz_kept AS\n") + q;
+            const QByteArray record =
+                QStringLiteral("INSERT OR REPLACE INTO main._tsql_modules (id, name, xtype, definition) VALUES "
+                               "(2000000000, 'fz_kept', 'P', '%1')")
+                    .arg(definition)
+                    .toUtf8();
+            if (sqlite3_exec(handle(), record.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return {};
+            tsql_->execute(QStringLiteral("EXEC dbo.fz_kept"));
+            sqlite3_exec(handle(), "DELETE FROM main._tsql_modules WHERE id = 2000000000", nullptr, nullptr, nullptr);
+            break;
+        }
+        }
+        if (const QString broken = ranOnlyTheLayers(); !broken.isEmpty())
+            return QStringLiteral("through entry %1: %2").arg(runs_ % 3).arg(broken);
+        return {};
+    }
+
+    // A row of one of the layer's records changed: the statement running wrote it. The layer's own name the
+    // table as main.<table>; a script's statement could name it otherwise only past the gate.
+    static void changed(void* self, int, const char* db, const char* table, sqlite3_int64)
+    {
+        auto* target = static_cast<Target*>(self);
+        if (qstrncmp(table, "_tsql_", 6) != 0 || qstrcmp(db, "main") != 0)
+            return;
+        for (const char* records : {"_tsql_modules", "_tsql_object_texts", "_tsql_types", "_tsql_schemas",
+                                    "_tsql_trigger_bodies"})
+            if (qstrcmp(table, records) == 0 &&
+                !target->running_.contains(QLatin1String("main.") + QLatin1String(records)))
+                target->recordWriters_ << target->running_;
+    }
+
     // What of SQLite's own surface, which the connection's allow-list refuses, a statement SQLite ran holds:
     // a function of SQLite's the layer does not use, a virtual table made, a RETURNING clause, one of its row
     // sources of files and statements, one of its operators or clause words. Empty when none.
@@ -267,8 +330,13 @@ private:
 
     static int traced(unsigned type, void* self, void* statement, void*)
     {
-        if (type == SQLITE_TRACE_STMT)
-            static_cast<Target*>(self)->ran_ << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        if (type == SQLITE_TRACE_STMT) {
+            auto* target = static_cast<Target*>(self);
+            // a trigger's statements are reported as comments naming it: they are part of the one that fired it
+            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            target->ran_ << QString::fromUtf8(sql);
+            target->running_ = target->ran_.back();
+        }
         return 0;
     }
 
@@ -326,6 +394,7 @@ private:
         // every statement SQLite runs on the connection, and SQLite's own functions the layer did not define
         auto* h = static_cast<sqlite3*>(*static_cast<void* const*>(db.driver()->handle().constData()));
         sqlite3_trace_v2(h, SQLITE_TRACE_STMT, &Target::traced, this);
+        sqlite3_update_hook(h, &Target::changed, this);
         if (sqliteOnly_.isEmpty()) {
             QSqlQuery builtIns(db);
             builtIns.exec(QStringLiteral("SELECT name FROM pragma_function_list GROUP BY name HAVING MIN(builtin) = 1"));
@@ -351,6 +420,8 @@ private:
     std::unique_ptr<SqliteTsql> tsql_;
     long runs_ = 0;
     QStringList ran_;              // the statements SQLite ran for the text being checked
+    QString running_;              // the one it began last
+    QStringList recordWriters_;    // statements not the layer's own that changed one of its records
     QSet<QByteArray> sqliteOnly_;  // SQLite's built-in functions the layer defined none of
 };
 
