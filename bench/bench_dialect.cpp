@@ -12,8 +12,6 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QSqlDatabase>
 
 #include <benchmark/benchmark.h>
@@ -168,9 +166,7 @@ Corpus openCorpus(const QString& name)
     Corpus c;
     c.layer = benchlayer::open(name);
     sqlite3* h = dialect::sqliteHandle(c.layer->database());
-    const QString path = QFileInfo(QStringLiteral(__FILE__))
-                             .dir()
-                             .filePath(QStringLiteral("../tests/fixtures/tsql/corpus.sql"));
+    const QString path = QStringLiteral(ACT_FIXTURES_DIR "/tsql/corpus.sql");
     const auto entries = corpus::readCorpus(path);
     const QStringList before = userTables(h);
     for (const QString& ddl : corpus::fixtureSchema(entries))

@@ -17,6 +17,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -147,8 +148,9 @@ const char* tableOfAction(int action, const char* a, const char* b)
 // server's.
 bool scriptMay(int action, const char* table, const char* db)
 {
-    if (db && (db[0] == 'm' || db[0] == 'M') && (sqlite3_stricmp(db, "master") == 0 || sqlite3_stricmp(db, "model") == 0 ||
-               sqlite3_stricmp(db, "msdb") == 0))
+    // (SQLite names its own main database in lower case)
+    if (db && (db[0] == 'm' || db[0] == 'M') && std::strcmp(db, "main") != 0 &&
+        (sqlite3_stricmp(db, "master") == 0 || sqlite3_stricmp(db, "model") == 0 || sqlite3_stricmp(db, "msdb") == 0))
         return false;
     if (!recordsTable(table))
         return true;
