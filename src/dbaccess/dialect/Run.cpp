@@ -814,6 +814,16 @@ bool Engine::attach(const QStringList& names)
         const QString key = n.toLower();
         if (attached_.contains(key))
             continue;
+        // The server's own databases hold no table a script may name (its catalogue is the layer's, reached
+        // through the catalogue views and the procedures of logins and roles): each is an empty one here, and a
+        // name in it is missing when the statement runs, as any other missing name.
+        if (isServersDatabase(n)) {
+            const OwnStatements own(*this);
+            if (!exec(QStringLiteral("ATTACH DATABASE ':memory:' AS %1").arg(quoteIdent(n))))
+                return false;
+            attached_.insert(key);
+            continue;
+        }
         const QString file = databaseFile(n);
         if (file.isEmpty())
             return fail(errors::databaseNotOnServer(n));

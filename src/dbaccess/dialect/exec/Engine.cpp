@@ -295,23 +295,18 @@ bool Engine::release(const QString& name, int seq, bool ok)
     return false;
 }
 
-namespace {
-
-const char* const kSystemDatabases[] = {"master", "model", "msdb", "tempdb"};
-
-bool systemDatabase(const QString& dbName)
+bool Engine::isServersDatabase(const QString& dbName)
 {
+    static const char* const kSystemDatabases[] = {"master", "model", "msdb", "tempdb"};
     return std::any_of(std::begin(kSystemDatabases), std::end(kSystemDatabases),
                        [&](const char* s) { return detail::sameName(dbName, QLatin1String(s)); });
 }
-
-} // namespace
 
 QString Engine::databaseFile(const QString& dbName) const
 {
     // the server's own databases are no files of it: the server catalogue beside them is the layer's
     if (dbName.isEmpty() || dbName.contains(QLatin1Char('/')) || dbName.contains(QLatin1Char('\\')) ||
-        dbName.contains(QLatin1String("..")) || systemDatabase(dbName))
+        dbName.contains(QLatin1String("..")) || isServersDatabase(dbName))
         return QString();
     const QDir dir(context_.dataFolder.isEmpty() ? QStringLiteral(".") : context_.dataFolder);
     const QString wanted = dbName + QLatin1String(".sqlite");
@@ -326,7 +321,7 @@ bool Engine::useDatabase(const QString& dbName)
 {
     if (detail::sameName(dbName, context_.databaseName))
         return true;
-    if (!systemDatabase(dbName) && databaseFile(dbName).isEmpty())
+    if (!isServersDatabase(dbName) && databaseFile(dbName).isEmpty())
         return fail(errors::databaseMissing(dbName));
     return fail(errors::switchingDatabases(dbName));
 }

@@ -299,6 +299,8 @@ public:
     // The data folder file of a database of this "server", matched without regard to case;
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
+    // master, model, msdb and tempdb: the server's own, no file of it.
+    static bool isServersDatabase(const QString& dbName);
     // USE: the connection's own database changes nothing; another, a file of this "server" or a system
     // database, is refused (50000: one answer wherever a switch is asked), a missing one is 911.
     bool useDatabase(const QString& dbName);

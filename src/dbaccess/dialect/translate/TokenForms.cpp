@@ -130,27 +130,6 @@ bool takesAlias(const Toks& out, const Toks& in, size_t next, size_t to)
     return before.is("FROM") && !(out.size() > 1 && out[out.size() - 2].is("DELETE"));
 }
 
-// The server's own databases, whose tables a script reaches only through the catalogue views and the
-// procedures of logins and roles.
-bool serversDatabase(const QString& db)
-{
-    return sameName(db, QStringLiteral("master")) || sameName(db, QStringLiteral("model")) ||
-           sameName(db, QStringLiteral("msdb"));
-}
-
-// An object named in one of them: no object, as the server's catalogue tables are none to a script.
-bool refuseServersObject(const std::vector<const Token*>& parts, size_t& k, size_t j, Ctx& ctx)
-{
-    QStringList written;
-    for (const Token* p : parts)
-        written << (p ? p->text : QString());
-    if (!ctx.failed)
-        ctx.error = errors::invalidObject(written.join(QLatin1Char('.')));
-    ctx.failed = true;
-    k = j;
-    return true;
-}
-
 } // namespace
 
 // A possibly multi-part name starting at k (name . name . name, parts may be empty as in db..t).
@@ -216,8 +195,6 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
         const QString db = parts.size() == 3 ? parts[0]->text : QString();
         const bool prefixed =
             !db.isEmpty() && !sameName(db, ctx.currentDb) && !sameName(db, QStringLiteral("tempdb"));
-        if (prefixed && serversDatabase(db))
-            return refuseServersObject(parts, k, j, ctx);
         if (prefixed) {
             if (!ctx.attach.contains(db, Qt::CaseInsensitive))
                 ctx.attach << db;
@@ -245,8 +222,6 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
         const QString db = parts[0]->text;
         if (serverList || sameName(db, ctx.currentDb) || sameName(db, QStringLiteral("tempdb"))) {
             keep = {parts[2]};
-        } else if (serversDatabase(db)) {
-            return refuseServersObject(parts, k, j, ctx);
         } else {
             keep = {parts[0], parts[2]};
             if (!ctx.attach.contains(db, Qt::CaseInsensitive))

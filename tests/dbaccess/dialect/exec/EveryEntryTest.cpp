@@ -260,6 +260,9 @@ TEST_F(EveryEntry, TheServerCatalogueChangesOnlyThroughItsProcedures)
     ok(QStringLiteral("EXEC sp_addlogin 'compras', 'Clave.456'"));
     ok(QStringLiteral("EXEC sp_addsrvrolemember 'compras', 'sysadmin'"));
     EXPECT_EQ(native(QStringLiteral("EXEC sp_addlogin 'compras', 'Clave.456'")), 15025);
+    // a name in the server's database is resolved when it runs, as any other
+    ok(QStringLiteral("create proc pProcesos as select spid from MASTER..SysProcesses where dbid=db_id()"));
+    EXPECT_EQ(native(QStringLiteral("EXEC pProcesos")), 208);
     const QString now = stored();
     EXPECT_TRUE(now.contains(QLatin1String("server_role_members:sysadmin|compras|;"))) << now.toStdString();
 }
