@@ -240,8 +240,12 @@ int Engine::authorize(void* self, int action, const char* a, const char* b, cons
     }
     if (e->batches_ > 0 && e->own_ == 0) {
         const char* table = tableOfAction(action, a, b);
-        if (table && !scriptMay(action, table, db)) {
-            lastRefusal = errors::invalidObject(QString::fromUtf8(table));
+        // an object made or dropped in a server's database is refused by its own name, not its schema's row
+        if (table && !scriptMay(action, table, db) && sqlite3_stricmp(table, "sqlite_master") != 0 &&
+            sqlite3_stricmp(table, "sqlite_temp_master") != 0) {
+            lastRefusal = errors::invalidObject(
+                (db && std::strcmp(db, "main") != 0 ? QString::fromUtf8(db) + QLatin1Char('.') : QString()) +
+                QString::fromUtf8(table));
             return SQLITE_DENY;
         }
     }
