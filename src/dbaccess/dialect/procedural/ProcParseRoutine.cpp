@@ -165,6 +165,53 @@ void keepTableVariables(std::vector<Stmt>& list)
     }
 }
 
+// The body after AS of a routine `r` read from its head: an inline function's one query, a function's or a
+// procedure's statements. False with the token the server stops at when it cannot be read.
+bool readRoutineBody(const Toks& t, size_t k, const QString& definition, const QString& currentDb, Routine* r,
+                     QString* near)
+{
+    const auto failed = [&](const QString& at) {
+        *near = at;
+        return false;
+    };
+    if (r->xtype == QLatin1String("IF")) {
+        // RETURN [(] SELECT ... [)]: the one query, its parameters bound when it is read
+        if (k >= t.size() || !t[k].is("RETURN"))
+            return failed(k < t.size() ? t[k].text : QStringLiteral("AS"));
+        ++k;
+        size_t end = t.size();
+        if (k < t.size() && t[k].isOp("(")) {
+            const size_t close = matchParen(t, k);
+            if (close != npos) {
+                for (size_t j = close + 1; j < t.size() && !r->tail; ++j)
+                    r->tail = !t[j].isOp(";");
+                ++k;
+                end = close;
+            }
+        }
+        if (k >= end || !(t[k].is("SELECT") || t[k].is("WITH")))
+            return failed(k < t.size() ? t[k].text : QStringLiteral("RETURN"));
+        r->body = parseBody(Toks(t.begin() + long(k), t.begin() + long(end)), 0, definition, currentDb,
+                            DateOrder::Dmy, r->parameters, QString(), true);
+        const auto& st = r->body->statements;
+        if (!r->body->compileError && st.size() > 1)
+            r->tail = true;
+        else if (!r->body->compileError &&
+                 (st.size() != 1 || st[0].kind != Stmt::Plain || st[0].program.size() != 1 ||
+                  (st[0].program[0].kind != Step::Sql && st[0].program[0].kind != Step::Fail)))
+            return failed(QStringLiteral("RETURN"));
+    } else if (r->xtype != QLatin1String("P")) {
+        auto body = std::make_shared<Body>(*parseBody(withReturnTable(t, k, *r), k, definition, currentDb,
+                                                      DateOrder::Dmy, r->parameters, QString(), true));
+        keepTableVariables(body->statements);
+        r->tail = body->statements.size() > 1;
+        r->body = body;
+    } else {
+        r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters, QString(), true);
+    }
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
@@ -230,41 +277,8 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
         ++k;
     else if (!(bodyBlock && k < t.size() && t[k].is("BEGIN")))
         return fail(k < t.size() ? t[k].text : r->name);
-    if (r->xtype == QLatin1String("IF")) {
-        // RETURN [(] SELECT ... [)]: the one query, its parameters bound when it is read
-        if (k >= t.size() || !t[k].is("RETURN"))
-            return fail(k < t.size() ? t[k].text : QStringLiteral("AS"));
-        ++k;
-        size_t end = t.size();
-        if (k < t.size() && t[k].isOp("(")) {
-            const size_t close = matchParen(t, k);
-            if (close != npos) {
-                for (size_t j = close + 1; j < t.size() && !r->tail; ++j)
-                    r->tail = !t[j].isOp(";");
-                ++k;
-                end = close;
-            }
-        }
-        if (k >= end || !(t[k].is("SELECT") || t[k].is("WITH")))
-            return fail(k < t.size() ? t[k].text : QStringLiteral("RETURN"));
-        r->body = parseBody(Toks(t.begin() + long(k), t.begin() + long(end)), 0, definition, currentDb,
-                            DateOrder::Dmy, r->parameters, QString(), true);
-        const auto& st = r->body->statements;
-        if (!r->body->compileError && st.size() > 1)
-            r->tail = true;
-        else if (!r->body->compileError &&
-                 (st.size() != 1 || st[0].kind != Stmt::Plain || st[0].program.size() != 1 ||
-                  (st[0].program[0].kind != Step::Sql && st[0].program[0].kind != Step::Fail)))
-            return fail(QStringLiteral("RETURN"));
-    } else if (function) {
-        auto body = std::make_shared<Body>(*parseBody(withReturnTable(t, k, *r), k, definition, currentDb,
-                                                      DateOrder::Dmy, r->parameters, QString(), true));
-        keepTableVariables(body->statements);
-        r->tail = body->statements.size() > 1;
-        r->body = body;
-    } else {
-        r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters, QString(), true);
-    }
+    if (!readRoutineBody(t, k, definition, currentDb, r.get(), &near))
+        return fail(near);
     if (const std::optional<SqlError> refused = textRefused(t, r->body->compileError)) {
         *error = *refused;
         return nullptr;
