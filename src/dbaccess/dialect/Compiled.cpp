@@ -80,7 +80,9 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
         if (auto shared = shapes_->instantiate(*key, lex))
             return shared;
     const detail::DatabaseNames known{[this](const QString& name) { return userFunction(name); },
-                                      [this](const QString& name) { return columnNamedAnywhere(*this, name); }};
+                                      [this](const QString& table, const QString& column) {
+                                          return tableDeclaresColumn(*this, table, column);
+                                      }};
     const detail::DatabaseNamesScope knownHere(&known);
     Program translated = translate(lex, tsql, context_.databaseName, order, reading);
     // a call of a function the database does not have yet answers again once it does
@@ -89,6 +91,9 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
         return std::make_shared<const Program>(std::move(translated));
     inlineCatalogViews(translated, lex);
     auto program = std::make_shared<const Program>(std::move(translated));
+    // a name bound to the columns the tables have now is bound again each time
+    if (known.boundToSchema)
+        return program;
     if (key && !shapes_->knows(*key) && shapes_->metBefore(*key))
         shapes_->learn(*key, tsql, lex, *program, context_.databaseName, order);
     if (tsql.size() > kCachedTextLimit)

@@ -79,26 +79,20 @@ bool objectExists(Engine& e, const QString& name, QString* type)
     return false;
 }
 
-bool columnNamedAnywhere(Engine& e, const QString& name)
+bool tableDeclaresColumn(Engine& e, const QString& table, const QString& column)
 {
     const SqlError keep = e.lastError();
     const Engine::OwnStatements own(e);
-    bool found = false;
-    for (const char* type : {"table", "view"}) {
-        QVariant v;
-        const bool ok = e.value(
-            QStringLiteral("SELECT 1 FROM (SELECT s.name AS t, 'main' AS d FROM main.sqlite_master s WHERE s.type "
-                           "= '%1' UNION ALL SELECT s.name, 'temp' FROM temp.sqlite_master s WHERE s.type = "
-                           "'%1') o JOIN pragma_table_info(o.t, o.d) c WHERE o.t NOT LIKE 'sqlite%' AND o.t NOT "
-                           "LIKE '\\_tsql%' ESCAPE '\\' AND c.name = ?1 COLLATE NOCASE LIMIT 1")
-                .arg(QLatin1String(type)),
-            {name}, &v);
-        found = !ok || v.isValid();
-        if (found)
-            break;
-    }
+    // #tables and table variables are the session's, kept in temp
+    const bool session = table.startsWith(QLatin1Char('#')) || table.startsWith(QLatin1Char('@'));
+    QVariant v;
+    const bool ok =
+        !detail::reservedName(table) &&
+        e.value(QStringLiteral("SELECT 1 FROM pragma_table_info(?1, '%1') WHERE name = ?2 COLLATE NOCASE")
+                    .arg(QLatin1String(session ? "temp" : "main")),
+                {table, column}, &v);
     e.fail(keep);
-    return found;
+    return ok && v.isValid();
 }
 
 QString storedIndexName(const QString& table, const QString& name)

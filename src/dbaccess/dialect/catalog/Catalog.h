@@ -30,9 +30,9 @@ bool moduleExists(Engine& e, const QString& name, QString* xtype);
 // Whether any object (table, view, trigger or recorded module) has this name. Indexes are no objects: their
 // names belong to their tables.
 bool objectExists(Engine& e, const QString& name, QString* type);
-// Whether a table or view of the database (or a temporary one of the connection) has a column of this name;
-// the layer's and SQLite's tables are none of them. A view that cannot be read counts as having it.
-bool columnNamedAnywhere(Engine& e, const QString& name);
+// Whether the table or view `table` of the database (a #table or table variable: of the connection) declares a
+// column of this name; the layer's and SQLite's tables are none of them.
+bool tableDeclaresColumn(Engine& e, const QString& table, const QString& column);
 // Index names are scoped to their table, as on SQL Server; SQLite's are not, and share one namespace with
 // tables, views and triggers. An index keeps its own name while no other object holds it, and otherwise is
 // stored as "<table>.<name>"; the catalogue views show the name it was given.

@@ -266,8 +266,9 @@ constexpr int kCarriedRows = 128;
 
 class CarriedRows {
 public:
-    CarriedRows(const std::vector<StoredColumn>& columns, const QStringList& readNull)
-        : columns_(columns), readNull_(readNull)
+    CarriedRows(const std::vector<StoredColumn>& columns, const std::vector<StoredColumn>& after,
+                const QStringList& readNull)
+        : columns_(columns), after_(after), readNull_(readNull)
     {
     }
     ~CarriedRows()
@@ -282,8 +283,11 @@ public:
     // the rowid); SQLite's error is then no failure of the edit, which is made in place.
     bool read(sqlite3* h, const QString& table)
     {
+        // a name neither the table nor the one made again declares (a column added may take one)
         for (const char* name : {"rowid", "_rowid_", "oid"})
             if (std::none_of(columns_.begin(), columns_.end(),
+                             [&](const StoredColumn& c) { return sameNocase(c.name.toUtf8(), name); }) &&
+                std::none_of(after_.begin(), after_.end(),
                              [&](const StoredColumn& c) { return sameNocase(c.name.toUtf8(), name); })) {
                 rowid_ = QLatin1String(name);
                 break;
@@ -345,6 +349,7 @@ public:
 
 private:
     const std::vector<StoredColumn>& columns_;
+    const std::vector<StoredColumn>& after_; // the columns of the table made again
     const QStringList& readNull_;
     QString rowid_;
     std::vector<sqlite3_value*> values_;
@@ -657,7 +662,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows,
         bool listed = true;
         std::optional<CarriedRows> carried;
         if (edited[i].edit->onlyAppends)
-            carried.emplace(edited[i].before, edited[i].edit->readNull);
+            carried.emplace(edited[i].before, edited[i].expected, edited[i].edit->readNull);
         ok = remakeTable(e, edited[i].realName, edited[i].sql, carried ? &*carried : nullptr, &made, &listed) &&
              (!made ||
               readsBackAs(e, edited[i].realName, edited[i].expected, edited[i].sql, edited[i].appendAt));

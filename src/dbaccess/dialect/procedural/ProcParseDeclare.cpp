@@ -1,6 +1,7 @@
 // Reading declarations and assignments of variables and cursors: DECLARE, table variables, SET and SELECT
 // that assign, and the cursor statements (OPEN, FETCH, CLOSE, DEALLOCATE, WHERE CURRENT OF).
 
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/procedural/BodyParser.h"
 
 namespace dialect::procedural {
@@ -395,7 +396,8 @@ void BodyParser::keyedQueries(const Toks& t, Stmt& s)
 {
     if (error || t.empty() || !t[0].is("SELECT"))
         return;
-    if (t.size() > 1 && t[1].is("DISTINCT"))
+    // a catalogue view's rows have no row number
+    if ((t.size() > 1 && t[1].is("DISTINCT")) || namesCatalogViews(t))
         return;
     const size_t first = afterTop(t, 1);
     const size_t from = findTop(t, first, t.size(), "FROM");

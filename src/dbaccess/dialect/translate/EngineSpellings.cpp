@@ -154,42 +154,6 @@ std::optional<SqlError> castTarget(const Toks& t, size_t type, size_t to)
     return errors::notASystemType(t[type].text);
 }
 
-// The hidden row number of SQLite's tables (rowid, oid, _rowid_), which the server's tables have none of.
-bool hiddenColumnName(const QString& name)
-{
-    return name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("oid"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0;
-}
-
-// Whether the name at k stands where a column is read: not a table's, an alias's, a call's or a definition's.
-bool readsAColumn(const Toks& t, size_t from, size_t to, size_t k)
-{
-    if (k + 1 < to && (t[k + 1].isOp("(") || t[k + 1].isOp(".")))
-        return false;
-    if (k == from)
-        return false;
-    const Token& before = t[k - 1];
-    if (before.isOp("."))
-        return true;
-    if (before.kind == Token::Op)
-        return !before.isOp(")");
-    return before.kind == Token::Word && isKeyword(before, Keyword::EndsOperand) &&
-           !before.isOneOf({"AS", "FROM", "JOIN", "INTO", "UPDATE", "TABLE", "VIEW", "INDEX", "APPLY", "EXEC",
-                            "EXECUTE", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "TYPE", "COLUMN",
-                            "CONSTRAINT"});
-}
-
-// Whether the batch declares a column of this name: in a table's, a table variable's or a table type's list.
-bool declaredInBatch(const Toks& t, size_t from, size_t to, const QString& name)
-{
-    for (size_t j = from + 1; j + 1 < to; ++j)
-        if (t[j].isName() && sameName(t[j].text, name) && (t[j - 1].isOp("(") || t[j - 1].isOp(",")) &&
-            t[j + 1].isName() && !t[j + 1].is("AS"))
-            return true;
-    return false;
-}
-
 // SQL Server's answer to a JOIN at `k` that no ON follows before its clause ends, which SQLite would run as
 // a cross join (FROM a JOIN b, and FROM a NATURAL JOIN b, where NATURAL is a's alias): the parser stops where
 // it wanted ON. A CROSS JOIN takes none, nor does a join hint (OPTION (HASH JOIN)).
@@ -237,15 +201,8 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
             return errors::syntaxNear(after->text);
         return std::nullopt;
     }
-    if (x.kind == Token::Quoted) {
-        if (hiddenColumnName(x.text) && readsAColumn(t, from, to, k) &&
-            !declaredInBatch(t, from, to, x.text)) {
-            const DatabaseNames* known = databaseNames();
-            if (!(known && known->column && known->column(x.text)))
-                return errors::invalidColumnName(x.text);
-        }
-        return std::nullopt;
-    }
+    if (x.kind == Token::Quoted)
+        return rowNumberName(x) ? unboundRowNumberName(t, from, to, k) : std::nullopt;
     if (x.kind != Token::Word || !spellingWords()[x.wordId])
         return std::nullopt;
     if (x.is("CONFLICT")) {
@@ -344,11 +301,7 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
     } else if (x.is("JOIN")) {
         return joinWithoutOn(t, from, to, k);
     } else if (x.is("ROWID") || x.is("OID") || x.is("_ROWID_")) {
-        if (readsAColumn(t, from, to, k) && !declaredInBatch(t, from, to, x.text)) {
-            const DatabaseNames* known = databaseNames();
-            if (!(known && known->column && known->column(x.text)))
-                return errors::invalidColumnName(x.text);
-        }
+        return unboundRowNumberName(t, from, to, k);
     }
     return std::nullopt;
 }

@@ -387,9 +387,11 @@ std::optional<SqlError> textRefused(const Toks& t, const std::optional<SqlError>
 struct DatabaseNames {
     // a function of the database by its stored name, which a call of a name of more parts may name
     std::function<bool(const QString&)> function;
-    // a column of this name in one of its tables or views, which a name SQLite keeps for its row numbers
-    // (rowid, oid) may then name
-    std::function<bool(const QString&)> column;
+    // whether a table or view of that name (a #table's, a table variable's among the session's) declares a
+    // column of this name: rowid, oid and _rowid_ name a column only where their table declares it
+    std::function<bool(const QString& table, const QString& column)> tableColumn;
+    // set once a translation asked tableColumn: it holds for the schema of that moment only
+    mutable bool boundToSchema = false;
 };
 const DatabaseNames* databaseNames();
 class DatabaseNamesScope {
@@ -402,6 +404,12 @@ public:
 private:
     const DatabaseNames* outer_;
 };
+// Whether the token is rowid, oid or _rowid_, plain or quoted: names SQLite also reads as its row numbers.
+bool rowNumberName(const Token& x);
+// SQL Server's 207 for such a name at k of tokens [from, to) of a script where it reads a column no table in
+// its scope declares; none where a table there declares it, or where the name reads no column
+// (RowNumberNames.cpp).
+std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t to, size_t k);
 // SQL Server's answer to SQLite's own spelling at k of tokens [from, to) of a script (a statement form,
 // clause, operator, type or collation name, a hidden column): none when the token is the server's
 // (EngineSpellings.cpp).
