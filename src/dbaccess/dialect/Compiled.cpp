@@ -79,10 +79,7 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     if (key)
         if (auto shared = shapes_->instantiate(*key, lex))
             return shared;
-    const detail::DatabaseNames known{[this](const QString& name) { return userFunction(name); },
-                                      [this](const QString& table, const QString& column) {
-                                          return tableDeclaresColumn(*this, table, column);
-                                      }};
+    const detail::DatabaseNames known = detail::databaseNamesOf(*this);
     const detail::DatabaseNamesScope knownHere(&known);
     Program translated = translate(lex, tsql, context_.databaseName, order, reading);
     // a call of a function the database does not have yet answers again once it does

@@ -138,7 +138,7 @@ bool Engine::moveKeys(const Step& step)
     };
     if (parkedKeys_ || options_->rowCountLimit > 0 || !step.attach.isEmpty())
         return false;
-    const std::optional<KeyMove> move = (*step.keyMove)();
+    const std::optional<KeyMove> move = (*step.keyMove)(*this);
     if (!move)
         return false;
     QString rows;
@@ -254,8 +254,8 @@ bool Engine::moveKeys(const Step& step)
     const auto unparked = qScopeGuard([&] { parkedKeys_.reset(); });
     // a CHECK of a key column is the new value's to meet, not the parked one's
     ok = ok && exec(QStringLiteral("PRAGMA ignore_check_constraints = ON")) &&
-         exec(QStringLiteral("UPDATE main.%1 SET %2 WHERE rowid IN (SELECT \"tsql_rowid\" FROM temp.%3)")
-                  .arg(quoteIdent(move->table), parks.join(QLatin1String(", ")), moved));
+         exec(QStringLiteral("UPDATE main.%1 SET %2 WHERE %4 IN (SELECT \"tsql_rowid\" FROM temp.%3)")
+                  .arg(quoteIdent(move->table), parks.join(QLatin1String(", ")), moved, move->rowNumber));
     {
         const SqlError keep = error_;
         exec(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
@@ -265,9 +265,9 @@ bool Engine::moveKeys(const Step& step)
     ok = ok && std::all_of(plain.begin(), plain.end(), [&](const QVariantList& trigger) {
              return exec(unparkingTrigger(trigger[1].toString()));
          });
-    QString write = move->head + QStringLiteral(" FROM temp.%1 AS \"tsql_src\" WHERE \"tsql_target\".rowid = "
+    QString write = move->head + QStringLiteral(" FROM temp.%1 AS \"tsql_src\" WHERE \"tsql_target\".%2 = "
                                                 "\"tsql_src\".\"tsql_rowid\"")
-                                     .arg(moved);
+                                     .arg(moved, move->rowNumber);
     if (const QString version = knownRowVersion(step.updates); !version.isEmpty())
         renewRowVersion(version, &write);
     if (ok && !exec(write)) {
@@ -291,8 +291,9 @@ bool Engine::moveKeys(const Step& step)
                     kept << QLatin1String("x.") + quoteIdent(c) + QLatin1String(" IS ") + mine;
                     shared << mine + QLatin1String(" IS ") + theirs;
                 }
-                const QString from = QStringLiteral("FROM temp.%1 AS a JOIN main.%2 AS o ON o.rowid = a.\"tsql_rowid\"")
-                                         .arg(moved, quoteIdent(move->table));
+                const QString from =
+                    QStringLiteral("FROM temp.%1 AS a JOIN main.%2 AS o ON o.%3 = a.\"tsql_rowid\"")
+                        .arg(moved, quoteIdent(move->table), move->rowNumber);
                 std::vector<QVariantList> values;
                 if (!query(QStringLiteral("SELECT %1 %2 WHERE EXISTS (SELECT 1 FROM main.%3 AS x WHERE %4) LIMIT 1")
                                .arg(shown.join(QLatin1String(", ")), from, quoteIdent(move->table),
@@ -300,9 +301,9 @@ bool Engine::moveKeys(const Step& step)
                            {}, &values) ||
                     (values.empty() &&
                      !query(QStringLiteral("SELECT %1 %2 JOIN temp.%3 AS b ON b.\"tsql_rowid\" > a.\"tsql_rowid\" "
-                                           "JOIN main.%4 AS p ON p.rowid = b.\"tsql_rowid\" WHERE %5 LIMIT 1")
+                                           "JOIN main.%4 AS p ON p.%6 = b.\"tsql_rowid\" WHERE %5 LIMIT 1")
                                 .arg(shown.join(QLatin1String(", ")), from, moved, quoteIdent(move->table),
-                                     shared.join(QLatin1String(" AND "))),
+                                     shared.join(QLatin1String(" AND ")), move->rowNumber),
                             {}, &values)))
                     break;
                 if (values.empty())

@@ -153,7 +153,7 @@ struct Step {
     bool continues = false;
     // Sql of an UPDATE: the statement written in parts, asked for only when a key it moves meets one it has
     // not moved yet (KeyMoves.cpp); nothing when its form has none.
-    std::shared_ptr<const std::function<std::optional<KeyMove>()>> keyMove;
+    std::shared_ptr<const std::function<std::optional<KeyMove>(Engine&)>> keyMove;
     // Sql of an INSERT, UPDATE or DELETE: the change run through the view it names, asked for only when SQLite
     // refuses it because its table is one; nothing when it is no view the layer changes through.
     std::shared_ptr<const std::function<std::optional<bool>(Engine&)>> throughView;
@@ -167,6 +167,7 @@ struct KeyMove {
     QString head;
     QString table;       // as stored
     QStringList columns; // as written, without qualifier
+    QString rowNumber = QStringLiteral("rowid"); // the name the table's row number is read by (rowNumberOf)
 };
 
 using Program = std::vector<Step>;

@@ -419,6 +419,8 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
     if (auto known = s.routines.value(key))
         return known;
     SqlError error;
+    const DatabaseNames known = databaseNamesOf(e);
+    const DatabaseNamesScope here(&known);
     std::shared_ptr<const Routine> r =
         parseRoutine(definition, e.context().databaseName, &error, readingOfText(options));
     if (!r) {

@@ -27,7 +27,8 @@ void BodyParser::currentOf(Toks& t)
             (variable ? QLatin1String("@__current_of_v_") + t[j].text.mid(1)
                       : QLatin1String(global ? "@__current_of_g_" : "@__current_of_n_") + t[j].text)
                 .toLower();
-        Toks rowid{word("rowid"), op("=", true), variableToken(bound, true)};
+        const QString table = t[0].is("UPDATE") ? updatedTable(t) : deletedTable(t);
+        Toks rowid{madeToken(Token::Word, rowNumberOf(table), true), op("=", true), variableToken(bound, true)};
         t.erase(t.begin() + long(k) - 1, t.begin() + long(j) + 1);
         t.insert(t.begin() + long(k) - 1, rowid.begin(), rowid.end());
     }
@@ -419,6 +420,7 @@ void BodyParser::keyedQueries(const Toks& t, Stmt& s)
         if (k < end && !t[k].isOp(".") && !t[k - 1].isOp("."))
             break;
     }
+    const QString row = rowNumberOf(table.text);
     if (k < end && t[k].is("AS"))
         ++k;
     if (k < end && t[k].isName())
@@ -428,8 +430,7 @@ void BodyParser::keyedQueries(const Toks& t, Stmt& s)
     auto rowidOf = [&]() {
         Token dot = op(".");
         dot.spaceBefore = false;
-        Token rowid = word("rowid", false);
-        return Toks{table, dot, rowid};
+        return Toks{table, dot, madeToken(Token::Word, row, false)};
     };
     Toks keyed(t.begin(), t.begin() + long(first));
     for (const Token& x : rowidOf())

@@ -240,6 +240,8 @@ std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition,
     }
     const Toks body =
         pseudoTablesOf(Toks(lex.tokens.begin() + long(tr->head.bodyAt), lex.tokens.end()), tr->head.name);
+    const DatabaseNames known = databaseNamesOf(e);
+    const DatabaseNamesScope here(&known);
     tr->body = parseBody(body, 0, definition, currentDb, e.options().dateOrder, {}, tr->head.name, true);
     if (const std::optional<SqlError> refused = textRefused(lex.tokens, tr->body->compileError)) {
         *error = *refused;

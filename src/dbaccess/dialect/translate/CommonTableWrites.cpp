@@ -525,6 +525,7 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
     // WITH ...: each expression's query carries the table's rowid as a last column, the one it reads from
     // another expression passing that one's on
     const QString rowid = QStringLiteral("tsql_rowid");
+    const QString baseRow = rowNumberOf(base.name);
     std::map<size_t, Toks> added; // before the token there
     for (size_t l = 0; l < levels.size(); ++l) {
         const ExpressionLevel& level = levels[l];
@@ -545,7 +546,7 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
         else
             x.push_back(quotedToken(source.alias.isEmpty() ? source.name : source.alias, true));
         x.push_back(op("."));
-        x.push_back(last ? word("rowid", false) : quotedToken(rowid, false));
+        x.push_back(last ? madeToken(Token::Word, baseRow, false) : quotedToken(rowid, false));
         x.push_back(word("AS"));
         x.push_back(quotedToken(rowid, true));
     }
@@ -593,7 +594,7 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
             statement.push_back(op("="));
             copyInto(statement, baseTable, 0, baseTable.size());
             statement.push_back(op("."));
-            statement.push_back(word("rowid", false));
+            statement.push_back(madeToken(Token::Word, baseRow, false));
             if (where != npos) {
                 statement.push_back(word("AND"));
                 statement.push_back(op("(", true));
@@ -608,7 +609,7 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
         copyInto(statement, baseTable, 0, baseTable.size());
     }
     statement.push_back(word("WHERE"));
-    statement.push_back(word("rowid"));
+    statement.push_back(madeToken(Token::Word, baseRow, true));
     statement.push_back(word("IN"));
     statement.push_back(op("(", true));
     copyInto(statement, rows, 0, rows.size());

@@ -541,15 +541,15 @@ bool updateInParts(const Toks& t, const Toks& assigns, const Source& hit, size_t
     }
     out->head = QLatin1String("UPDATE ") + hit.table + QLatin1String(" AS \"tsql_target\" SET ") +
                 sets.join(QLatin1String(", "));
-    out->rows.sql = QLatin1String("SELECT ") + ref + QLatin1String(".rowid AS \"tsql_rowid\", ") +
+    out->rowNumber = rowNumberOf(hit.name);
+    out->rows.sql = QLatin1String("SELECT ") + ref + QLatin1Char('.') + out->rowNumber +
+                    QLatin1String(" AS \"tsql_rowid\", ") +
                     values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd);
     if (where != npos)
         out->rows.sql += QLatin1Char(' ') + sqlText(t, where);
     out->table = hit.name;
     return true;
 }
-
-const QLatin1String kRowsMatched(" WHERE \"tsql_target\".rowid = \"tsql_src\".\"tsql_rowid\"");
 
 } // namespace
 
@@ -589,8 +589,9 @@ QString Translator::update(const Toks& t, Ctx& ctx)
     KeyMove parts;
     if (!updateInParts(t, assigns, sources[size_t(at)], from, fromEnd, where, &parts, ctx))
         return QString();
-    return parts.head + QLatin1String(" FROM (") + parts.rows.sql + QLatin1String(") AS \"tsql_src\"") +
-           kRowsMatched;
+    return parts.head + QLatin1String(" FROM (") + parts.rows.sql +
+           QLatin1String(") AS \"tsql_src\" WHERE \"tsql_target\".") + parts.rowNumber +
+           QLatin1String(" = \"tsql_src\".\"tsql_rowid\"");
 }
 
 // The UPDATE [t] in parts, its target joined to its rows by a FROM clause that holds it (added when it holds
@@ -675,8 +676,9 @@ QString Translator::del(const Toks& t, Ctx& ctx)
         // a table the clause does not hold is joined to it as itself: its rows the clause matches
         const Source* hit = at >= 0 ? &sources[size_t(at)] : nullptr;
         const QString ref = quoteIdent(hit ? (hit->alias.isEmpty() ? hit->name : hit->alias) : target);
-        QString out = QLatin1String("DELETE FROM ") + (hit ? hit->table : targetSql) +
-                      QLatin1String(" WHERE rowid IN (SELECT ") + ref + QLatin1String(".rowid FROM ") +
+        const QString row = rowNumberOf(hit ? hit->name : target);
+        QString out = QLatin1String("DELETE FROM ") + (hit ? hit->table : targetSql) + QLatin1String(" WHERE ") +
+                      row + QLatin1String(" IN (SELECT ") + ref + QLatin1Char('.') + row + QLatin1String(" FROM ") +
                       sqlText(t, from + 1, fromEnd);
         if (where != npos)
             out += QLatin1Char(' ') + sqlText(t, where);

@@ -247,12 +247,22 @@ std::optional<SqlError> readMergeClauses(const Toks& t, MergeReading& r)
     return std::nullopt;
 }
 
+// The name the source's rows read their row numbers by: its table's columns leave it free when it is a table,
+// whose columns they copy.
+QString sourceRowNumber(const Toks& t, const MergeReading& r)
+{
+    size_t named = r.using_ + 1;
+    const QString table = t[named].isName() ? readObject(t, named, nullptr) : QString();
+    return named == r.sourceEnd ? rowNumberOf(table) : QStringLiteral("rowid");
+}
+
 // Writes the statements a read MERGE runs as: its work tables filled, then one statement per clause.
 class MergeWriter {
 public:
     MergeWriter(const Toks& t, size_t body, const MergeReading& r, MergeParts* out)
         : t_(t), body_(body), r_(r), out_(out), sourceRef_(nameToks(r.sourceRef)),
-          targetRef_(nameToks(r.targetRef)), aliased_(!sameName(r.targetRef, out->table))
+          targetRef_(nameToks(r.targetRef)), aliased_(!sameName(r.targetRef, out->table)),
+          targetRow_(rowNumberOf(out->table)), sourceRow_(sourceRowNumber(t, r))
     {
     }
 
@@ -283,9 +293,9 @@ public:
         Toks pairs{word("INSERT", false), word("INTO")};
         appendToks(pairs, tempToks(kPairs));
         pairs.push_back(word("SELECT"));
-        appendToks(pairs, rowidOf(targetRef_));
+        appendToks(pairs, rowidOf(targetRef_, targetRow_));
         pairs.push_back(op(","));
-        appendToks(pairs, rowidOf(sourceRef_));
+        appendToks(pairs, rowidOf(sourceRef_, sourceRow_));
         pairs.push_back(op(","));
         appendToks(pairs, marks(MergeClause::Matched));
         pairs.push_back(word("FROM"));
@@ -305,13 +315,13 @@ public:
         Toks unmatched{word("INSERT", false), word("INTO")};
         appendToks(unmatched, tempToks(kPairs));
         unmatched.push_back(word("SELECT"));
-        appendToks(unmatched, rowidOf(targetRef_));
+        appendToks(unmatched, rowidOf(targetRef_, targetRow_));
         appendToks(unmatched, layerToks(QStringLiteral(", NULL,")));
         appendToks(unmatched, marks(MergeClause::BySource));
         unmatched.push_back(word("FROM"));
         appendToks(unmatched, targetFrom());
         unmatched.push_back(word("WHERE"));
-        appendToks(unmatched, rowidOf(targetRef_));
+        appendToks(unmatched, rowidOf(targetRef_, targetRow_));
         appendToks(unmatched, layerToks(QStringLiteral("NOT IN (SELECT tsql_t FROM")));
         appendToks(unmatched, tempToks(kPairs));
         appendToks(unmatched, layerToks(QStringLiteral(")")));
@@ -329,13 +339,13 @@ public:
         Toks unmatched{word("INSERT", false), word("INTO")};
         appendToks(unmatched, tempToks(kPairs));
         appendToks(unmatched, layerToks(QStringLiteral("SELECT NULL,")));
-        appendToks(unmatched, rowidOf(sourceRef_));
+        appendToks(unmatched, rowidOf(sourceRef_, sourceRow_));
         appendToks(unmatched, layerToks(QStringLiteral(", CASE WHEN")));
         appendCondition(unmatched, *inserting);
         appendToks(unmatched, layerToks(QStringLiteral("THEN 21 ELSE 0 END FROM")));
         appendToks(unmatched, sourceFrom());
         unmatched.push_back(word("WHERE"));
-        appendToks(unmatched, rowidOf(sourceRef_));
+        appendToks(unmatched, rowidOf(sourceRef_, sourceRow_));
         appendToks(unmatched, layerToks(QStringLiteral("NOT IN (SELECT tsql_s FROM")));
         appendToks(unmatched, tempToks(kPairs));
         appendToks(unmatched, layerToks(QStringLiteral("WHERE tsql_s IS NOT NULL)")));
@@ -414,11 +424,11 @@ private:
         return x;
     }
 
-    static Toks rowidOf(const Toks& ref)
+    static Toks rowidOf(const Toks& ref, const QString& row)
     {
         Toks x = ref;
         x.push_back(op("."));
-        x.push_back(word("rowid", false));
+        x.push_back(madeToken(Token::Word, row, false));
         return x;
     }
 
@@ -478,7 +488,7 @@ private:
         s.push_back(word("FROM"));
         appendToks(s, sourceFrom());
         s.push_back(word("WHERE"));
-        appendToks(s, rowidOf(sourceRef_));
+        appendToks(s, rowidOf(sourceRef_, sourceRow_));
         appendToks(s, layerToks(QStringLiteral("IN (SELECT tsql_s FROM")));
         appendToks(s, tempToks(kPairs));
         appendToks(s, layerToks(QStringLiteral("WHERE tsql_c = 21)")));
@@ -504,13 +514,13 @@ private:
         appendToks(s, layerToks(QStringLiteral("AS tsql_m JOIN")));
         appendToks(s, targetFrom());
         s.push_back(word("ON"));
-        appendToks(s, rowidOf(targetRef_));
+        appendToks(s, rowidOf(targetRef_, targetRow_));
         appendToks(s, layerToks(QStringLiteral("= tsql_m.tsql_t")));
         if (c.kind == MergeClause::Matched) {
             s.push_back(word("JOIN"));
             appendToks(s, sourceFrom());
             s.push_back(word("ON"));
-            appendToks(s, rowidOf(sourceRef_));
+            appendToks(s, rowidOf(sourceRef_, sourceRow_));
             appendToks(s, layerToks(QStringLiteral("= tsql_m.tsql_s")));
         }
         s.push_back(word("WHERE"));
@@ -526,6 +536,8 @@ private:
     const Toks sourceRef_;
     const Toks targetRef_;
     const bool aliased_;
+    const QString targetRow_; // the names the target's and the source's row numbers are read by
+    const QString sourceRow_;
 };
 
 } // namespace

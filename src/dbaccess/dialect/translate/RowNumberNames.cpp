@@ -487,6 +487,27 @@ bool rowNumberName(const Token& x)
             x.text.compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0);
 }
 
+QString rowNumberOf(const QString& table)
+{
+    const DatabaseNames* known = databaseNames();
+    if (!known || table.isEmpty())
+        return QStringLiteral("rowid");
+    const QString key = table.toLower();
+    if (const auto kept = known->rowNumbers.constFind(key); kept != known->rowNumbers.constEnd())
+        return *kept;
+    if (!known->tableColumn)
+        return QStringLiteral("rowid");
+    known->boundToSchema = true;
+    QString name = QStringLiteral("rowid");
+    for (const char* free : {"rowid", "_rowid_", "oid"})
+        if (!known->tableColumn(table, QLatin1String(free))) {
+            name = QLatin1String(free);
+            break;
+        }
+    known->rowNumbers.insert(key, name);
+    return name;
+}
+
 std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t to, size_t k)
 {
     if (!readsAColumn(t, from, to, k))

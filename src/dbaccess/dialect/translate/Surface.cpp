@@ -5,7 +5,9 @@
 // Server's answer to the same text, before any of it is translated; the connection's authorizer stops
 // SQLite's functions, virtual tables and row sources again where SQLite prepares.
 
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/errors/Errors.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/TokenForms.h"
@@ -274,6 +276,12 @@ std::optional<SqlError> textRefused(const Toks& t, const std::optional<SqlError>
 const DatabaseNames* databaseNames()
 {
     return knownNames;
+}
+
+DatabaseNames databaseNamesOf(Engine& e)
+{
+    return {[&e](const QString& name) { return e.userFunction(name); },
+            [&e](const QString& table, const QString& column) { return tableDeclaresColumn(e, table, column); }};
 }
 
 DatabaseNamesScope::DatabaseNamesScope(const DatabaseNames* known)

@@ -211,8 +211,12 @@ void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, P
     } else if (f.is("UPDATE")) {
         s.updates = updatedTable(t);
         if (commonTables.isEmpty())
-            s.keyMove = std::make_shared<const std::function<std::optional<KeyMove>()>>(
-                [t]() { return keyMoveOf(t); });
+            s.keyMove = std::make_shared<const std::function<std::optional<KeyMove>(Engine&)>>([t](Engine& e) {
+                // read when it runs: the target's row number by the name its columns leave free then
+                const DatabaseNames known = databaseNamesOf(e);
+                const DatabaseNamesScope here(&known);
+                return keyMoveOf(t);
+            });
     } else if (f.is("DELETE") && commonTables.isEmpty() && findTop(t, 1, t.size(), "OUTPUT") == npos) {
         s.deletes = deletedTable(t); // the one table whose rows it changes
     }
@@ -224,7 +228,13 @@ void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, P
     if (texts && !(texts->places.empty() && texts->ordered.empty())) {
         texts->tokens = t;
         const char kind = f.is("UPDATE") ? 'U' : f.is("INSERT") ? 'I' : 'D';
-        texts->build = [self = tr, kind, commonTables](const Toks& changed) mutable {
+        const DatabaseNames* known = databaseNames();
+        texts->build = [self = tr, kind, commonTables,
+                        rows = known ? known->rowNumbers : QHash<QString, QString>()](const Toks& changed) mutable {
+            // the row numbers read by the names chosen when it was translated
+            DatabaseNames chosen;
+            chosen.rowNumbers = rows;
+            const DatabaseNamesScope here(rows.isEmpty() ? databaseNames() : &chosen);
             Ctx c;
             return commonTables + (kind == 'U'   ? self.update(changed, c)
                                    : kind == 'I' ? self.insert(changed, c)

@@ -12,6 +12,7 @@
 #include "dbaccess/dialect/types/SessionOptions.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <functional>
@@ -392,8 +393,13 @@ struct DatabaseNames {
     std::function<bool(const QString& table, const QString& column)> tableColumn;
     // set once a translation asked tableColumn: it holds for the schema of that moment only
     mutable bool boundToSchema = false;
+    // the names the translation reads tables' row numbers by (rowNumberOf), by table in lower case: a
+    // statement written again when it runs keeps them
+    mutable QHash<QString, QString> rowNumbers;
 };
 const DatabaseNames* databaseNames();
+// What the database of `e` holds, for the translations run within its scope.
+DatabaseNames databaseNamesOf(Engine& e);
 class DatabaseNamesScope {
 public:
     explicit DatabaseNamesScope(const DatabaseNames* known);
@@ -410,6 +416,10 @@ bool rowNumberName(const Token& x);
 // its scope declares; none where a table there declares it, or where the name reads no column
 // (RowNumberNames.cpp).
 std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t to, size_t k);
+// The name the layer reads the row number of `table` by, which no script's name reaches: the first of rowid,
+// _rowid_ and oid the table declares no column of, as the translation's database says (rowid where nothing
+// says).
+QString rowNumberOf(const QString& table);
 // SQL Server's answer to SQLite's own spelling at k of tokens [from, to) of a script (a statement form,
 // clause, operator, type or collation name, a hidden column): none when the token is the server's
 // (EngineSpellings.cpp).

@@ -167,4 +167,32 @@ TEST_F(RowNumberNames, CursorsOverCatalogueViewsRunInProceduresAndTriggers)
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM cuenta")), QStringLiteral("3"));
 }
 
+// The layer reads SQLite's row numbers for its own work (UPDATE and DELETE with FROM, MERGE, writes through a
+// common table expression, cursors): a table whose columns take such names keeps that work right.
+TEST_F(RowNumberNames, TheLayersOwnRowNumbersAreNotATablesColumns)
+{
+    ok(QStringLiteral("CREATE TABLE cola (rowid int NULL, [OID] int NULL, v int NULL)"));
+    ok(QStringLiteral("INSERT cola VALUES (7, 7, 1); INSERT cola VALUES (7, 7, 2); INSERT cola VALUES (7, 7, 3)"));
+    const BatchAnswer batches[] = {
+        {"UPDATE c SET v=c.v+100 FROM cola c JOIN t1 x ON x.a=10 WHERE c.v=2; SELECT SUM(v) FROM cola", "106"},
+        {"delete c from cola c join t1 x on x.a=20 where c.v=3; select count(*) from cola", "2"},
+        {"WITH w AS (SELECT v FROM cola WHERE v>50) UPDATE w SET v=v+1; SELECT SUM(v) FROM cola", "104"},
+        {"MERGE cola AS tg USING (SELECT 1 AS k) AS s ON tg.v=1 WHEN MATCHED THEN UPDATE SET v=5; "
+         "SELECT SUM(v) FROM cola",
+         "108"},
+        {"MERGE INTO cola tg USING t2 s ON tg.v=s.a+4 WHEN MATCHED THEN UPDATE SET tg.v=s.RowID;\n"
+         "SELECT SUM(v) FROM cola",
+         "604"},
+        {"DECLARE @v int\nDECLARE k CURSOR FOR SELECT v FROM cola ORDER BY v FOR UPDATE\nOPEN k\n"
+         "FETCH NEXT FROM k INTO @v\nUPDATE cola SET v=v+10 WHERE CURRENT OF k\nCLOSE k\nDEALLOCATE k\n"
+         "SELECT SUM(v) FROM cola",
+         "614"},
+        {"CREATE PROCEDURE dbo.pUno AS\nDECLARE @v int\nDECLARE k CURSOR LOCAL FOR SELECT v FROM dbo.cola c FOR UPDATE\n"
+         "OPEN k\nFETCH NEXT FROM k INTO @v\nUPDATE dbo.cola SET v=v+1 WHERE CURRENT OF k\nCLOSE k"},
+        {"EXEC dbo.pUno; SELECT SUM(v) FROM cola", "615"},
+        {"SELECT COUNT(*) FROM cola WHERE rowid=7 AND oid=7", "2"},
+    };
+    runBatches(batches);
+}
+
 } // namespace
