@@ -297,6 +297,8 @@ struct Binding {
 
     bool declares(const RowSource& s, size_t at);
     bool derivedDeclares(size_t open);
+    bool selectDeclares(size_t select, size_t close);
+    bool selectedInto(const QString& table);
     bool tableDeclares(const QString& written, size_t at);
 };
 
@@ -335,7 +337,7 @@ bool Binding::tableDeclares(const QString& written, size_t at)
     size_t columns = npos;
     if (const size_t open = commonTable(t, from, at, table, &columns); open != npos)
         return columns != npos ? listHolds(t, columns, name) : derivedDeclares(open);
-    if (definedInBatch(t, from, to, table, name))
+    if (definedInBatch(t, from, to, table, name) || selectedInto(table))
         return true;
     const DatabaseNames* known = databaseNames();
     if (!known || !known->tableColumn)
@@ -361,25 +363,35 @@ bool Binding::declares(const RowSource& s, size_t at)
     return tableDeclares(s.name, at);
 }
 
-// Whether the query at `open` (a derived table's or a common table expression's) has a column `name`: an
-// item of its first select list named so, or a `*` over a source that declares it.
+// Whether the query at `open` (a derived table's or a common table expression's) has a column `name`.
 bool Binding::derivedDeclares(size_t open)
 {
     const size_t close = matchParen(t, open);
-    size_t k = open + 1;
-    if (close == npos || ++depth > 8 || k >= close || !t[k].is("SELECT"))
+    return close != npos && open + 1 < close && t[open + 1].is("SELECT") && selectDeclares(open + 1, close);
+}
+
+// Whether the SELECT at `select` (ending by `close`) has a column `name`: an item of its list named so, or a
+// `*` over a source that declares it.
+bool Binding::selectDeclares(size_t select, size_t close)
+{
+    size_t k = select + 1;
+    if (++depth > 8)
         return false;
-    ++k;
     if (k < close && (t[k].is("DISTINCT") || t[k].is("ALL")))
         ++k;
-    if (k < close && t[k].is("TOP"))
+    if (k + 1 < close && t[k].is("TOP"))
         k += t[k + 1].isOp("(") ? matchParen(t, k + 1) - k + 1 : 2;
     size_t end = k;
     while (end < close && !t[end].is("FROM") && !t[end].is("INTO") && !endsBlockClause(t[end]))
         end = t[end].isOp("(") ? matchParen(t, end) + 1 : end + 1;
+    size_t fromAt = end;
+    if (fromAt < close && t[fromAt].is("INTO")) {
+        ++fromAt;
+        readObject(t, fromAt, nullptr);
+    }
     std::vector<RowSource> inner;
-    if (end < close && t[end].is("FROM"))
-        readRowSources(t, end + 1, close, &inner);
+    if (fromAt < close && t[fromAt].is("FROM"))
+        readRowSources(t, fromAt + 1, close, &inner);
     for (const Range& item : splitCommas(t, k, end)) {
         const auto [a, b] = item;
         if (a >= b)
@@ -392,9 +404,30 @@ bool Binding::derivedDeclares(size_t open)
             const QString qualifier = b - a >= 3 ? t[b - 3].text : QString();
             for (const RowSource& s : inner)
                 if ((qualifier.isEmpty() || sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier)) &&
-                    declares(s, open))
+                    declares(s, select))
                     return true;
         }
+    }
+    return false;
+}
+
+// Whether the batch makes `table` by a SELECT ... INTO whose list has a column `name`.
+bool Binding::selectedInto(const QString& table)
+{
+    for (size_t j = from; j + 1 < to; ++j) {
+        if (!t[j].is("INTO") || !(t[j + 1].isName() || t[j + 1].kind == Token::TempName))
+            continue;
+        size_t k = j + 1;
+        if (!sameName(readObject(t, k, nullptr), table))
+            continue;
+        bool exec = false;
+        const std::vector<size_t> heads = enclosingHeads(t, from, j, &exec);
+        if (heads.empty() || heads.front() == npos || !t[heads.front()].is("SELECT"))
+            continue;
+        const size_t open = openingParen(t, from, heads.front());
+        const size_t close = open == npos ? to : matchParen(t, open);
+        if (close != npos && selectDeclares(heads.front(), close))
+            return true;
     }
     return false;
 }

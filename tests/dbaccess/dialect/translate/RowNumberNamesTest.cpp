@@ -52,6 +52,7 @@ TEST_F(RowNumberNames, ANameNoTableInScopeDeclaresIsInvalidWhereverItStands)
         "CREATE TABLE #h (rowid int); SELECT rowid FROM t1",
         "DECLARE @v TABLE (oid int); SELECT oid FROM t1",
         "SELECT a FROM (SELECT a FROM t2) d WHERE d.RowID=501",
+        "SELECT a INTO #u FROM t2; SELECT rowid FROM #u",
         "WITH c AS (SELECT a FROM t1) SELECT rowid FROM c",
         "SELECT\n  rowid -- a comment\nFROM [dbo].[t1]",
         "SELECT 1 WHERE rowid=1",
@@ -87,6 +88,8 @@ TEST_F(RowNumberNames, ATableThatDeclaresTheNameHasItInEveryStatementForm)
         {"INSERT INTO t2 (rowid, a) VALUES (700, 7); SELECT a FROM t2 WHERE rowid=700", "7"},
         {"DECLARE @s nvarchar(100) = N'SELECT rowid FROM t2 WHERE a=7'; EXEC(@s)", "700"},
         {"DECLARE @n int; SELECT @n=RowID FROM t2 WHERE a=7; SELECT @n", "700"},
+        {"SELECT RowID, a INTO #r FROM t2; SELECT MAX(rowid) FROM #r", "700"},
+        {"select * into #s from dbo.t2 where a>7; select max(s.rowid) from #s s", "501"},
     };
     runBatches(batches);
 }
