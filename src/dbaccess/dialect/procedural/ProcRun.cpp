@@ -479,12 +479,16 @@ Flow Interpreter::executeSql(const Stmt& s)
         }
         readAsSession(lex.tokens, text, reading);
         r->reading = reading;
+        const DatabaseNames known = databaseNamesOf(e_);
+        const DatabaseNamesScope here(&known);
         r->body =
             parseBody(lex.tokens, 0, text, e_.context().databaseName, e_.options().dateOrder, r->parameters);
         if (const std::optional<SqlError> refused = detail::textRefused(lex.tokens, r->body->compileError))
             return failed(*refused);
         routine = r;
-        s_.dynamicTexts.insert(key, routine);
+        // a name bound to the columns the tables have now is bound again each time
+        if (!known.boundToSchema)
+            s_.dynamicTexts.insert(key, routine);
     }
     QVariant returned;
     return callRoutine(e_, *routine, rest, values, &f_, &returned, 3);

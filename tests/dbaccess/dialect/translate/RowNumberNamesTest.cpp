@@ -59,6 +59,7 @@ TEST_F(RowNumberNames, ANameNoTableInScopeDeclaresIsInvalidWhereverItStands)
         "IF EXISTS (SELECT 1 FROM t1 WHERE rowid=1) PRINT 'x'",
         "DECLARE @n int; SELECT @n = rowid FROM t1",
         "DECLARE @s nvarchar(100) = N'SELECT rowid FROM t1'; EXEC(@s)",
+        "EXEC sp_executesql N'SELECT oid FROM t1 WHERE a=@a', N'@a int', @a=10",
     };
     for (const char* text : texts) {
         const auto r = tsql_->execute(QString::fromUtf8(text));
@@ -88,6 +89,7 @@ TEST_F(RowNumberNames, ATableThatDeclaresTheNameHasItInEveryStatementForm)
         {"INSERT INTO t2 (rowid, a) VALUES (700, 7); SELECT a FROM t2 WHERE rowid=700", "7"},
         {"DECLARE @s nvarchar(100) = N'SELECT rowid FROM t2 WHERE a=7'; EXEC(@s)", "700"},
         {"DECLARE @n int; SELECT @n=RowID FROM t2 WHERE a=7; SELECT @n", "700"},
+        {"EXEC sp_executesql N'SELECT rowid FROM t2 WHERE a=@a', N'@a int', @a=7", "700"},
         {"SELECT RowID, a INTO #r FROM t2; SELECT MAX(rowid) FROM #r", "700"},
         {"select * into #s from dbo.t2 where a>7; select max(s.rowid) from #s s", "501"},
     };
