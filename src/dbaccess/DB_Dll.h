@@ -199,6 +199,8 @@ public:
     // log (one line each: table, column, key or rowid, value) so that the operator can mend it in the
     // console.
     QStringList reportUpgradeLeftovers();
+    // What it changed, counted per column, written to the error log the same way.
+    QStringList reportUpgradeChanges();
 
 private:
     friend struct DbDllProbe;

@@ -48,14 +48,31 @@ int DB_Dll::TratamientoErrores(const ado::Error& CodErr, std::optional<int> Boto
     return answer;
 }
 
+namespace {
+
+void logUpgradeLines(const QString& path, const QStringList& lines)
+{
+    for (const QString& l : lines)
+        appendErrorLogLine(
+            path, errorLogLine(QDateTime::currentDateTime(), QStringLiteral("earlier build upgrade"), l, 0));
+}
+
+} // namespace
+
 QStringList DB_Dll::reportUpgradeLeftovers()
 {
     const dialect::SqliteTsql* tsql = gCnn.tsql();
     const QStringList leftovers = tsql ? tsql->upgradeLeftovers() : QStringList();
-    for (const QString& l : leftovers)
-        appendErrorLogLine(errorLogPath(), errorLogLine(QDateTime::currentDateTime(),
-                                                        QStringLiteral("earlier build upgrade"), l, 0));
+    logUpgradeLines(errorLogPath(), leftovers);
     return leftovers;
+}
+
+QStringList DB_Dll::reportUpgradeChanges()
+{
+    const dialect::SqliteTsql* tsql = gCnn.tsql();
+    const QStringList changes = tsql ? tsql->upgradeChanges() : QStringList();
+    logUpgradeLines(errorLogPath(), changes);
+    return changes;
 }
 
 void DB_Dll::logTruncation(const ado::Error& error)

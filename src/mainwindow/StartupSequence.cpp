@@ -197,18 +197,22 @@ void StartupSequence::prepareEmbeddedDatabase()
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     if (!db.gCnn.isEmbedded())
         return;
+    const QStringList changes = db.reportUpgradeChanges();
+    for (const QString& l : changes)
+        log(QStringLiteral("start-up: changed by the upgrade of an earlier build: ") + l);
     const QStringList leftovers = db.reportUpgradeLeftovers();
     for (const QString& l : leftovers)
         log(QStringLiteral("start-up: left by the upgrade of an earlier build for the operator to mend: ") + l);
     // Also where the run's other errors go, which is the log the operator reads.
-    const QString runErrors = leftovers.isEmpty() ? QString() : ModGlobal::ArchivoLogErrores(session_);
+    const QStringList lines = changes + leftovers;
+    const QString runErrors = lines.isEmpty() ? QString() : ModGlobal::ArchivoLogErrores(session_);
     if (!runErrors.isEmpty() && runErrors != db.errorLogPath()) {
-        for (const QString& l : leftovers)
+        for (const QString& l : lines)
             dbaccess::appendErrorLogLine(
                 runErrors, dbaccess::errorLogLine(QDateTime::currentDateTime(),
                                                   QStringLiteral("earlier build upgrade"), l, 0));
-        log(QStringLiteral("start-up: the values left are listed in ") + runErrors + QStringLiteral(" and ") +
-            db.errorLogPath());
+        log(QStringLiteral("start-up: what the upgrade changed and left is listed in ") + runErrors +
+            QStringLiteral(" and ") + db.errorLogPath());
     }
     const std::tuple<const char*, QString, QString> objects[] = {
         {"table", QStringLiteral("TA_CONFIGURACION"), kConfigurationTable},

@@ -127,15 +127,17 @@ TEST_F(StartupTest, AnEarlierBuildsDatabaseBusyPastTheWaitStopsTheRunUnwrittenAn
     QFile runErrorLog(ModGlobal::ArchivoLogErrores(session));
     ASSERT_TRUE(runErrorLog.open(QIODevice::ReadOnly)) << runErrorLog.fileName().toStdString();
     const QString runLogged = QString::fromLatin1(runErrorLog.readAll());
+    // What it changed is counted by column there too.
     for (const char* leftover :
-         {"MV_FECHAS.Fecha (ID=1): '05/01/2003'", "MV_FECHAS.Num (ID=3): '2958465.9999999'"}) {
+         {"MV_FECHAS.Fecha (ID=1): '05/01/2003'", "MV_FECHAS.Num (ID=3): '2958465.9999999'",
+          "MV_FECHAS.Num: 3 values brought to the column's stored form"}) {
         EXPECT_TRUE(runLog.contains(QLatin1String(leftover))) << runLog.toStdString();
         EXPECT_TRUE(logged.contains(QLatin1String(leftover))) << logged.toStdString();
         EXPECT_TRUE(runLogged.contains(QLatin1String(leftover))) << runLogged.toStdString();
     }
     db.gCnn.Close();
     db.gOpenFlag = false;
-    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 12);
+    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 13);
 }
 
 TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLoggedAndKept)

@@ -50,6 +50,11 @@ QStringList SqliteTsql::upgradeLeftovers() const
     return engine_->upgradeLeftovers();
 }
 
+QStringList SqliteTsql::upgradeChanges() const
+{
+    return engine_->upgradeChanges();
+}
+
 SqliteTsql::Result SqliteTsql::execute(const QString& tsql)
 {
     return engine_->execute(tsql);

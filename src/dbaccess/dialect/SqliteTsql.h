@@ -117,6 +117,9 @@ public:
     // What bringing a database of an earlier build up to date left as it was, for the operator to mend (one
     // line each: database, table, column, key or rowid, value and why); empty when nothing was left.
     QStringList upgradeLeftovers() const;
+    // What it changed, counted per column (one line each: database, table, column and how many values took
+    // their column's stored form); empty when nothing changed.
+    QStringList upgradeChanges() const;
     // The main schema's generation: it moves whenever the schema may have changed (SchemaWatch).
     quint64 schemaGeneration();
     // USE name (Engine::useDatabase): true for the connection's own database, else false with the error.

@@ -84,6 +84,8 @@ public:
     // What the upgrade of a database of an earlier build (upgradeStoredForms) left as it was, one line each:
     // database, table, column, key or rowid, value and why.
     QStringList& upgradeLeftovers() { return upgradeLeftovers_; }
+    // What it changed, one line each: database, table, column and how many values took their stored form.
+    QStringList& upgradeChanges() { return upgradeChanges_; }
 
     // For natives ---------------------------------------------------------------------------
     sqlite3* handle() const { return h_; }
@@ -569,6 +571,7 @@ private:
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> sequenceProbe_{nullptr, nullptr}; // kSequenceQuery
     bool catalogViewsMade_ = false;
     QStringList upgradeLeftovers_;
+    QStringList upgradeChanges_;
     // The statements of the running batch compiled before it began, by step; each is finalized once run.
     using KeptStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
     KeptStatement withParameters(const QString& sql);

@@ -108,8 +108,8 @@ bool recordsTable(const char* table)
 {
     if (!table || table[0] != '_')
         return false;
-    for (const char* name :
-         {"_tsql_modules", "_tsql_object_texts", "_tsql_types", "_tsql_schemas", "_tsql_trigger_bodies"})
+    for (const char* name : {"_tsql_modules", "_tsql_object_texts", "_tsql_types", "_tsql_schemas",
+                             "_tsql_trigger_bodies", "_tsql_pending_dates"})
         if (sqlite3_stricmp(table, name) == 0)
             return true;
     return false;

@@ -434,7 +434,7 @@ void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v)
         n >= 10000101 && n <= 99991231 && storedDate(QString::number(n), declared, DateOrder::Dmy, &stored);
     const bool converted =
         yyyymmdd || (type == SQLITE_INTEGER || type == SQLITE_FLOAT
-                         ? numberAsDate(sqlite3_value_double(v[0]), declared, &stored)
+                         ? earlierNumberDate(sqlite3_value_double(v[0]), declared, &stored)
                          : type == SQLITE_TEXT && earlierStoredDate(argText(v[0]), declared, &stored));
     if (argc > 2)
         return converted ? sqlite3_result_int(ctx, 1) : sqlite3_result_null(ctx);

@@ -87,8 +87,12 @@ bool storedDate(const QString& text, const QString& declared, DateOrder order, Q
 // outside the type's range.
 bool numberAsDate(double days, const QString& declared, QString* stored);
 // What an earlier build left in a date column (an ISO text it read year-month-day, or a text as written),
-// as the column stores it; false when it names no date in the type's range.
+// as the column stores it without moving it to another day: a moment whose rounding would reach the next
+// day is its own day's last (23:59:59.997; a smalldatetime 23:59). False when it names no date in the
+// type's range.
 bool earlierStoredDate(const QString& text, const QString& declared, QString* stored);
+// The same for a number of days since 1900-01-01 an earlier build left in a date column.
+bool earlierNumberDate(double days, const QString& declared, QString* stored);
 // The same for the bytes of an ISO moment's text with no blanks around it, in a column of the kind (dateKind
 // of its declared type), read without a QDateTime: its stored form written to `out` (23 bytes at most) and
 // its length; 0 when the text is left to earlierStoredDate (another form, or a moment the column rounds or

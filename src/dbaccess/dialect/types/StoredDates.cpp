@@ -156,6 +156,26 @@ bool numberAsDate(double days, const QString& declared, QString* stored)
 
 namespace {
 
+// An earlier build's moment as a column of the kind keeps it without leaving its day: where the rounding
+// would reach the next day (a year's, a month's last moment), the day's last tick.
+bool earlierMomentText(const QDateTime& dt, DateKind kind, QString* text)
+{
+    if (dt.isValid() && roundedTo(dt, kind).date() != dt.date())
+        return momentText(
+            QDateTime(dt.date(), kind == DateKind::SmallDateTime ? QTime(23, 59) : QTime(23, 59, 59, 997)),
+            kind, text);
+    return momentText(dt, kind, text);
+}
+
+} // namespace
+
+bool earlierNumberDate(double days, const QString& declared, QString* stored)
+{
+    return earlierMomentText(dayNumber(days), columnKind(declared), stored);
+}
+
+namespace {
+
 // The ISO text of a moment an earlier build wrote (yyyy-mm-dd, with hh:mm:ss and .fff after a blank or a T),
 // read without a QDateTime: the upgrade of a file meets it in nearly every date of every row. Only a moment
 // the kind keeps as it is (within its range, no rounding) is read here; 0 leaves the text to the full
@@ -249,7 +269,7 @@ bool earlierStoredDate(const QString& text, const QString& declared, QString* st
     const bool iso = s.size() >= 8 && s[4] == u'-' && s[0].isDigit() && s[3].isDigit();
     const QDateTime dt = iso ? readDateText(s, DateKind::DateTime2, DateOrder::Ymd, dateNames(u"us_english"))
                              : literalDate(text, kind, DateOrder::Dmy, QString());
-    return momentText(dt, kind, stored);
+    return earlierMomentText(dt, kind, stored);
 }
 
 bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,

@@ -52,7 +52,14 @@ namespace {
 //     stored as read). Their defaults that read the clock read it as the column keeps it.
 // 12: the triggers SQLite runs itself mark where their body begins and ends, so that a statement failing in
 //     one is told from one failing in its own rows.
-constexpr int kStoredFormsLevel = 12;
+// 13: a date keeps its day: a moment whose rounding to its type would reach the next day (a year's, a month's
+//     last moment) is its day's last tick, 23:59:59.997 (a smalldatetime 23:59), and a date column's value
+//     that names no date is listed. The date columns whose values were left are kept in _tsql_pending_dates
+//     and tried again at every open until none is left.
+constexpr int kStoredFormsLevel = 13;
+
+// The date columns an upgrade left values in, tried again at each open.
+constexpr const char* kPendingDates = "_tsql_pending_dates";
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -67,6 +74,23 @@ struct TableColumn {
 struct TableColumns {
     QString table;
     std::vector<TableColumn> columns;
+};
+
+// What an upgrade changed and left: one line each, without the database's name; the date columns it left
+// values in, to be tried again at the next open.
+struct UpgradeReport {
+    QStringList changed;
+    QStringList left;
+    std::vector<std::pair<QString, QString>> pendingDates;
+
+    // Both lists to the engine's, under the database's name.
+    void to(Engine& e, const QString& database) const
+    {
+        for (const QString& l : changed)
+            e.upgradeChanges().append(QStringLiteral("%1: %2").arg(database, l));
+        for (const QString& l : left)
+            e.upgradeLeftovers().append(QStringLiteral("%1: %2").arg(database, l));
+    }
 };
 
 // Every table of the file but SQLite's own, with its columns: one read of the schema serves every level.
@@ -146,7 +170,7 @@ bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<TableC
         if (t[value].kind == Token::Number) {
             bool ok = false;
             const double days = (sign && t[k].isOp("-") ? -1 : 1) * t[value].text.toDouble(&ok);
-            if (!ok || !numberAsDate(days, column->declared, &stored))
+            if (!ok || !earlierNumberDate(days, column->declared, &stored))
                 continue;
         } else if (t[value].kind == Token::String) {
             if (!earlierStoredDate(t[value].text, column->declared, &stored) || stored == t[value].text)
@@ -216,11 +240,11 @@ bool isUniqueKeyError(const SqlError& error)
 
 // What the levels below `at` change in one table's rows and stored text, with one read of its rows for all
 // of them (and one statement for its dates). The rows are the same rows: the table's triggers are set aside
-// while they are written.
+// while they are written. What it changes is counted by column, what it leaves listed in `report`.
 class TableUpgrade {
 public:
-    TableUpgrade(Engine& e, const TableColumns& t, int at, QStringList* leftovers)
-        : e_(e), table_(t.table), leftovers_(leftovers)
+    TableUpgrade(Engine& e, const TableColumns& t, int at, UpgradeReport* report)
+        : e_(e), table_(t.table), report_(report), at_(at)
     {
         for (const TableColumn& c : t.columns) {
             const ColumnForm form = columnForm(c.declared);
@@ -233,10 +257,9 @@ public:
                 checked_.push_back(std::move(k));
             };
             if (isDateType(c.declared) &&
-                (at < 3 || (at < 11 && dateKind(c.declared) != DateKind::DateTime2))) {
+                (at < 3 || (at < 13 && dateKind(c.declared) != DateKind::DateTime2))) {
                 dates_.push_back(c);
-                if (at < 3)
-                    look(Check::NoDate);
+                look(Check::NoDate);
             }
             if (at < 5 && form.kind == ColumnForm::Exact)
                 look(Check::Amount);
@@ -273,10 +296,12 @@ public:
             if (!storedTableSql(e_, table_, &sql) || !tokensAsSqlite(sql, tokenize(sql)))
                 collated.clear();
         }
-        if (dates_.empty() && collated.isEmpty())
+        // the defaults of date columns took their forms by level 11
+        const std::vector<TableColumn> dates = at_ < 11 ? dates_ : std::vector<TableColumn>();
+        if (dates.empty() && collated.isEmpty())
             return std::nullopt;
         return TableEdit{table_,
-                         [dates = dates_, collated](QString& sql, const LexResult& lr) {
+                         [dates, collated](QString& sql, const LexResult& lr) {
                              return datesInDefaults(sql, lr, dates) &&
                                     (collated.isEmpty() || collateColumns(sql, tokenize(sql), collated));
                          },
@@ -307,13 +332,33 @@ private:
 
     QString from() const { return QLatin1String(" FROM main.") + quoteIdent(table_); }
 
-    // The date columns in their stored forms, in one statement. A value that would meet another row's under
-    // a unique index once converted is left as it was and listed.
+    // `n` values of a column brought to its stored form.
+    void counted(const QString& column, qint64 n)
+    {
+        if (n > 0)
+            report_->changed << QStringLiteral("%1.%2: %3 %4 brought to the column's stored form")
+                                    .arg(table_, column)
+                                    .arg(n)
+                                    .arg(QLatin1String(n == 1 ? "value" : "values"));
+    }
+
+    // A date column that holds a value the upgrade left, to be tried again at the next open.
+    void pendingDate(const QString& column)
+    {
+        const std::pair<QString, QString> p{table_, column};
+        if (std::find(report_->pendingDates.begin(), report_->pendingDates.end(), p) ==
+            report_->pendingDates.end())
+            report_->pendingDates.push_back(p);
+    }
+
+    // The date columns in their stored forms, in one statement, each column's changes counted first. A value
+    // that would meet another row's under a unique index once converted is left as it was and listed.
     bool upgradeDates()
     {
         QStringList sets;
         QStringList changed;
         QStringList names;
+        QStringList sums;
         for (const TableColumn& c : dates_) {
             const QString col = quoteIdent(c.name);
             const QString value =
@@ -321,17 +366,35 @@ private:
             sets << col + QLatin1String(" = ") + value;
             changed << QStringLiteral("(%1 IS NOT NULL AND %2 IS NOT %1)").arg(col, value);
             names << col;
+            sums << QStringLiteral("total(%1)").arg(changed.back());
         }
         const QString anyChanged = QLatin1Char('(') + changed.join(QLatin1String(" OR ")) + QLatin1Char(')');
-        QVariant any;
-        if (!e_.value(QLatin1String("SELECT 1") + from() + QLatin1String(" WHERE ") + anyChanged +
-                          QLatin1String(" LIMIT 1"),
-                      {}, &any))
+        std::vector<QVariantList> counts;
+        if (!e_.query(QLatin1String("SELECT count(*), ") + sums.join(QLatin1String(", ")) + from() +
+                          QLatin1String(" WHERE ") + anyChanged,
+                      {}, &counts))
             return false;
-        if (!any.isValid())
+        if (counts.empty() || counts[0][0].toLongLong() == 0)
             return true;
         if (!writing())
             return false;
+        std::vector<QStringList> listed(dates_.size());
+        if (!writeDates(sets, changed, names, anyChanged, &listed))
+            return false;
+        for (size_t i = 0; i < dates_.size(); ++i) {
+            counted(dates_[i].name, counts[0][int(i) + 1].toLongLong() - listed[i].size());
+            if (!listed[i].isEmpty())
+                pendingDate(dates_[i].name);
+            report_->left << listed[i];
+        }
+        return true;
+    }
+
+    // The UPDATE of the date columns; where a unique index refuses it, each row alone, and in a row that
+    // cannot take them all each of its columns alone: what still cannot is listed by column in `listed`.
+    bool writeDates(const QStringList& sets, const QStringList& changed, const QStringList& names,
+                    const QString& anyChanged, std::vector<QStringList>* listed)
+    {
         const QString update = QStringLiteral("UPDATE main.%1 SET ").arg(quoteIdent(table_));
         const QString all = sets.join(QLatin1String(", "));
         Savepoint whole(e_);
@@ -339,13 +402,11 @@ private:
             return true;
         if (!isUniqueKeyError(e_.lastError()))
             return false;
-        // Each row alone, and in a row that cannot take them all, each of its columns alone.
         std::vector<QVariantList> rows;
         if (!e_.query(QLatin1String("SELECT rowid, ") + names.join(QLatin1String(", ")) + from() +
                           QLatin1String(" WHERE ") + anyChanged,
                       {}, &rows))
             return false;
-        std::vector<QStringList> listed(dates_.size());
         for (const QVariantList& row : rows) {
             const QString byRow = QStringLiteral(" WHERE rowid = %1 AND ").arg(row[0].toLongLong());
             Savepoint one(e_);
@@ -359,12 +420,10 @@ private:
                     continue;
                 if (!isUniqueKeyError(e_.lastError()))
                     return false;
-                listed[size_t(i)] << leftover(e_, table_, dates_[size_t(i)].name, row[0], row[int(i) + 1],
-                                              "another row holds the same date under a unique index");
+                (*listed)[size_t(i)] << leftover(e_, table_, dates_[size_t(i)].name, row[0], row[int(i) + 1],
+                                                 "another row holds the same date under a unique index");
             }
         }
-        for (const QStringList& l : listed)
-            *leftovers_ << l;
         return true;
     }
 
@@ -428,8 +487,11 @@ private:
                 if (!checkColumn(checked_[i], rows, 1 + int(i - first)))
                     return false;
         }
-        for (const Checked& c : checked_)
-            *leftovers_ << c.listed;
+        for (const Checked& c : checked_) {
+            if (c.check == Check::NoDate && !c.listed.isEmpty())
+                pendingDate(c.name);
+            report_->left << c.listed;
+        }
         return true;
     }
 
@@ -526,13 +588,17 @@ private:
         {
             Savepoint all(e_);
             bool ok = true;
+            qint64 made = 0;
             for (size_t i = 0; ok && i < changes.size(); ++i)
-                ok = changes[i].value.isNull() || run(changes[i]);
-            if (all.end(ok))
+                ok = changes[i].value.isNull() || (run(changes[i]) && ++made);
+            if (all.end(ok)) {
+                counted(c.name, made);
                 return listNoGuids(c, changes, at);
+            }
             if (!isUniqueKeyError(e_.lastError()))
                 return false;
         }
+        qint64 made = 0;
         for (const Change& ch : changes) {
             if (ch.value.isNull()) {
                 c.listed << leftover(e_, table_, c.name, ch.row->at(0), ch.row->at(at),
@@ -540,13 +606,16 @@ private:
                 continue;
             }
             Savepoint one(e_);
-            if (one.end(run(ch)))
+            if (one.end(run(ch))) {
+                ++made;
                 continue;
+            }
             if (!isUniqueKeyError(e_.lastError()))
                 return false;
             c.listed << leftover(e_, table_, c.name, ch.row->at(0), ch.row->at(at), why);
             c.whole = false;
         }
+        counted(c.name, made);
         return true;
     }
 
@@ -561,30 +630,93 @@ private:
 
     Engine& e_;
     QString table_;
-    QStringList* leftovers_;
+    UpgradeReport* report_;
+    int at_;
     std::vector<TableColumn> dates_;
     std::vector<Checked> checked_;
     std::vector<SavedTrigger> saved_;
     bool suspended_ = false;
 };
 
+// The date columns `report` says values were left in, kept for the next open: the table holds them only
+// while there are some.
+bool keepPendingDates(Engine& e, const UpgradeReport& report)
+{
+    const QString table = QLatin1String("main.") + QLatin1String(kPendingDates);
+    if (!e.exec(QLatin1String("DROP TABLE IF EXISTS ") + table))
+        return false;
+    if (report.pendingDates.empty())
+        return true;
+    if (!e.exec(
+            QStringLiteral("CREATE TABLE %1 (tbl TEXT NOT NULL, col TEXT NOT NULL, PRIMARY KEY (tbl, col)) "
+                           "WITHOUT ROWID")
+                .arg(table)))
+        return false;
+    QVariant none;
+    for (const auto& [t, c] : report.pendingDates)
+        if (!e.value(QStringLiteral("INSERT INTO %1 (tbl, col) VALUES (?1, ?2)").arg(table), {t, c}, &none))
+            return false;
+    return true;
+}
+
 // Every table's rows once for all the levels below `at`; then one edit of the stored texts for all tables.
-bool upgradeRows(Engine& e, int at, QStringList* leftovers)
+bool upgradeRows(Engine& e, int at, UpgradeReport* report)
 {
     std::vector<TableColumns> tables;
     if (!listTables(e, &tables))
         return false;
     std::vector<TableEdit> edits;
     for (const TableColumns& t : tables) {
-        TableUpgrade upgrade(e, t, at, leftovers);
+        TableUpgrade upgrade(e, t, at, report);
         if (!upgrade.run())
             return false;
         if (std::optional<TableEdit> edit = upgrade.edit())
             edits.push_back(std::move(*edit));
     }
-    return patchTables(e, edits, TableRows::AsTheyAre);
+    return patchTables(e, edits, TableRows::AsTheyAre) && keepPendingDates(e, *report);
 }
 
+// The date columns an upgrade left values in: tried again at every open, each value taking its column's
+// stored form once its row allows it (the row that held its date under a unique index mended, a number
+// that names no date written again); what is still left is listed again. Only a file that has such columns
+// is read. A file that cannot be written now is tried again at the next open.
+void mendPendingDates(Engine& e, const QString& database)
+{
+    std::vector<QVariantList> rows;
+    QVariant pending;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
+                 {QLatin1String(kPendingDates)}, &pending) ||
+        !pending.isValid() || !e.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        e.fail(SqlError{});
+        return;
+    }
+    // a column dropped or no longer of a date type since is no longer pending
+    std::vector<TableColumns> tables;
+    bool ok = e.query(QStringLiteral("SELECT p.tbl, c.name, c.type FROM main.%1 p, pragma_table_info(p.tbl, "
+                                     "'main') c WHERE c.name = p.col COLLATE NOCASE ORDER BY p.tbl")
+                          .arg(QLatin1String(kPendingDates)),
+                      {}, &rows);
+    for (const QVariantList& r : rows) {
+        if (!isDateType(r[2].toString()))
+            continue;
+        if (tables.empty() || tables.back().table != r[0].toString())
+            tables.push_back({r[0].toString(), {}});
+        tables.back().columns.push_back({r[1].toString(), r[2].toString()});
+    }
+    UpgradeReport report;
+    for (size_t i = 0; ok && i < tables.size(); ++i) {
+        // their date columns alone, through every level's look at dates
+        TableUpgrade upgrade(e, tables[i], 0, &report);
+        ok = upgrade.run();
+    }
+    if (!ok || !keepPendingDates(e, report) || !e.exec(QStringLiteral("COMMIT"))) {
+        e.exec(QStringLiteral("ROLLBACK"));
+        e.fail(SqlError{});
+        return;
+    }
+    report.to(e, database);
+    e.fail(SqlError{});
+}
 
 // The uniqueidentifier columns an upgrade left comparing as before (another row held a value's form under a
 // unique index, or a value was none): tried again at every open, and made to compare as the others once
@@ -617,11 +749,11 @@ void mendDeferredGuids(Engine& e, const QString& database)
         e.fail(SqlError{});
         return;
     }
-    QStringList leftovers;
+    UpgradeReport report;
     std::vector<TableEdit> edits;
     bool ok = true;
     for (size_t i = 0; ok && i < deferred.size(); ++i) {
-        TableUpgrade upgrade(e, deferred[i], 6, &leftovers);
+        TableUpgrade upgrade(e, deferred[i], 6, &report);
         ok = upgrade.run();
         if (std::optional<TableEdit> edit = upgrade.edit(); ok && edit)
             edits.push_back(std::move(*edit));
@@ -633,8 +765,7 @@ void mendDeferredGuids(Engine& e, const QString& database)
         e.fail(SqlError{});
         return;
     }
-    for (const QString& l : std::as_const(leftovers))
-        e.upgradeLeftovers().append(QStringLiteral("%1: %2").arg(database, l));
+    report.to(e, database);
 }
 
 } // namespace
@@ -648,6 +779,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     if (level.toInt() >= kStoredFormsLevel) {
         mendDeferredGuids(e, database);
         mendNullKeys(e, database);
+        mendPendingDates(e, database);
         return true;
     }
     // The write lock is taken first, waiting as the connection waits: an earlier build's indexes must not be
@@ -655,13 +787,13 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     if (!e.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return e.fail(errors::databaseNotUpgraded(database, e.lastError().description));
     // Indexes built under the earlier order would no longer be found in order.
-    QStringList leftovers;
+    UpgradeReport report;
     const int at = level.toInt();
     const bool ok = (at >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
-                    (at >= 11 || upgradeRows(e, at, &leftovers)) && (at >= 3 || upgradeTriggerBodies(e)) &&
+                    (at >= 13 || upgradeRows(e, at, &report)) && (at >= 3 || upgradeTriggerBodies(e)) &&
                     (at >= 4 || (markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
                     (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && doubleQuotedTexts(e) &&
-                    (at >= 10 || orderGuids(e)) && (at >= 9 || upgradeNullKeys(e, &leftovers)) &&
+                    (at >= 10 || orderGuids(e)) && (at >= 9 || upgradeNullKeys(e, &report.left)) &&
                     (at >= 12 || markNativeTriggerBodies(e)) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
@@ -669,11 +801,9 @@ bool upgradeStoredForms(Engine& e, const QString& database)
         e.exec(QStringLiteral("ROLLBACK"));
         return e.fail(errors::databaseNotUpgraded(database, keep.description));
     }
-    for (const QString& l : std::as_const(leftovers))
-        e.upgradeLeftovers().append(QStringLiteral("%1: %2").arg(database, l));
+    report.to(e, database);
     return true;
 }
-
 
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database)
 {
@@ -706,6 +836,7 @@ bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database
         context.databaseName = database;
         Engine own(QSqlDatabase(), context, h);
         ok = own.install(&error);
+        e.upgradeChanges().append(own.upgradeChanges());
         e.upgradeLeftovers().append(own.upgradeLeftovers());
     }
     close();

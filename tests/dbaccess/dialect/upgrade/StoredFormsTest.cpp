@@ -253,14 +253,14 @@ TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
     sqlite3_finalize(st);
     ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 12);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 13);
     sqlite3_finalize(st);
     close();
     open(QStringLiteral("EMPRESA"));
 }
 
 // The ISO texts earlier builds wrote in date columns, as each kind of column keeps them: on the grid of its
-// kind, rounded, or left and listed when they name no date of its range.
+// kind, rounded within their day, or left and listed when they name no date of its range.
 TEST_F(StoredForms, EarlierIsoTextsTakeEachDateKindsOneForm)
 {
     const QString file = dir_.file(QStringLiteral("ISO.sqlite"));
@@ -304,7 +304,7 @@ TEST_F(StoredForms, EarlierIsoTextsTakeEachDateKindsOneForm)
                      "1700-01-02 00:00:00.000|1700-01-02 00:00:00.000|1700-01-02|1700-01-02T00:00:00.000",
                      "2004-02-30 00:00:00.000|2004-02-30 00:00:00.000|2004-02-30 00:00:00.000|2004-02-30 "
                      "00:00:00.000",
-                     "2079-06-06T23:59:40.000|2079-06-06 23:59:40.000|2079-06-06|2079-06-06T23:59:40.000",
+                     "2079-06-06T23:59:40.000|2079-06-06T23:59:00.000|2079-06-06|2079-06-06T23:59:40.000",
                      "2004-06-08 24:00:00.000|2004-06-08 24:00:00.000|2004-06-08 24:00:00.000|2004-06-08 "
                      "24:00:00.000",
                      "2004-06-08T10:20:00.000|2004-06-08T10:20:00.000|2004-06-08|2004-06-08T10:20:00.000",
@@ -317,7 +317,7 @@ TEST_F(StoredForms, EarlierIsoTextsTakeEachDateKindsOneForm)
 // in one pass over its table.
 TEST_F(StoredForms, EachEarlierLevelIsBroughtUpByTheLevelsAboveItsOwn)
 {
-    for (int level = 0; level <= 10; ++level) {
+    for (int level = 0; level <= 12; ++level) {
         const QString name = QStringLiteral("NIVEL%1").arg(level);
         openEarlierFile(
             name,
@@ -358,7 +358,7 @@ TEST_F(StoredForms, EachEarlierLevelIsBroughtUpByTheLevelsAboveItsOwn)
                                                           "longer than the column")}
                       : QStringList{})
             << level;
-        EXPECT_EQ(raw("PRAGMA user_version").toInt(), 12) << level;
+        EXPECT_EQ(raw("PRAGMA user_version").toInt(), 13) << level;
         EXPECT_EQ(raw("PRAGMA integrity_check"), QStringLiteral("ok")) << level;
     }
 }
@@ -700,12 +700,15 @@ TEST_F(StoredForms, WhatTheUpgradeCannotConvertIsLeftAsItWasAndListedAndTheFileO
     ASSERT_TRUE(QFile::copy(fixtureFile("EARLIER.sqlite"), file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     open(QStringLiteral("EARLIER"));
+    const QString noDate = QStringLiteral("EARLIER: MV_FECHAS.Num (ID=3): '2958465.9999999' left as it was: it "
+                                          "names no date of the column's type");
     EXPECT_EQ(tsql_->upgradeLeftovers(),
-              (QStringList{
-                  "EARLIER: MV_FECHAS.Fecha (ID=1): '05/01/2003' left as it was: another row holds the same "
-                  "date under a unique index",
-                  "EARLIER: MV_FECHAS.Num (ID=3): '2958465.9999999' left as it was: it names no date of "
-                  "the column's type"}));
+              (QStringList{"EARLIER: MV_FECHAS.Fecha (ID=1): '05/01/2003' left as it was: another row holds the "
+                           "same date under a unique index",
+                           noDate}));
+    EXPECT_EQ(tsql_->upgradeChanges().filter(QStringLiteral("MV_FECHAS")),
+              (QStringList{"EARLIER: MV_FECHAS.Fecha: 1 value brought to the column's stored form",
+                           "EARLIER: MV_FECHAS.Num: 3 values brought to the column's stored form"}));
     const auto dates = [&](const char* column) {
         QStringList out;
         auto r = tsql_->execute(QStringLiteral("SELECT ID, %1 FROM MV_FECHAS ORDER BY ID").arg(column));
@@ -730,7 +733,13 @@ TEST_F(StoredForms, WhatTheUpgradeCannotConvertIsLeftAsItWasAndListedAndTheFileO
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
     sqlite3_finalize(st);
 
-    // Listed once: the next open finds the file up to date.
+    // Tried again at the next open, which finds the first row mended and lists the number again; and at the
+    // one after the operator mends that too.
+    close();
+    open(QStringLiteral("EARLIER"));
+    EXPECT_EQ(tsql_->upgradeLeftovers(), QStringList{noDate});
+    EXPECT_EQ(tsql_->upgradeChanges(), QStringList());
+    ok("UPDATE MV_FECHAS SET Num = NULL WHERE ID = 3");
     close();
     open(QStringLiteral("EARLIER"));
     EXPECT_TRUE(tsql_->upgradeLeftovers().isEmpty());
@@ -804,5 +813,5 @@ TEST_F(StoredForms, AnEarlierBuildsPlainTriggerFailsAsOneMadeNow)
     ok("INSERT INTO Pedidos VALUES (2, 2) INSERT INTO Despues VALUES (3)");
     EXPECT_EQ(column("SELECT CAST(Id AS varchar) FROM Unico ORDER BY Id"), "1,2");
     EXPECT_EQ(sqliteScalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt(), 1);
-    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 12);
+    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 13);
 }
