@@ -73,6 +73,7 @@ static_assert(std::is_trivially_copyable_v<ExactSum> && alignof(ExactSum) <= 8);
 struct Average {
     bool decided;
     bool integer;
+    bool intRange; // of an int, smallint or tinyint, whose sum is an int (8115 past its range)
     bool real; // a value that is no integer came
     int scale; // of a decimal or money column, plus one; 0 for other types
     bool wide; // a wide value came: exact, whatever the type
@@ -287,6 +288,7 @@ void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
     if (!a)
         return sqlite3_result_error_nomem(ctx);
     a->integer = true;
+    a->intRange = true;
     addToAverage(ctx, a, v[0]);
 }
 
@@ -302,6 +304,7 @@ void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
             return;
         // AVG of bit is refused on the server; the other integer types average as integers
         a->integer = f.form == TypeFacts::Integer && f.name != QLatin1String("bit");
+        a->intRange = a->integer && f.name != QLatin1String("bigint");
         // AVG of decimal(p, s) has at least six decimals; AVG of money is money
         a->scale = f.form != TypeFacts::Exact ? 0 : 1 + (f.money ? 4 : std::max(f.scale, 6));
     }
@@ -317,6 +320,7 @@ void fnAverageTypedStep(sqlite3_context* ctx, int, sqlite3_value** v)
         a->decided = true;
         const auto type = typedArgument(ctx, v[1]);
         a->integer = type && type->integer;
+        a->intRange = a->integer && type->precision <= 10;
         a->scale = !type || type->integer || type->approximate
                        ? 0
                        : 1 + (type->money ? 4 : std::max(type->scale, 6));
@@ -329,6 +333,9 @@ void fnAverageFinal(sqlite3_context* ctx)
     auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, 0));
     if (!a || a->count == 0)
         return sqlite3_result_null(ctx);
+    // the sum is of the average's type, as the server sums it
+    if (a->integer && !a->real && a->intRange && !inIntRange(a->sum))
+        return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("int")));
     if (a->integer && !a->real)
         return sqlite3_result_int64(ctx, a->sum / a->count); // toward zero, as the server divides
     // at least six places, as an average of decimals has
@@ -338,6 +345,40 @@ void fnAverageFinal(sqlite3_context* ctx)
         return resultDecimal(ctx, average);
     const double average = (a->real ? a->realSum.value() : double(a->sum)) / double(a->count);
     sqlite3_result_double(ctx, a->scale > 0 ? roundToScale(average, a->scale - 1) : average);
+}
+
+void fnAverage(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const qint64 count = sqlite3_value_int64(v[1]);
+    if (isNull(v[0]) || count == 0)
+        return sqlite3_result_null(ctx);
+    auto* type = static_cast<std::optional<NumberType>*>(sqlite3_get_auxdata(ctx, 2));
+    if (!type) {
+        type = new std::optional<NumberType>(typedArgument(ctx, v[2]));
+        sqlite3_set_auxdata(ctx, 2, type, [](void* p) { delete static_cast<std::optional<NumberType>*>(p); });
+        type = static_cast<std::optional<NumberType>*>(sqlite3_get_auxdata(ctx, 2));
+        if (!type) // SQLite could not keep it; it freed it already
+            return sqlite3_result_error_nomem(ctx);
+    }
+    const std::optional<NumberType>& t = *type;
+    if (t && t->integer && sqlite3_value_type(v[0]) == SQLITE_INTEGER) {
+        const qint64 sum = sqlite3_value_int64(v[0]);
+        if (t->precision <= 10 && !inIntRange(sum))
+            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("int")));
+        return sqlite3_result_int64(ctx, sum / count); // toward zero, as the server divides
+    }
+    Decimal sum;
+    const bool exactSum = isWide(v[0], &sum) || (sqlite3_value_type(v[0]) == SQLITE_INTEGER
+                                                     ? (sum = Decimal{sqlite3_value_int64(v[0]), 0}, true)
+                                                     : exact::fromDouble(sqlite3_value_double(v[0]), &sum));
+    // AVG of decimal(p, s) has at least six decimals, rounded; AVG of money is money
+    const int places = !t ? 0 : t->money ? 4 : std::max(t->scale, 6);
+    if (Decimal average; t && !t->integer && !t->approximate && exactSum &&
+                         exact::quotient(sum, Decimal{count, 0}, places + 1, &average)) {
+        exact::atScale(&average, places);
+        return resultDecimal(ctx, average);
+    }
+    sqlite3_result_double(ctx, sqlite3_value_double(v[0]) / double(count));
 }
 
 } // namespace dialect::functions

@@ -175,6 +175,9 @@ void fnSumValue(sqlite3_context* ctx);
 void fnSumFinal(sqlite3_context* ctx);
 // AVG of no known type, over SUM's state: a double as SQLite's own, exact when a wide value came.
 void fnAverageOfSum(sqlite3_context* ctx);
+// tsql_average(sum, count, type text): AVG over a window or of DISTINCT values, from the SUM and COUNT of the
+// same values, as the AVG of the type (NumberTypes.h) computes it.
+void fnAverage(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_sumint(x) and tsql_sumcolumn(x, tables, column): SUM of an int, smallint or tinyint is an int (8115
 // past its range).
 void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -276,7 +276,11 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
     }
     if (written_ && x.is("CONVERT") && args.size() >= 2)
         return {declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' '))), {}};
-    if (x.is("IFNULL") || x.is("ISNULL"))
+    // a window's value of its argument is of its argument's type
+    static const char* const kWindowValues[] = {"LAG", "LEAD", "FIRST_VALUE", "LAST_VALUE"};
+    if (x.is("IFNULL") || x.is("ISNULL") ||
+        std::any_of(std::begin(kWindowValues), std::end(kWindowValues),
+                    [&](const char* w) { return x.upper == QLatin1String(w); }))
         return sub(args[0]);
     if (x.is("COALESCE")) {
         OperandType t = sub(args[0]);
@@ -294,6 +298,9 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
         return {declaredNumberType(QStringLiteral("int")), {}};
     if (one && (x.is("SUM") || x.is("AVG")))
         return appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
+    if (x.upper == QLatin1String("TSQL_AVERAGE") && args.size() == 3 &&
+        t_[args[2].first].kind == Token::String)
+        return appliedOperand(u'A', {std::nullopt, t_[args[2].first].text});
     if ((x.is("TSQL_AVGTYPED") || x.is("TSQL_SUMTYPED")) && args.size() == 2 &&
         t_[args[1].first].kind == Token::String)
         return appliedOperand(x.is("TSQL_SUMTYPED") ? u'S' : u'A', {std::nullopt, t_[args[1].first].text});

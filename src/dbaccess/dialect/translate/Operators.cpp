@@ -488,6 +488,67 @@ bool nestedAggregate(const Toks& t, size_t from, size_t to)
     return false;
 }
 
+namespace {
+
+// AVG of DISTINCT values or over a window, at k, its parentheses closing at `close`, which SQLite's typed
+// aggregates cannot take: tsql_average of the SUM and COUNT of the same values, told the argument's type. The
+// tokens past it are appended to `out` from `*copied` on, which is left past it; false when the argument's
+// type is not known.
+bool averageOfParts(const Toks& t, size_t k, size_t close, const QStringList& tables,
+                    const std::vector<Source>& sources, std::optional<StatementTables>& statement, Toks& out,
+                    size_t* copied)
+{
+    const size_t first = t[k + 2].is("DISTINCT") ? k + 3 : k + 2;
+    size_t end = close + 1; // past the call and its window
+    if (end + 1 < t.size() && t[end].is("OVER") && t[end + 1].isOp("(")) {
+        end = matchParen(t, end + 1);
+        if (end == npos)
+            return false;
+        ++end;
+    }
+    if (first >= close)
+        return false;
+    Toks scratch;
+    const Kind kind = Level(t, first, close, scratch).run();
+    const bool column =
+        t[first].isName() && !isKeyword(t[first], EndsOperand) &&
+        (close == first + 1 || (close == first + 3 && t[first + 1].isOp(".") && t[first + 2].isName()));
+    QString type;
+    if (isInteger(kind)) {
+        type = numberTypeText(declaredNumberType(QLatin1String(kind == Kind::Int ? "int" : "bigint")));
+    } else if (column && !tables.isEmpty()) {
+        QStringList candidates = tables;
+        for (const Source& s : sources)
+            if (close == first + 3 && sameName(s.alias.isEmpty() ? s.name : s.alias, t[first].text))
+                candidates = QStringList{s.name};
+        type = columnTypeText(candidates.join(QLatin1Char(',')), t[close - 1].text);
+    } else if (!tables.isEmpty()) {
+        if (!statement)
+            statement.emplace(t);
+        const OperandType read = TypeOf(t, first, close, &*statement, true).read();
+        type = read.deferred.isEmpty() && read.known ? numberTypeText(read.known) : read.deferred;
+    }
+    if (type.isEmpty())
+        return false;
+    out.insert(out.end(), t.begin() + qsizetype(*copied), t.begin() + qsizetype(k));
+    Token f = raw(QStringLiteral("tsql_average"), t[k].spaceBefore);
+    f.setUpper(QStringLiteral("TSQL_AVERAGE"));
+    out.insert(out.end(), {f, op("(")});
+    for (const char* aggregate : {"SUM", "COUNT"}) {
+        Token a = raw(QLatin1String(aggregate), aggregate[0] == 'C');
+        a.setUpper(QLatin1String(aggregate));
+        out.push_back(a);
+        out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(end));
+        out.push_back(op(","));
+    }
+    out.push_back(str(type));
+    out.push_back(op(")"));
+    *copied = end;
+    return true;
+}
+
+} // namespace
+
 // AVG of an integer is an integer, and SUM of an int an int (8115 past its range): of an expression whose
 // form says so, and of a column whose declared type, looked up when the statement runs, says so.
 Toks rewriteAverages(Toks t)
@@ -507,19 +568,25 @@ Toks rewriteAverages(Toks t)
         if (k < copied) // inside an average already rewritten
             continue;
         const size_t close = matchParen(t, k + 1);
-        if (close == npos || close == k + 2 || t[k + 2].is("DISTINCT") || t[k + 2].is("ALL") ||
-            (close + 1 < t.size() && t[close + 1].is("OVER")))
+        if (close == npos || close == k + 2 || t[k + 2].is("ALL"))
             continue;
+        if (t[k + 2].is("DISTINCT") || (close + 1 < t.size() && t[close + 1].is("OVER"))) {
+            if (t[k].is("AVG"))
+                averageOfParts(t, k, close, tables, sources, statement, out, &copied);
+            continue;
+        }
         Toks scratch;
         const Kind kind = Level(t, k + 2, close, scratch).run();
         const bool column = t[k + 2].isName() && !isKeyword(t[k + 2], EndsOperand) &&
                             (close == k + 3 || (close == k + 5 && t[k + 3].isOp(".") && t[k + 4].isName()));
         const bool sum = t[k].is("SUM");
-        // SUM of a bigint is a bigint already
-        const bool integer = sum ? kind == Kind::Int : isInteger(kind);
+        // SUM of a bigint is a bigint already; AVG of one sums in bigint's range, of an int in int's
+        const bool integer = kind == Kind::Int;
         // an expression over columns: its type text, read when the statement runs
-        QString typed;
-        if (!integer && !column && !tables.isEmpty()) {
+        QString typed = !sum && kind == Kind::BigInt
+                            ? numberTypeText(declaredNumberType(QStringLiteral("bigint")))
+                            : QString();
+        if (!integer && typed.isEmpty() && !column && !tables.isEmpty()) {
             if (!statement)
                 statement.emplace(t);
             const OperandType type = TypeOf(t, k + 2, close, &*statement, true).read();
