@@ -1,6 +1,7 @@
-// Steps whose scripts copy dates between columns and variables of different date types, run by the update run
-// on the embedded engine in the login's day-first session and under the script's own SET DATEFORMAT ymd: a
-// date converts by its parts, never read again as a text in the session's order. SQL Server's answers.
+// Steps whose scripts copy dates between columns and variables of different date types and compare them with
+// date texts, run by the update run on the embedded engine in the login's day-first session and under the
+// script's own SET DATEFORMAT ymd: a date converts by its parts, never read again as a text in the session's
+// order, and a text beside it is read as its type. SQL Server's answers.
 
 #include "ScriptStep.h"
 
@@ -28,6 +29,9 @@ DECLARE @ultima datetime
 SELECT @ultima = MAX(Fecha) FROM dbo.Facturas
 INSERT INTO dbo.Asientos (IdFactura, Fecha) VALUES (0, @ultima)
 GO
+-- the notice of the first of December is withdrawn
+UPDATE dbo.Facturas SET Aviso = NULL WHERE CONVERT(date, Contabilizada) = '20241201'
+GO
 )";
 
 class TypedDatesStep : public ScriptStep {
@@ -35,12 +39,11 @@ protected:
     // Each invoice's date as the ledger took it.
     void expectLedger()
     {
-        EXPECT_EQ(
-            query("SELECT CONVERT(varchar(23), Contabilizada, 121) + '|' + CONVERT(varchar(16), Aviso, 121) "
-                  "FROM Facturas ORDER BY Id"),
-            (QStringList{"2024-03-05 00:00:00.000|2024-03-05 00:00",
-                         "2024-12-01 00:00:00.000|2024-12-01 00:00",
-                         "2024-12-31 00:00:00.000|2024-12-31 00:00"}));
+        EXPECT_EQ(query("SELECT CONVERT(varchar(23), Contabilizada, 121) + '|' + ISNULL(CONVERT(varchar(16), "
+                        "Aviso, 121), '-') "
+                        "FROM Facturas ORDER BY Id"),
+                  (QStringList{"2024-03-05 00:00:00.000|2024-03-05 00:00", "2024-12-01 00:00:00.000|-",
+                               "2024-12-31 00:00:00.000|2024-12-31 00:00"}));
         EXPECT_EQ(query("SELECT CONVERT(varchar(10), Fecha, 103) FROM Asientos ORDER BY IdFactura"),
                   (QStringList{"31/12/2024", "05/03/2024", "01/12/2024", "31/12/2024"}));
     }

@@ -391,6 +391,9 @@ private:
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether a value a statement writes is of a date type: a variable's declared one, or its written form's.
     bool ofDateType(const ColumnTexts::Slot& slot, const Token& first);
+    // The declared type a written value's type part (expressionTypeParts) names: a settled type, or a
+    // column's; empty for any other.
+    QString valueDeclaredType(const QString& part);
     // Whether the column holds no amount past a double in any of `tables` (comma-separated) that has it, and
     // one does: asked through an index on it, so false also where none serves the question.
     bool holdsNoWide(const QString& tables, const QString& column);

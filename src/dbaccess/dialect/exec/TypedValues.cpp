@@ -64,24 +64,29 @@ std::vector<Token> asGuid(const std::vector<Token>& t, size_t from, size_t end)
 
 } // namespace
 
+QString Engine::valueDeclaredType(const QString& part)
+{
+    if (part.startsWith(QLatin1Char('t')))
+        return part.mid(1);
+    QString declared;
+    std::optional<NumberType> number;
+    const bool read = readNumberType(
+        QStringView(part).mid(1),
+        [&](const QString& tables, const QString& column) {
+            for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (declared = columnFacts(table, column).declared; !declared.isEmpty())
+                    break;
+            return declared;
+        },
+        &number);
+    return read && !number ? declared : QString();
+}
+
 bool Engine::ofDateType(const ColumnTexts::Slot& slot, const Token& first)
 {
     if (slot.variable)
         return dateKind(detail::declaredTypeOf(first)) != DateKind::None;
-    if (slot.valueType.startsWith(QLatin1Char('t')))
-        return dateKind(QStringView(slot.valueType).mid(1)) != DateKind::None;
-    QString declared;
-    std::optional<NumberType> number;
-    return readNumberType(
-               QStringView(slot.valueType).mid(1),
-               [&](const QString& tables, const QString& column) {
-                   for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                       if (declared = columnFacts(table, column).declared; !declared.isEmpty())
-                           break;
-                   return declared;
-               },
-               &number) &&
-           !number && dateKind(declared) != DateKind::None;
+    return dateKind(valueDeclaredType(slot.valueType)) != DateKind::None;
 }
 
 bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun,
@@ -111,6 +116,14 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         ColumnFacts facts;
         if (slot.compared) {
             facts = comparedFacts(slot.qualifier, slot.column);
+            // a text beside a value of a date type that no table of the statement has: read as that type
+            if (const QString declared = facts.declared.isEmpty() && !slot.valueType.isEmpty()
+                                             ? valueDeclaredType(slot.valueType)
+                                             : QString();
+                dateKind(declared) != DateKind::None) {
+                facts.declared = declared;
+                facts.form = columnForm(declared);
+            }
         } else {
             QString column = slot.column;
             if (column.isEmpty()) {

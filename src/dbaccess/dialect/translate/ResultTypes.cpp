@@ -259,6 +259,9 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, State
         }
         if ((t[from].is("CONVERT") || t[from].is("TRY_CONVERT")) && args.size() >= 2)
             return settled(typeText(t, args[0].first, args[0].second));
+        // the same conversion rewritten, its type a text
+        if (t[from].is("TSQL_CONVERT") && args.size() >= 2 && t[args[0].first].kind == Token::String)
+            return settled(t[args[0].first].text);
         if (t[from].is("DATEADD") && args.size() == 3) {
             // of its date's type: a date type written, or a column's own; a text converts to datetime
             const Parts date = expressionType(t, args[2].first, args[2].second, depth + 1, tables);

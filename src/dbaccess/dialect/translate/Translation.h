@@ -116,6 +116,9 @@ std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& 
 // Texts of rewritten tokens compared with an operand whose form makes it a number, converted to its type
 // (ComparedTexts.cpp).
 Toks convertComparedTexts(Toks t);
+// What the statement compares with columns and with values of a date type, which their types convert when it
+// runs (ComparedColumns.cpp).
+void comparedDates(const Toks& t, ColumnTexts& texts);
 // Subqueries of rewritten tokens used as expressions fail with 512 at a second row (Subqueries.cpp).
 Toks checkScalarSubqueries(Toks t);
 // Rewritten tokens with each long run of AND or OR in balanced groups, so that SQLite reads a shallow tree;

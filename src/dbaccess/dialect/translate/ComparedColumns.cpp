@@ -1,0 +1,427 @@
+// What a statement compares with columns, which their declared types convert when it runs (ColumnTexts):
+// texts a date column reads as dates and a number column as numbers, numbers beside a text column, binary
+// literals, text variables beside a uniqueidentifier column, and texts beside a value of a date type.
+
+#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/ExactDecimal.h"
+
+#include <algorithm>
+
+namespace dialect::detail {
+
+namespace {
+
+// The places of a statement's tokens compared with columns, found one form at a time.
+class ComparedPlaces {
+public:
+    ComparedPlaces(const Toks& t, ColumnTexts& texts) : t_(t), texts_(texts) {}
+
+    void run()
+    {
+        findAssignments();
+        for (size_t k = 1; k < t_.size(); ++k) {
+            const bool assigning =
+                std::find(assignments_.begin(), assignments_.end(), k) != assignments_.end();
+            if (variableOrBinary(k, assigning))
+                continue;
+            if (!assigning && (isComparison(t_[k]) || t_[k].is("BETWEEN") || t_[k].is("IN")) &&
+                numberComparison(k))
+                continue;
+            searchedTexts(k, assigning);
+        }
+        typedTexts();
+        if (texts_.places.empty() || !texts_.sources.empty())
+            return;
+        sources();
+    }
+
+private:
+    static bool isComparison(const Token& x)
+    {
+        return x.isOp("=") || x.isOp("<>") || x.isOp("!=") || x.isOp("<") || x.isOp(">") || x.isOp("<=") ||
+               x.isOp(">=");
+    }
+
+    // Whether an operator binds the token beside it to more than itself.
+    static bool bindsTighter(const Token& x)
+    {
+        return x.kind == Token::Op &&
+               (x.isOp("+") || x.isOp("-") || x.isOp("*") || x.isOp("/") || x.isOp("%") || x.isOp("||") ||
+                x.isOp("->") || x.isOp("->>") || x.isOp("."));
+    }
+
+    // Whether the token at k stands alone: no operator binds it to what is beside it.
+    bool alone(size_t k) const
+    {
+        return !(k + 1 < t_.size() && bindsTighter(t_[k + 1])) && !(k > 0 && bindsTighter(t_[k - 1]));
+    }
+
+    // A text at k searched for; `any`: every text compared, which a number column converts (an assignment's
+    // only a date column reads).
+    bool searchedTextAt(size_t k, bool any) const
+    {
+        Decimal wide;
+        return k < t_.size() && t_[k].kind == Token::String &&
+               (any || looksLikeDate(t_[k].text) ||
+                (t_[k].text.size() >= 16 && exact::parse(t_[k].text, &wide) && exact::needsWideForm(wide))) &&
+               alone(k);
+    }
+
+    // The plain column ending at `last` (a name, maybe qualified), when nothing binds it to more.
+    bool columnBefore(size_t last, ColumnTexts::Slot* slot) const
+    {
+        if (last >= t_.size() || !t_[last].isName())
+            return false;
+        size_t first = last;
+        if (last >= 2 && t_[last - 1].isOp(".") && t_[last - 2].isName()) {
+            first = last - 2;
+            slot->qualifier = t_[first].text;
+        }
+        slot->column = t_[last].text;
+        return !(first > 0 && bindsTighter(t_[first - 1]));
+    }
+
+    // The plain column starting at `first`, when nothing binds it to more.
+    bool columnAfter(size_t first, ColumnTexts::Slot* slot) const
+    {
+        if (first >= t_.size() || !t_[first].isName())
+            return false;
+        size_t last = first;
+        if (first + 2 < t_.size() && t_[first + 1].isOp(".") && t_[first + 2].isName()) {
+            last = first + 2;
+            slot->qualifier = t_[first].text;
+        }
+        slot->column = t_[last].text;
+        return !(last + 1 < t_.size() && (bindsTighter(t_[last + 1]) || t_[last + 1].isOp("(")));
+    }
+
+    size_t columnStart(size_t last) const { return last >= 2 && t_[last - 1].isOp(".") ? last - 2 : last; }
+
+    // The token at `token` compared with the column of `where`.
+    void add(size_t token, const ColumnTexts::Slot& where)
+    {
+        ColumnTexts::Slot slot = where;
+        slot.token = token;
+        slot.end = token + 1;
+        slot.compared = true;
+        texts_.places.push_back(slot);
+    }
+
+    // The number type of [from, to) of numbers, signed or not: a literal, a computed number, or nothing.
+    QString numberType(size_t from, size_t to) const
+    {
+        size_t first = from;
+        while (first < to && (t_[first].isOp("-") || t_[first].isOp("+")))
+            ++first;
+        if (first >= to || operandEnd(t_, first) != to)
+            return QString();
+        return comparedNumberType(t_, first, to);
+    }
+
+    // The operand from `from` on, signs included: its end, or npos when none starts there.
+    size_t rightOperand(size_t from) const
+    {
+        size_t first = from;
+        while (first < t_.size() && (t_[first].isOp("-") || t_[first].isOp("+")))
+            ++first;
+        const size_t end = first < t_.size() ? operandEnd(t_, first) : first;
+        return end == first ? npos : end;
+    }
+
+    // The number type that converts a text beside all of several numbers: the highest by precedence.
+    static QString wider(const QString& a, const QString& b)
+    {
+        static const QStringList order = {QStringLiteral("int"), QStringLiteral("bigint"),
+                                          QStringLiteral("numeric"), QStringLiteral("float")};
+        return order.indexOf(a) >= order.indexOf(b) ? a : b;
+    }
+
+    // The column [first, last] compared with numbers of `type`, or with the column `beside`.
+    void addColumn(size_t first, size_t last, const QString& type, const ColumnTexts::Slot* beside = nullptr)
+    {
+        ColumnTexts::Slot slot;
+        slot.token = first;
+        slot.end = last + 1;
+        slot.column = t_[last].text;
+        if (last == first + 2)
+            slot.qualifier = t_[first].text;
+        slot.compared = true;
+        slot.comparedNumber = type;
+        if (beside) {
+            slot.beside = beside->column;
+            slot.besideQualifier = beside->qualifier;
+        }
+        texts_.places.push_back(slot);
+    }
+
+    bool numberComparison(size_t k);
+    bool numberBetween(size_t k, size_t before);
+    bool numberList(size_t k, size_t before);
+
+    // An UPDATE's SET list assigns with the `=` after each column: no comparison there (a subquery of the
+    // list compares).
+    void findAssignments()
+    {
+        const size_t set = !t_.empty() && t_[0].is("UPDATE") ? findTop(t_, 1, t_.size(), "SET") : npos;
+        if (set == npos)
+            return;
+        const size_t setEnd = std::min(
+            {findTop(t_, set + 1, t_.size(), "FROM"), findTop(t_, set + 1, t_.size(), "WHERE"), t_.size()});
+        for (const Range& item : splitCommas(t_, set + 1, setEnd)) {
+            size_t eq = item.first;
+            while (eq < item.second && !t_[eq].isOp("="))
+                ++eq;
+            assignments_.push_back(eq);
+        }
+    }
+
+    // A binary literal compared with a plain column: the column's type says whether it is bytes or a number.
+    bool hexAt(size_t k) const
+    {
+        return k < t_.size() && t_[k].kind == Token::Number &&
+               t_[k].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && alone(k);
+    }
+
+    // Whether the operand at k begins a search condition's comparison (not a select item's alias or
+    // assignment).
+    bool inCondition(size_t k) const
+    {
+        return k > 0 &&
+               (t_[k - 1].is("WHERE") || t_[k - 1].is("AND") || t_[k - 1].is("OR") || t_[k - 1].is("ON") ||
+                t_[k - 1].is("WHEN") || t_[k - 1].is("NOT") || t_[k - 1].is("HAVING") || t_[k - 1].isOp("("));
+    }
+
+    // A text variable compared with a plain column: a uniqueidentifier column reads it as one.
+    bool textVariableAt(size_t k) const
+    {
+        int length = 0;
+        int scale = 0;
+        return k < t_.size() && t_[k].kind == Token::Variable &&
+               !t_[k].text.startsWith(QLatin1String("@@")) &&
+               isCharType(baseType(declaredTypeOf(t_[k]).toLower(), &length, &scale)) && alone(k);
+    }
+
+    bool variableOrBinary(size_t k, bool assigning);
+    void searchedTexts(size_t k, bool assigning);
+    void typedTexts();
+    void typedText(size_t text, size_t from, size_t to);
+    void sources();
+
+    const Toks& t_;
+    ColumnTexts& texts_;
+    std::vector<size_t> assignments_;
+};
+
+// A plain column compared with numbers at k: col op n, n op col, col [NOT] BETWEEN n AND m, col [NOT] IN
+// (n, ...), where a number is a literal or computed of numbers; or with another plain column: col op col.
+bool ComparedPlaces::numberComparison(size_t k)
+{
+    const size_t before =
+        t_[k].is("BETWEEN") || t_[k].is("IN") ? (t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1) : k - 1;
+    if (isComparison(t_[k])) {
+        ColumnTexts::Slot where;
+        const bool columnLeft = columnBefore(before, &where);
+        const size_t end = rightOperand(k + 1);
+        ColumnTexts::Slot after;
+        const bool columnRight =
+            end != npos && columnAfter(k + 1, &after) && end == (after.qualifier.isEmpty() ? k + 2 : k + 4);
+        if (columnLeft && columnRight) {
+            addColumn(columnStart(before), before, QString(), &after);
+            addColumn(k + 1, end - 1, QString(), &where);
+            return true;
+        }
+        if (columnLeft && end != npos) {
+            if (const QString type = numberType(k + 1, end); !type.isEmpty()) {
+                addColumn(columnStart(before), before, type);
+                return true;
+            }
+        }
+        if (columnRight) {
+            size_t from = operandStart(t_, k);
+            while (from > 0 && (t_[from - 1].isOp("-") || t_[from - 1].isOp("+")))
+                --from;
+            if (const QString type = from < k ? numberType(from, k) : QString(); !type.isEmpty()) {
+                addColumn(k + 1, end - 1, type);
+                return true;
+            }
+        }
+    }
+    return numberBetween(k, before) || numberList(k, before);
+}
+
+// col [NOT] BETWEEN n AND m, of numbers.
+bool ComparedPlaces::numberBetween(size_t k, size_t before)
+{
+    ColumnTexts::Slot where;
+    if (!t_[k].is("BETWEEN") || !columnBefore(before, &where))
+        return false;
+    const size_t low = rightOperand(k + 1);
+    const size_t high = low != npos && low < t_.size() && t_[low].is("AND") ? rightOperand(low + 1) : npos;
+    const QString lowType = high != npos ? numberType(k + 1, low) : QString();
+    const QString highType = lowType.isEmpty() ? QString() : numberType(low + 1, high);
+    if (highType.isEmpty())
+        return false;
+    addColumn(columnStart(before), before, wider(lowType, highType));
+    return true;
+}
+
+// col [NOT] IN (n, ...), of numbers.
+bool ComparedPlaces::numberList(size_t k, size_t before)
+{
+    ColumnTexts::Slot where;
+    if (!t_[k].is("IN") || k + 1 >= t_.size() || !t_[k + 1].isOp("(") || !columnBefore(before, &where))
+        return false;
+    const size_t close = matchParen(t_, k + 1);
+    QString type;
+    if (close != npos && close > k + 2) {
+        for (const Range& item : splitCommas(t_, k + 2, close)) {
+            const QString one = numberType(item.first, item.second);
+            if (one.isEmpty()) {
+                type.clear();
+                break;
+            }
+            type = type.isEmpty() ? one : wider(type, one);
+        }
+    }
+    if (type.isEmpty())
+        return false;
+    addColumn(columnStart(before), before, type);
+    return true;
+}
+
+// A text variable beside a plain column in a search condition, or a binary literal beside one (alone or in
+// an IN list); true when the first of these is found at k.
+bool ComparedPlaces::variableOrBinary(size_t k, bool assigning)
+{
+    ColumnTexts::Slot where;
+    if (isComparison(t_[k]) && !assigning && textVariableAt(k + 1) && columnBefore(k - 1, &where) &&
+        inCondition(columnStart(k - 1))) {
+        where.variable = true;
+        add(k + 1, where);
+        return true;
+    }
+    if (isComparison(t_[k]) && !assigning && textVariableAt(k - 1) && inCondition(k - 1) &&
+        columnAfter(k + 1, &where)) {
+        where.variable = true;
+        add(k - 1, where);
+        return true;
+    }
+    if (isComparison(t_[k]) && hexAt(k + 1) && columnBefore(k - 1, &where)) {
+        add(k + 1, where);
+    } else if (isComparison(t_[k]) && hexAt(k - 1) && columnAfter(k + 1, &where)) {
+        add(k - 1, where);
+    } else if (t_[k].is("IN") && k + 1 < t_.size() && t_[k + 1].isOp("(") &&
+               columnBefore(t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+        const size_t close = matchParen(t_, k + 1);
+        for (size_t i = k + 2; close != npos && i < close && (t_[i + 1].isOp(",") || i + 1 == close); i += 2)
+            if (hexAt(i))
+                add(i, where);
+    }
+    return false;
+}
+
+// Texts searched for in a plain column: col op 'text', 'text' op col, col [NOT] BETWEEN 'a' AND 'b', col
+// [NOT] IN ('a', ...).
+void ComparedPlaces::searchedTexts(size_t k, bool assigning)
+{
+    ColumnTexts::Slot where;
+    if (t_[k].is("BETWEEN") && searchedTextAt(k + 1, true) && k + 3 < t_.size() && t_[k + 2].is("AND") &&
+        searchedTextAt(k + 3, true) && columnBefore(t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+        add(k + 1, where);
+        add(k + 3, where);
+    } else if (isComparison(t_[k]) && searchedTextAt(k + 1, !assigning) && columnBefore(k - 1, &where)) {
+        add(k + 1, where);
+    } else if (isComparison(t_[k]) && searchedTextAt(k - 1, !assigning) && columnAfter(k + 1, &where)) {
+        add(k - 1, where);
+    } else if (t_[k].is("IN") && k + 1 < t_.size() && t_[k + 1].isOp("(") &&
+               columnBefore(t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+        const size_t close = matchParen(t_, k + 1);
+        for (size_t i = k + 2; close != npos && i < close; i += 2) {
+            if (t_[i].kind != Token::String || !(t_[i + 1].isOp(",") || i + 1 == close))
+                break;
+            add(i, where);
+        }
+    }
+}
+
+// Date texts compared with an operand whose written form gives it a date type (a conversion, a date
+// function, a column of a derived table, a view or a union): read as that type reads them, when the
+// statement runs, wherever the operand comes from.
+void ComparedPlaces::typedTexts()
+{
+    for (size_t k = 1; k + 1 < t_.size(); ++k) {
+        if (t_[k].is("BETWEEN") && searchedTextAt(k + 1, true) && k + 3 < t_.size() && t_[k + 2].is("AND") &&
+            searchedTextAt(k + 3, true)) {
+            const size_t end = t_[k - 1].is("NOT") ? k - 1 : k;
+            typedText(k + 1, operandStart(t_, end), end);
+            typedText(k + 3, operandStart(t_, end), end);
+            continue;
+        }
+        if (!isComparison(t_[k]) ||
+            std::find(assignments_.begin(), assignments_.end(), k) != assignments_.end())
+            continue;
+        // a text before the operand may carry the layer's collation: 'text' COLLATE name op value
+        const size_t before = k >= 3 && t_[k - 2].is("COLLATE") ? k - 3 : k - 1;
+        if (searchedTextAt(k + 1, false) && looksLikeDate(t_[k + 1].text))
+            typedText(k + 1, operandStart(t_, k), k);
+        else if (t_[before].kind == Token::String && looksLikeDate(t_[before].text) &&
+                 !(before > 0 && bindsTighter(t_[before - 1])))
+            typedText(before, k + 1, operandEnd(t_, k + 1));
+    }
+}
+
+// The text at `text` compared with [from, to), when that is of a date type or a column's.
+void ComparedPlaces::typedText(size_t text, size_t from, size_t to)
+{
+    if (from >= to)
+        return;
+    const QStringList parts = expressionTypeParts(t_, from, to);
+    if (parts.size() != 1 || !(parts[0].startsWith(QLatin1String("nc")) ||
+                               (parts[0].startsWith(QLatin1Char('t')) &&
+                                dateKind(QStringView(parts[0]).mid(1)) != DateKind::None)))
+        return;
+    // beside a plain column its table's type decides; this one where no table of the statement has it
+    const auto known = std::find_if(texts_.places.begin(), texts_.places.end(),
+                                    [&](const ColumnTexts::Slot& s) { return s.token == text; });
+    if (known != texts_.places.end()) {
+        known->valueType = parts[0];
+        return;
+    }
+    ColumnTexts::Slot slot;
+    slot.token = text;
+    slot.end = text + 1;
+    slot.compared = true;
+    slot.valueType = parts[0];
+    texts_.places.push_back(slot);
+}
+
+// The tables of the statement, for the compared columns.
+void ComparedPlaces::sources()
+{
+    for (size_t k = 0; k < t_.size(); ++k) {
+        if (!t_[k].is("FROM") && !t_[k].is("UPDATE") && !t_[k].is("INTO"))
+            continue;
+        size_t end = k + 1;
+        for (int depth = 0; end < t_.size(); ++end) {
+            if (t_[end].isOp("("))
+                ++depth;
+            else if (t_[end].isOp(")") && --depth < 0)
+                break;
+            else if (depth == 0 && (t_[end].is("WHERE") || t_[end].is("SET") || t_[end].is("GROUP") ||
+                                    t_[end].is("ORDER") || t_[end].is("UNION") || t_[end].is("HAVING") ||
+                                    t_[end].is("VALUES") || t_[end].is("SELECT")))
+                break;
+        }
+        for (const Source& s : fromSources(t_, k + 1, end))
+            texts_.sources.push_back({s.name, s.alias});
+    }
+}
+
+} // namespace
+
+void comparedDates(const Toks& t, ColumnTexts& texts)
+{
+    ComparedPlaces(t, texts).run();
+}
+
+} // namespace dialect::detail

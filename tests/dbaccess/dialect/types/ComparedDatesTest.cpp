@@ -1,0 +1,46 @@
+#include "Fixture.h"
+
+// A date text compared with a value of a date type converts to that type, wherever the value comes from: a
+// conversion, a column of a view, a derived table or a union. SQL Server's answers, the same whatever SET
+// DATEFORMAT says.
+class ComparedDates : public DialectTest, public ::testing::WithParamInterface<const char*> {};
+
+namespace {
+
+using Batch = DialectTest::BatchAnswer;
+
+const Batch kCompared[] = {
+    {"CREATE TABLE [dbo].[Citas]([Id] int NOT NULL, [Dia] date NULL, [Hora] datetime NULL)"},
+    {"INSERT INTO dbo.Citas VALUES (1, '20240305', '20240305 10:11:12'), (2, '20241201', '20241201 08:00'), "
+     "(3, '20241231', '20241231 23:59:59')"},
+    {"CREATE VIEW dbo.vCitas AS SELECT Id, Dia, Hora FROM dbo.Citas"},
+    // a conversion to a date type
+    {"SELECT COUNT(*) FROM Citas WHERE CONVERT(date, Hora) = '20240305'", "1"},
+    {"SELECT COUNT(*) FROM Citas WHERE CAST(Hora AS date) = '20240305'", "1"},
+    {"select count(*) from dbo.Citas where cast(Hora as date)>='20241201'", "2"},
+    {"SELECT COUNT(*) FROM Citas WHERE '20241231' = CAST(Dia AS datetime)", "1"},
+    {"SELECT COUNT(*) FROM Citas WHERE CAST(Dia AS datetime) = '20241231'", "1"},
+    {"SELECT COUNT(*) FROM Citas WHERE CONVERT(smalldatetime, [Dia]) < '20240601'", "1"},
+    {"SELECT COUNT(*) FROM Citas WHERE CONVERT(date, Hora) BETWEEN '20241201' AND '20241231'", "2"},
+    {"SELECT COUNT(*) FROM Citas WHERE CAST(Hora AS date) NOT BETWEEN '20240101' AND '20240305'", "2"},
+    // a column of a view, a derived table or a union
+    {"SELECT COUNT(*) FROM vCitas WHERE Dia > '20240601'", "2"},
+    {"SELECT COUNT(*) FROM (SELECT Dia FROM Citas) x WHERE x.Dia > '20240601'", "2"},
+    {"SELECT COUNT(*) FROM (SELECT Dia AS d FROM dbo.Citas) AS x WHERE d <= '20240305'", "1"},
+    {"SELECT COUNT(*) FROM (SELECT Dia FROM Citas UNION SELECT Dia FROM Citas) u WHERE u.Dia > '20240601'",
+     "2"},
+    // in the statements that change rows
+    {"UPDATE Citas SET Id = Id + 10 WHERE CAST(Dia AS datetime) >= '20241201'"},
+    {"DELETE FROM dbo.Citas WHERE CONVERT(date, Hora) = '20241231'"},
+    {"SELECT COUNT(*) FROM Citas WHERE Id > 10", "1"},
+};
+
+} // namespace
+
+TEST_P(ComparedDates, ATextBesideADateIsReadAsThatDate)
+{
+    ok(QStringLiteral("SET DATEFORMAT %1").arg(QLatin1String(GetParam())));
+    runBatches(kCompared);
+}
+
+INSTANTIATE_TEST_SUITE_P(DateOrders, ComparedDates, ::testing::Values("dmy", "ymd"));
