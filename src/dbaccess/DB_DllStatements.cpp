@@ -28,11 +28,14 @@ constexpr int kTruncation = 8152;
 constexpr int kStatementTerminated = 3621;
 constexpr int kNoConnection = -2147221503; // 0x80040001
 
-// A truncation the rule clears is a warning: the statement went on. One the server follows with "The
-// statement has been terminated." undid its statement, a failure the caller must see.
-bool truncationWarning(const ado::Errors& errors)
+// A truncation is a warning only where the server went on past it: the statement succeeded and left it
+// first among one or two entries. One that failed its statement or ended its batch (XACT_ABORT, a trigger's
+// body) undid work and stays a failure for the caller, whether "The statement has been terminated." follows
+// it or not. A transaction statement's collection is left as the server filled it.
+bool truncationWarning(const ado::Status& st, const ado::Errors& errors, const QString& sql)
 {
-    if (errors.isEmpty() || errors.Item(0).NativeError != kTruncation)
+    if (!st.ok() || errors.Count() < 1 || errors.Count() > 2 || errors.Item(0).NativeError != kTruncation ||
+        isTransaction(sql))
         return false;
     for (const ado::Error& e : errors)
         if (e.NativeError == kStatementTerminated)
@@ -99,14 +102,12 @@ void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected, 
             EjecutaScriptOracle(SentenciaSQL, RecordsAffected);
         else
             st = link_->execute(gCnn, SentenciaSQL, RecordsAffected, LRCS);
-        if (st.ok()) {
-            if ((errors.Count() == 1 || errors.Count() == 2) && !isTransaction(SentenciaSQL) &&
-                truncationWarning(errors)) {
-                logTruncation(errors.Item(0));
-                errors.Clear();
-            }
-            return;
+        if (truncationWarning(st, errors, SentenciaSQL)) {
+            logTruncation(errors.Item(0));
+            errors.Clear();
         }
+        if (st.ok())
+            return;
         if (errors.isEmpty() || isTransaction(SentenciaSQL))
             return;
         const int native = errors.Item(0).NativeError;
@@ -117,10 +118,6 @@ void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected, 
             // must see only what the re-run left there.
             errors.Clear();
             continue;
-        }
-        if (truncationWarning(errors)) {
-            logTruncation(errors.Item(0));
-            errors.Clear();
         }
         return;
     }
@@ -149,13 +146,12 @@ void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, qint64* RecordsAffected,
         }
         st = link_->execute(gCnn, SentenciaSQL, RecordsAffected, LRCS);
     }
-    const bool trans = isTransaction(SentenciaSQL);
-    if (!trans && truncationWarning(errors) &&
-        (!st.ok() || errors.Count() <= 2)) {
+    if (truncationWarning(st, errors, SentenciaSQL)) {
         logTruncation(errors.Item(0));
         errors.Clear();
         return;
     }
+    const bool trans = isTransaction(SentenciaSQL);
     if (st.ok())
         return;
     const int n = st.number();

@@ -80,6 +80,19 @@ TEST_P(DbTest, ATruncationThatEndedItsStatementStaysForTheCaller)
     EXPECT_TRUE(ts.op.prompts().isEmpty());
 }
 
+// Under XACT_ABORT, as in a trigger's body, the truncation ends the batch and comes alone: still a failure.
+TEST_P(DbTest, ATruncationThatEndedItsBatchStaysForTheCaller)
+{
+    open(*db);
+    exec(*db, QStringLiteral("CREATE TABLE T1 (a varchar(3))"));
+    db->gCnn.Errors().Clear();
+    db->EjecutaConsultaSQL(QStringLiteral("SET XACT_ABORT ON\r\nINSERT INTO T1 (a) VALUES ('abcd')\r\n"
+                                          "INSERT INTO T1 (a) VALUES ('x')"));
+    ASSERT_EQ(db->gCnn.Errors().Count(), 1);
+    EXPECT_EQ(db->gCnn.Errors().Item(0).NativeError, 8152);
+    db->EjecutaConsultaSQL(QStringLiteral("SET XACT_ABORT OFF"));
+}
+
 TEST_P(DbTest, StatementPreparationRewritesOnlyDropAndCreate)
 {
     open(*db);
