@@ -49,7 +49,8 @@ const FaultScript kFaultScripts[] = {
      "SELECT Numero FROM PEDIDOS ORDER BY Numero"},
     {"under XACT_ABORT a truncation ends the batch",
      "CREATE TABLE CODIGOS (Codigo varchar(3))\r\nGO\r\n"
-     "SET XACT_ABORT ON\r\nINSERT INTO CODIGOS VALUES ('abcdef')\r\nINSERT INTO CODIGOS VALUES ('x')\r\nGO\r\n"
+     "SET XACT_ABORT ON\r\nINSERT INTO CODIGOS VALUES ('abcdef')\r\nINSERT INTO CODIGOS VALUES "
+     "('x')\r\nGO\r\n"
      "INSERT INTO CODIGOS VALUES ('y')\r\nGO\r\n",
      {8152},
      "y",
@@ -68,6 +69,28 @@ const FaultScript kFaultScripts[] = {
      {8152},
      "x",
      "SELECT Codigo FROM CODIGOS"},
+    {"a NOT NULL column whose default divides by zero is not added",
+     "CREATE TABLE ARTICULOS (Codigo int)\r\nGO\r\nINSERT INTO ARTICULOS VALUES (1),(2)\r\nGO\r\n"
+     "ALTER TABLE dbo.ARTICULOS ADD Stock int NOT NULL CONSTRAINT DF_ARTICULOS_Stock DEFAULT (1/0)\r\nGO\r\n",
+     {8134},
+     "0",
+     "SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='ARTICULOS' AND COLUMN_NAME='Stock'"},
+    {"a NOT NULL column whose default gives NULL is not added",
+     "CREATE TABLE ARTICULOS (Codigo int)\r\nGO\r\nINSERT INTO ARTICULOS VALUES (1),(2)\r\nGO\r\n"
+     "alter table [ARTICULOS] add [Stock] int not null default (cast(null as int))\r\nGO\r\n"
+     "ALTER TABLE ARTICULOS ADD Minimo INT NOT NULL DEFAULT(NULLIF(1,1))\r\nGO\r\n",
+     {515, 515},
+     "0",
+     "SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='ARTICULOS' AND "
+     "COLUMN_NAME<>'Codigo'"},
+    {"a NOT NULL column whose default does not convert is not added",
+     "CREATE TABLE ARTICULOS (Codigo int)\r\nGO\r\nINSERT INTO ARTICULOS VALUES (1),(2)\r\nGO\r\n"
+     "ALTER TABLE ARTICULOS ADD Stock int NOT NULL DEFAULT ('abc')\r\nGO\r\n"
+     "ALTER TABLE ARTICULOS ADD Unidad varchar(2) NOT NULL DEFAULT ('UNIDAD')\r\nGO\r\n"
+     "ALTER TABLE ARTICULOS ADD Minimo int NOT NULL DEFAULT ('5')\r\nGO\r\n",
+     {245, 8152},
+     "5,5",
+     "SELECT Minimo FROM ARTICULOS"},
     {"a long batch run in pieces ends at its truncation under XACT_ABORT",
      longDataScript(400, 300),
      {8152},

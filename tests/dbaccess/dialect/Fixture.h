@@ -119,10 +119,40 @@ protected:
         QSqlDatabase::removeDatabase(connection_);
     }
 
+    // A text of the tests, run through the layer. After an ALTER TABLE, whether it succeeded or failed, the
+    // file must be sound: no row holds what its table's declaration forbids.
+    dialect::SqliteTsql::Result execute(const QString& text)
+    {
+        auto r = tsql_->execute(text);
+        if (text.contains(QLatin1String("ALTER TABLE"), Qt::CaseInsensitive)) {
+            EXPECT_EQ(integrityCheck(), "ok") << "after " << text.toStdString();
+        }
+        return r;
+    }
+
+    // What SQLite's integrity_check says of the whole file ("ok" when sound). A CHECK added WITH NOCHECK, or
+    // one NOCHECK CONSTRAINT turned off, leaves the rows that break it, as the server leaves them.
+    std::string integrityCheck()
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(handle_, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return sqlite3_errmsg(handle_);
+        }
+        std::string said;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string line = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (line.rfind("CHECK constraint failed", 0) != 0)
+                said += (said.empty() ? "" : "; ") + line;
+        }
+        sqlite3_finalize(st);
+        return said.empty() ? "ok" : said;
+    }
+
     // Runs a text that must succeed.
     dialect::SqliteTsql::Result ok(const QString& text)
     {
-        auto r = tsql_->execute(text);
+        auto r = execute(text);
         EXPECT_TRUE(r.ok) << text.toStdString() << "\n -> " << r.error.native << " "
                           << r.error.description.toStdString();
         return r;
@@ -131,7 +161,7 @@ protected:
     // The native number a failing text reports (0 when it succeeds).
     int native(const QString& text)
     {
-        auto r = tsql_->execute(text);
+        auto r = execute(text);
         return r.ok ? 0 : r.error.native;
     }
 
@@ -147,7 +177,7 @@ protected:
     // First column of the first row of a query, null when no row.
     QVariant scalar(const QString& text)
     {
-        auto r = tsql_->execute(text);
+        auto r = execute(text);
         EXPECT_TRUE(r.ok) << text.toStdString() << " -> " << r.error.description.toStdString();
         if (!r.ok || !r.rows || !r.rows->next())
             return QVariant();
@@ -157,7 +187,7 @@ protected:
     // The values of a query's first column, in order, joined by commas (a null is NULL).
     QString column(const QString& text)
     {
-        auto r = tsql_->execute(text);
+        auto r = execute(text);
         EXPECT_TRUE(r.ok) << text.toStdString() << " -> " << r.error.description.toStdString();
         QStringList values;
         while (r.ok && r.rows && r.rows->next())
@@ -230,7 +260,7 @@ private:
                                                          : text.left(80).toStdString() + "... (" +
                                                                std::to_string(text.size()) + " characters)";
             SCOPED_TRACE("record " + std::to_string(i++));
-            auto r = tsql_->execute(text);
+            auto r = execute(text);
             if (b.native) {
                 EXPECT_FALSE(r.ok) << shown;
                 EXPECT_EQ(r.error.native, b.native) << shown << "\n -> " << r.error.description.toStdString();
@@ -255,7 +285,7 @@ protected:
     void expectAnswers(std::span<const ServerAnswer> cases, bool doubles = false)
     {
         for (const ServerAnswer& c : cases) {
-            const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+            const auto r = execute(QString::fromUtf8(c.tsql));
             if (c.native) {
                 EXPECT_FALSE(r.ok) << c.tsql;
                 EXPECT_EQ(r.error.native, c.native) << c.tsql << " -> " << r.error.description.toStdString();

@@ -323,6 +323,8 @@ QString duplicateKeyValue(const QString& value);
 // (empty: not shown).
 SqlError uniqueIndexDuplicates(const QString& table, const QString& index, const QString& value);
 SqlError nullsInAlteredColumn(const QString& column, const QString& table);
+// 515 of an added NOT NULL column whose default gives a row NULL.
+SqlError nullsInAddedColumn(const QString& column, const QString& table);
 SqlError checkConflict();
 SqlError invalidDefaultColumn(const QString& column, const QString& table);
 SqlError defaultAlreadyBound();

@@ -12,6 +12,14 @@ SqlError nullsInAlteredColumn(const QString& column, const QString& table)
                      .arg(column, table));
 }
 
+SqlError nullsInAddedColumn(const QString& column, const QString& table)
+{
+    return error(native::NullNotAllowed,
+                 QStringLiteral("Cannot insert the value NULL into column '%1', table "
+                                "'%2'; column does not allow nulls. ALTER TABLE fails.")
+                     .arg(column, table));
+}
+
 SqlError checkConflict()
 {
     return error(native::ConstraintConflict,

@@ -374,6 +374,27 @@ QString typedComputedColumn(Engine& e, const QString& table, const ColumnDef& c)
     return type.isEmpty() ? sql : withComputedTypeMark(sql, at, type);
 }
 
+// The rows there given an added column's default as the server gives it to them: computed as a statement
+// computes it (its arithmetic checked), in the column's stored form, and none left NULL in a NOT NULL column;
+// else the server's error (8134, 245, 8152, 515), before the column is declared.
+bool filledWithDefault(Engine& e, const QString& table, const ColumnDef& c)
+{
+    const LexResult lr = tokenize(c.computedDefault);
+    const QString value = sqlText(computedExpression(lr.tokens, 0, lr.tokens.size(), {}, false));
+    if (!updateExistingRows(
+            e, table,
+            QStringLiteral("%1 = tsql_store((%2), %3)").arg(quoteIdent(c.name), value, quoteLiteral(c.type))))
+        return false;
+    if (c.nullable)
+        return true;
+    QVariant null;
+    if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1")
+                     .arg(quoteIdent(table), quoteIdent(c.name)),
+                 {}, &null))
+        return false;
+    return !null.isValid() || e.fail(errors::nullsInAddedColumn(c.name, table));
+}
+
 // One added column, as SQLite's ADD COLUMN adds it.
 bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const ColumnDef& c)
 {
@@ -391,15 +412,12 @@ bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const 
         // whole.
         Savepoint sp(e);
         bool found = false;
-        const bool ok =
-            e.exec(prefix + quoteIdent(c.name) + QLatin1Char(' ') + c.type) &&
-            ((c.nullable && !c.withValues) || updateExistingRows(e, table,
-                                                                 quoteIdent(c.name) + QLatin1String(" = (") +
-                                                                     c.computedDefault + QLatin1Char(')'))) &&
-            editColumn(e, table, c.name, &found, [&](QString& sql, const Toks& tk, Range it) {
-                sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, c.sql);
-                return true;
-            });
+        const bool ok = e.exec(prefix + quoteIdent(c.name) + QLatin1Char(' ') + c.type) &&
+                        ((c.nullable && !c.withValues) || filledWithDefault(e, table, c)) &&
+                        editColumn(e, table, c.name, &found, [&](QString& sql, const Toks& tk, Range it) {
+                            sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, c.sql);
+                            return true;
+                        });
         return sp.end(ok && found);
     }
     const QString sql = prefix + typedComputedColumn(e, table, c);
@@ -430,7 +448,8 @@ void addColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
 // or identity value, and a default that is one constant (non-NULL on a NOT NULL column).
 bool takenAsWritten(const Toks& t, Range item, const ColumnDef& c)
 {
-    if (c.identity || c.inlinePk)
+    // a constant the rows there would not hold as written is given to them as a computed one is
+    if (c.identity || c.inlinePk || !c.computedDefault.isEmpty())
         return false;
     bool nullDefault = false;
     for (size_t k = item.first + 1; k < item.second; ++k) {

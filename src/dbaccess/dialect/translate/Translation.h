@@ -276,8 +276,24 @@ void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(co
                  DateOrder order);
 // The constant a column default written in [from, to) stands for: a literal alone in its parentheses (a minus
 // before a number taken in), or integer arithmetic of literals computed as SQL Server computes int
-// arithmetic ((((1)/(1))/(1901)) is 0); nothing for any other default (CreateTable.cpp).
+// arithmetic ((((1)/(1))/(1901)) is 0); nothing for any other default (ColumnDefaults.cpp).
 std::optional<Token> defaultConstant(const Toks& t, size_t from, size_t to);
+// The default of a column of `type` whose definition ends at `to`, written in the form the column stores: a
+// date column's constant or clock, a decimal's number at its scale, a uniqueidentifier's text; nothing when
+// it is written so already or is none of these. [from, end) is the default's value (ColumnDefaults.cpp).
+struct TypedDefault {
+    size_t from;
+    size_t end;
+    QString sql;
+};
+std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, size_t to, DateOrder order);
+// The default's text when it is a constant the column would not hold as written (a text in a number column,
+// one past a text column's length): the rows there are given it as a computed default, through the column's
+// stored form. Empty when the column holds it, or it is no constant (ColumnDefaults.cpp).
+QString unstoredDefault(const Toks& t, const TypeInfo& type, size_t to, DateOrder order);
+// The default of a written column `columnSql` when it is no constant (a call, an expression), which SQLite's
+// ADD COLUMN does not take; empty for a literal, a signed number, NULL or none (ColumnDefaults.cpp).
+QString computedDefault(const QString& columnSql);
 // The first token in [from, to), the tokens after a column's type, that starts none of the clauses the server
 // reads there (NULL, DEFAULT, IDENTITY, keys, CHECK, REFERENCES, COLLATE ...); npos when every one does
 // (ColumnClauses.cpp).

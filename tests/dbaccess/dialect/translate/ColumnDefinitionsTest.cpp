@@ -94,3 +94,29 @@ TEST_F(ColumnDefinitions, TheServersColumnClausesAndAliasTypesAreTaken)
     };
     runBatches(batches);
 }
+
+// The rows there take an added column's default as the server gives it to them, computed and typed as the
+// column stores it, before the column is declared NOT NULL: a default that fails or gives NULL adds nothing.
+TEST_F(ColumnDefinitions, AnAddedColumnsDefaultFillsTheRowsThereOrAddsNothing)
+{
+    const BatchAnswer batches[] = {
+        {"ALTER TABLE Pedidos ADD c int NOT NULL DEFAULT (1/0)", nullptr, 8134},
+        {"alter table [dbo].[Pedidos] add [c] int not null default (cast(null as int))", nullptr, 515},
+        {"ALTER TABLE Pedidos ADD c INT NOT NULL CONSTRAINT DF_Pedidos_c DEFAULT (NULLIF(1,1))", nullptr,
+         515},
+        {"ALTER TABLE Pedidos ADD c int NOT NULL DEFAULT ('abc')", nullptr, 245},
+        {"ALTER TABLE Pedidos ADD c varchar(3) NOT NULL DEFAULT ('abcdef')", nullptr, 8152},
+        {"ALTER TABLE Pedidos ADD b varchar(3) NOT NULL DEFAULT 'ab', c int NOT NULL DEFAULT (1/0)", nullptr,
+         8134},
+        {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Pedidos'", "2"},
+        {"ALTER TABLE Pedidos ADD c int NULL DEFAULT (NULLIF(1,1)) WITH VALUES"},
+        {"ALTER TABLE Pedidos ADD d int NOT NULL DEFAULT (1.5), e int NOT NULL DEFAULT ('5'),\n"
+         "  f char(3) NOT NULL DEFAULT 'a'"},
+        {"SELECT CAST(COUNT(c) AS varchar)+'/'+CAST(SUM(d+e) AS varchar)+'/'+CAST(MAX(DATALENGTH(f)) AS "
+         "varchar) "
+         "FROM Pedidos",
+         "0/12/3"},
+        {"CREATE TABLE Vacia (Id int)\nALTER TABLE Vacia ADD c int NOT NULL DEFAULT (1/0)"},
+    };
+    runBatches(batches);
+}
