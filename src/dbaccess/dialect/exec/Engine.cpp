@@ -270,10 +270,14 @@ bool Engine::keyPoint(int step)
         }
         st = {raw, &sqlite3_finalize};
     }
+    const std::vector<IdentityCounter> counters =
+        step == 2 ? identityCounters() : std::vector<IdentityCounter>();
     const int rc = sqlite3_step(st.get());
     sqlite3_reset(st.get());
-    if (rc == SQLITE_DONE && step == 2)
+    if (rc == SQLITE_DONE && step == 2) {
+        keepIdentityCounters(counters);
         keepSequenceNumbers();
+    }
     if (rc == SQLITE_DONE)
         return true;
     error_ = lastSqliteError(0, QString::fromUtf8(kTexts[step]));
@@ -288,8 +292,11 @@ bool Engine::release(const QString& name, int seq, bool ok)
     if (ok)
         return exec(QLatin1String("RELEASE ") + name);
     const SqlError keep = error_;
+    // what a failed statement's rows took of identity values stays taken, as after any rollback
+    const std::vector<IdentityCounter> counters = identityCounters();
     exec(QLatin1String("ROLLBACK TO ") + name);
     exec(QLatin1String("RELEASE ") + name);
+    keepIdentityCounters(counters);
     keepSequenceNumbers();
     error_ = keep;
     return false;

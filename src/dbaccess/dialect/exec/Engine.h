@@ -24,6 +24,7 @@
 #include <utility>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
 struct sqlite3_value;
 
@@ -230,6 +231,9 @@ public:
         QHash<QByteArray, QVariant> held; // by the parked value
     };
     ParkedKeys* parkedKeys() const { return parkedKeys_.get(); }
+    // tsql_identity_next(increment, min, max, type): the identity of each new row of the INSERT
+    // numberIdentity wrote, from identityNext_ on by the increment; 8115 outside [min, max].
+    static void identityNextFunction(sqlite3_context* ctx, int, sqlite3_value** argv);
     // An identity value a trigger SQLite runs itself made: the session's @@IDENTITY after the statement that
     // fired it (GeneratedRows.cpp).
     void noteTriggerIdentity(const QVariant& value)
@@ -411,9 +415,16 @@ private:
     bool numberIdentity(const InsertTarget& target, qsizetype sourceAt, QString* sql);
     // Identity values are in no transaction, as the server hands them out: the tables' counters a rollback
     // takes back are put forward again, and the value a failed INSERT took (`rowid`) stays taken.
-    std::vector<std::pair<QString, qint64>> identityCounters();
-    void keepIdentityCounters(const std::vector<std::pair<QString, qint64>>& counters);
+    struct IdentityCounter {
+        QString table;
+        qint64 seq = 0;
+        bool temp = false;
+    };
+    std::vector<IdentityCounter> identityCounters();
+    void keepIdentityCounters(const std::vector<IdentityCounter>& counters);
     void keepIdentityTaken(const QString& table, qint64 rowid);
+    // kSequenceQuery or kTempSequenceQuery as the table's identity needs, kept prepared.
+    sqlite3_stmt* sequenceProbe(const IdentityFacts& f);
     // Around the run of an INSERT into `table` (none: no table with an identity): the row it wrote last,
     // told apart from any before, stays taken when the statement fails (failed()).
     class IdentityTaken {
@@ -572,6 +583,9 @@ private:
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> rowVersionProbe_{nullptr, nullptr};
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> dataVersionProbe_{nullptr, nullptr};
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> sequenceProbe_{nullptr, nullptr}; // kSequenceQuery
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> tempSequenceProbe_{nullptr, nullptr};
+    // The identity the next new row of the INSERT running now takes when the layer numbers them.
+    __int128 identityNext_ = 0;
     bool catalogViewsMade_ = false;
     QStringList upgradeLeftovers_;
     QStringList upgradeChanges_;

@@ -2,9 +2,10 @@
 
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/functions/Registration.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/text/Tokens.h"
-#include "dbaccess/dialect/functions/Registration.h"
 
 #include <sqlite3.h>
 
@@ -40,23 +41,35 @@ const IdentityFacts& Engine::knownIdentity(const QString& table)
     if (known != identities_.constEnd())
         return known.value();
     // A table made through the layer keeps its identity as its row number: the one INTEGER PRIMARY KEY
-    // AUTOINCREMENT column.
+    // AUTOINCREMENT column. A #table or table variable is temp's, which SQLite finds first.
     const SqlError keep = error_;
     QString column;
     QString sql;
+    bool temp = false;
     std::vector<QVariantList> rows;
-    if (query(QStringLiteral(
-                  "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-              {table}, &rows) &&
+    if (query(
+            QStringLiteral("SELECT sql, 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
+                           "NOCASE UNION ALL SELECT sql, 0 FROM main.sqlite_master WHERE type = 'table' AND "
+                           "name = ?1 COLLATE NOCASE"),
+            {table}, &rows) &&
         !rows.empty() &&
         (sql = rows.front().front().toString())
             .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
-        query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0"), {table},
-              &rows) &&
+        (temp = rows.front().back().toInt() != 0,
+         query(QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
+               {table, QLatin1String(temp ? "temp" : "main")}, &rows)) &&
         rows.size() == 1)
         column = rows.front().front().toString();
     error_ = keep;
-    return identities_.insert(key, identityFacts(sql, column)).value();
+    IdentityFacts f = identityFacts(sql, column);
+    f.temp = temp;
+    return identities_.insert(key, f).value();
+}
+
+sqlite3_stmt* Engine::sequenceProbe(const IdentityFacts& f)
+{
+    return f.temp ? keptStatement(h_, tempSequenceProbe_, kTempSequenceQuery)
+                  : keptStatement(h_, sequenceProbe_, kSequenceQuery);
 }
 
 bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QString* sql)
@@ -70,8 +83,7 @@ bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QStr
     // SQLite's own numbering is a bigint's by 1
     if (f.increment == 1 && f.typeKept && f.type == QLatin1String("bigint"))
         return true;
-    const std::optional<qint64> current =
-        identityCurrentOf(h_, target.table, f, keptStatement(h_, sequenceProbe_, kSequenceQuery));
+    const std::optional<qint64> current = identityCurrentOf(h_, target.table, f, sequenceProbe(f));
     qint64 min = 0;
     qint64 max = 0;
     const QString type = identityRange(f, current, &min, &max);
@@ -80,8 +92,10 @@ bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QStr
         min = 1;
         max = 0;
     }
-    // the first value stays out of the text, which a statement run with variables is kept prepared by
-    options_->firstIdentity = next < min || next > max ? 0 : qint64(next);
+    // the first value stays out of the text, which a statement run with variables is kept prepared by; the
+    // statement's rows take it and the ones after it from one counter, however many places its source calls
+    // for one (each arm of a UNION does)
+    identityNext_ = next < min || next > max ? 0 : next;
     const QString call = QStringLiteral("tsql_identity_next(%1, %2, %3, %4)")
                              .arg(f.increment)
                              .arg(min)
@@ -187,40 +201,48 @@ QString defaultsAsNull(QString sql)
     return sql;
 }
 
-std::vector<std::pair<QString, qint64>> Engine::identityCounters()
+std::vector<Engine::IdentityCounter> Engine::identityCounters()
 {
     const SqlError keep = error_;
     const OwnStatements own(*this);
-    std::vector<QVariantList> rows;
-    std::vector<std::pair<QString, qint64>> counters;
-    // no table of an identity was ever made: SQLite has no counters yet
-    if (query(QStringLiteral("SELECT name, seq FROM main.sqlite_sequence"), {}, &rows))
-        for (const QVariantList& row : rows)
-            counters.emplace_back(row.value(0).toString(), row.value(1).toLongLong());
+    std::vector<IdentityCounter> counters;
+    for (const bool temp : {false, true}) {
+        std::vector<QVariantList> rows;
+        // no table of an identity was ever made there: SQLite has no counters yet
+        if (query(QStringLiteral("SELECT name, seq FROM %1.sqlite_sequence")
+                      .arg(QLatin1String(temp ? "temp" : "main")),
+                  {}, &rows))
+            for (const QVariantList& row : rows)
+                counters.push_back({row.value(0).toString(), row.value(1).toLongLong(), temp});
+    }
     error_ = keep;
     return counters;
 }
 
-void Engine::keepIdentityCounters(const std::vector<std::pair<QString, qint64>>& counters)
+void Engine::keepIdentityCounters(const std::vector<IdentityCounter>& counters)
 {
     if (counters.empty())
         return;
-    QHash<QString, qint64> now;
-    for (const auto& [table, seq] : identityCounters())
-        now.insert(table, seq);
+    QHash<std::pair<QString, bool>, qint64> now;
+    for (const IdentityCounter& c : identityCounters())
+        now.insert({c.table, c.temp}, c.seq);
     const SqlError keep = error_;
     const OwnStatements own(*this);
-    for (const auto& [table, seq] : counters) {
-        if (const auto at = now.constFind(table); at != now.constEnd() && at.value() >= seq)
+    for (const IdentityCounter& c : counters) {
+        if (const auto at = now.constFind({c.table, c.temp}); at != now.constEnd() && at.value() >= c.seq)
             continue;
+        const QLatin1String schema(c.temp ? "temp" : "main");
         QVariant none;
-        // a table the rollback took away keeps no counter
-        value(QStringLiteral("UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2"),
-              {table, seq}, &none);
-        value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE EXISTS (SELECT 1 "
-                             "FROM main.sqlite_master WHERE type = 'table' AND name = ?1) AND NOT EXISTS "
-                             "(SELECT 1 FROM main.sqlite_sequence WHERE name = ?1)"),
-              {table, seq}, &none);
+        // only ever raised; a table the rollback took away keeps no counter
+        value(
+            QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2").arg(schema),
+            {c.table, c.seq}, &none);
+        value(
+            QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE EXISTS (SELECT 1 "
+                           "FROM %1.sqlite_master WHERE type = 'table' AND name = ?1) AND NOT EXISTS "
+                           "(SELECT 1 FROM %1.sqlite_sequence WHERE name = ?1)")
+                .arg(schema),
+            {c.table, c.seq}, &none);
     }
     error_ = keep;
 }
@@ -232,12 +254,15 @@ void Engine::keepIdentityTaken(const QString& table, qint64 rowid)
         return;
     const SqlError keep = error_;
     const OwnStatements own(*this);
+    const QLatin1String schema(f.temp ? "temp" : "main");
     QVariant none;
-    value(QStringLiteral("UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 COLLATE NOCASE AND seq < ?2"),
+    value(QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ?2 WHERE name = ?1 COLLATE NOCASE AND seq < ?2")
+              .arg(schema),
           {table, rowid}, &none);
-    value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, ?2 FROM main.sqlite_master "
+    value(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) SELECT name, ?2 FROM %1.sqlite_master "
                          "WHERE type = 'table' AND name = ?1 COLLATE NOCASE AND NOT EXISTS (SELECT 1 FROM "
-                         "main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)"),
+                         "%1.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)")
+              .arg(schema),
           {table, rowid}, &none);
     error_ = keep;
 }
@@ -274,8 +299,7 @@ Engine::IdentityTaken::~IdentityTaken()
     if (e_.error_.native == 8115)
         return;
     const IdentityFacts f = e_.knownIdentity(*table_);
-    const std::optional<qint64> current =
-        identityCurrentOf(e_.h_, *table_, f, keptStatement(e_.h_, e_.sequenceProbe_, kSequenceQuery));
+    const std::optional<qint64> current = identityCurrentOf(e_.h_, *table_, f, e_.sequenceProbe(f));
     e_.keepIdentityTaken(*table_, current ? *current + f.increment : f.seed);
 }
 
@@ -436,10 +460,22 @@ void identityMadeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 } // namespace
 
+void Engine::identityNextFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    __int128& next = static_cast<Engine*>(sqlite3_user_data(ctx))->identityNext_;
+    if (next < sqlite3_value_int64(argv[1]) || next > sqlite3_value_int64(argv[2]))
+        return functions::resultError(ctx, identityOverflow(functions::argText(argv[3])));
+    const __int128 value = next;
+    next += sqlite3_value_int64(argv[0]);
+    sqlite3_result_int64(ctx, qint64(value));
+}
+
 bool registerIdentityNotes(Engine& e)
 {
     if (createFunction(e.handle(), "tsql_identity_made", 1, SQLITE_UTF8, &e, identityMadeFunction, nullptr,
-                       nullptr, nullptr) == SQLITE_OK)
+                       nullptr, nullptr) == SQLITE_OK &&
+        createFunction(e.handle(), "tsql_identity_next", 4, SQLITE_UTF8, &e, &Engine::identityNextFunction,
+                       nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
     return e.fail(errors::layerFailure("identity notes"));
 }

@@ -459,7 +459,7 @@ bool putBack(Engine& e, const HeldTable& t)
 // itself when it was declared inside the transaction) is put back as it was.
 bool Engine::rollbackSqlite(const QString& sql)
 {
-    const std::vector<std::pair<QString, qint64>> counters = identityCounters();
+    const std::vector<IdentityCounter> counters = identityCounters();
     if (tableVariables_.isEmpty()) {
         const bool ok = exec(sql);
         keepIdentityCounters(counters);

@@ -348,9 +348,6 @@ void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnFunctionType(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // Identities (GeneratedFunctions.cpp).
-// tsql_identity_next(increment, min, max, type): the identity of each new row of one statement, the
-// session's first identity for the first, then by the increment; 8115 outside [min, max].
-void fnIdentityNext(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_identity_type(table text): the declared type the text keeps for its identity, NULL for int.
 void fnIdentityType(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnComputedType(sqlite3_context* ctx, int, sqlite3_value** v);

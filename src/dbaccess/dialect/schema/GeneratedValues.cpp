@@ -74,10 +74,11 @@ std::optional<qint64> reseededSequence(const IdentityFacts& f, std::optional<qin
 std::optional<qint64> identityCurrentOf(sqlite3* h, const QString& table, const IdentityFacts& f,
                                         sqlite3_stmt* sequence)
 {
-    QString sql = QLatin1String(kSequenceQuery);
+    QString sql = QLatin1String(f.temp ? kTempSequenceQuery : kSequenceQuery);
     if (f.increment < 0)
-        sql += QStringLiteral(", (SELECT MIN(rowid) FROM main.\"%1\")")
-                   .arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+        sql += QStringLiteral(", (SELECT MIN(rowid) FROM %1.\"%2\")")
+                   .arg(QLatin1String(f.temp ? "temp" : "main"),
+                        QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")));
     const QByteArray name = table.toUtf8();
     sqlite3_stmt* own = nullptr;
     sqlite3_stmt* st = f.increment > 0 ? sequence : nullptr;

@@ -27,6 +27,7 @@ struct IdentityFacts {
     qint64 increment = 1;
     QString type = QStringLiteral("int"); // declared, lower case
     bool typeKept = false;                // the table's text names the type (int is not named)
+    bool temp = false;                    // a #table's or table variable's: its counter is temp's
 };
 
 // The facts of the identity column `column` of a table whose stored text is `tableSql`.
@@ -48,12 +49,15 @@ std::optional<qint64> identityCurrent(const IdentityFacts& f, std::optional<qint
 std::optional<qint64> reseededSequence(const IdentityFacts& f, std::optional<qint64> current,
                                        std::optional<qint64> column, std::optional<qint64> reseed);
 
-// The query of a table's sqlite_sequence value (?1: the table), which a caller may keep prepared.
+// The query of a table's sqlite_sequence value (?1: the table), which a caller may keep prepared; a #table's
+// is in temp's.
 inline constexpr const char* kSequenceQuery =
     "SELECT (SELECT seq FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)";
+inline constexpr const char* kTempSequenceQuery =
+    "SELECT (SELECT seq FROM temp.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)";
 
-// The current identity value of the main database's table `table` as identityCurrent reads it; `sequence`:
-// kSequenceQuery kept prepared, or none.
+// The current identity value of the table `table` as identityCurrent reads it; `sequence`: the query of its
+// schema (kSequenceQuery, kTempSequenceQuery) kept prepared, or none.
 std::optional<qint64> identityCurrentOf(sqlite3* h, const QString& table, const IdentityFacts& f,
                                         sqlite3_stmt* sequence = nullptr);
 

@@ -60,8 +60,6 @@ struct SessionOptions {
     // does not move it.
     QString identityInsert;
     QVariant lastIdentity;
-    // The identity value the first new row of the INSERT running now takes when the layer numbers them.
-    qint64 firstIdentity = 0;
     QVariant scopeIdentity;
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
     bool xactAbort = false;
@@ -88,7 +86,6 @@ struct SessionOptions {
         SessionOptions made = std::move(*this);
         *this = kept;
         lastIdentity = std::move(made.lastIdentity);
-        firstIdentity = made.firstIdentity;
         scopeIdentity = std::move(made.scopeIdentity);
         rowCount = made.rowCount;
     }
