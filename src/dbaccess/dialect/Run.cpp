@@ -736,6 +736,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     }
     abortsTransaction_ = false;
     failedInTrigger_ = false;
+    endedBatch_ = false;
     nativeTriggerBodies_ = 0;
     if (!result.ok && ownSavepoints_ == 0 && tranLevels_.empty() && !autocommit()) {
         // A statement cut short (a timeout, a cancel) where the layer's own savepoint could not be ended: what

@@ -568,6 +568,9 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
     // (a trigger SQLite runs itself fails its firing statement on SQLite's side: no body of ours saw it)
     const bool inNativeBody = std::exchange(nativeTriggerBodies_, 0) > 0;
     const bool fromTrigger = (std::exchange(failedInTrigger_, false) || inNativeBody) && !firing();
+    // an error XACT_ABORT made end the batch in a module ends it for every caller too, whatever SET options
+    // they get back when the module returns (its XACT_ABORT ends with it)
+    const bool endedBelow = std::exchange(endedBatch_, false);
     error_ = error;
     if (denied_) {
         denied_ = false;
@@ -583,7 +586,7 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
     }
     // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT, which a trigger's body runs
     // under whatever the session set, every error ends the batch, but RAISERROR's, which never does.
-    const bool xactAbort = options_->xactAbort || firing() || fromTrigger;
+    const bool xactAbort = options_->xactAbort || firing() || fromTrigger || endedBelow;
     if (raised || (!xactAbort && !errors::endsTheBatch(error_.native, false))) {
         error_.messagesBefore = int(messageCount_);
         statementErrors_.push_back(error_);
@@ -595,7 +598,8 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
     failedRunning_ = errors::reachOf(error_.native) != errors::Reach::Compile &&
                      error_.native != errors::native::NotOnEmbeddedEngine;
     failedInTrigger_ = firing();
-    abortsTransaction_ = abortsTransaction_ || fromTrigger;
+    abortsTransaction_ = abortsTransaction_ || fromTrigger || (xactAbort && failedRunning_);
+    endedBatch_ = xactAbort;
     return false;
 }
 

@@ -602,6 +602,8 @@ private:
     // A trigger's body failed under its implied XACT_ABORT: the statement that fired it ends the batch, and the
     // batch's end rolls back the transaction around it.
     bool failedInTrigger_ = false;
+    // XACT_ABORT (or a trigger's body) made the last error statementFailed saw end the batch
+    bool endedBatch_ = false;
     bool abortsTransaction_ = false;
     int nativeTriggerBodies_ = 0;
     // The connection's constraint catalogue, whose kept statement goes with the engine.
