@@ -154,32 +154,9 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
     });
     notify();
 
-    // The text runs from memory: the file the operator chose is only read, never written.
-    QString text;
-    if (!trimBlanks(editorText).isEmpty()) {
-        text = editorText;
-    } else if (!trimBlanks(path).isEmpty()) {
-        for (;;) {
-            if (const auto read = readScriptFile(trimBlanks(path))) {
-                text = *read;
-                break;
-            }
-            platform::ErrorRequest error;
-            error.number = kFileNotFound;
-            error.description = QStringLiteral("No se encontró el archivo ") + path;
-            error.routine = QStringLiteral("Ejecutar");
-            const int answer = services_.op.errorDialog(error);
-            if (answer == platform::Retry)
-                continue;
-            if (answer != platform::Ignore)
-                return;
-            break;
-        }
-        if (text.isEmpty())
-            return;
-    } else {
+    const QString text = consoleScriptText(editorText, path);
+    if (text.isEmpty())
         return;
-    }
 
     const QStringList batches = splitConsoleBatches(text);
     // What the text sets, the console's own SET NOCOUNT ON included, ends with it.
@@ -189,9 +166,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
     settings.take();
     db_.EjecutaConsultaSQL(QStringLiteral("SET NOCOUNT ON"));
 
-    ado::Errors& errors = db_.gCnn.Errors();
-    QStringList failures;
-    QStringList refused;
+    ConsoleTally tally;
     for (qsizetype i = 0; i < batches.size() && !cancelled_; ++i) {
         const QString& batch = batches[i];
         rows_ << ConsoleRow{QStringLiteral("Exec. ") + QString::number(i), {}, {}};
@@ -201,26 +176,9 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         ConsoleRow& row = rows_.last();
         if (!permiteDrop && batch.contains(QLatin1String("drop "), Qt::CaseInsensitive)) {
             row.outcome = QStringLiteral("IGNORADO...");
-            refused << row.exec + QStringLiteral(": ") + row.outcome;
+            tally.refused << row.exec + QStringLiteral(": ") + row.outcome;
         } else {
-            // An earlier batch's error must not be shown against this one.
-            errors.Clear();
-            auto rs = std::make_unique<ado::Recordset>();
-            executing_ = true;
-            const ado::Status st = db_.gCnn.Execute(batch, nullptr, rs.get());
-            executing_ = false;
-            addErrors(batchMessagesFrom_);
-            if (!errors.isEmpty())
-                row.outcome = cancelledHere(errors.Item(0)) ? cancelledText() : errors.Item(0).Description;
-            else if (!st.ok())
-                row.outcome = st.description();
-            else
-                row.outcome = QStringLiteral("Ejecutado...");
-            if (!errors.isEmpty() || !st.ok())
-                failures << row.exec + QStringLiteral(": ") + row.outcome;
-            // A failed batch shows what it returned before its error too.
-            if (rs->State() == ado::adStateOpen && rs->Fields().Count() > 0)
-                results_.push_back({row.exec, ConsoleRows(std::move(rs))});
+            runConsoleBatch(batch, row, tally);
         }
         row.text = batch;
         notify();
@@ -230,25 +188,71 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
     if (runEnded)
         runEnded();
     // The operator stopped the run: the window says so; no box asks for a click.
-    if (cancelled_)
-        return;
+    if (!cancelled_)
+        tellConsoleRunEnd(tally);
+}
+
+QString ConsoleModel::consoleScriptText(const QString& editorText, const QString& path)
+{
+    // The text runs from memory: the file the operator chose is only read, never written.
+    if (!trimBlanks(editorText).isEmpty())
+        return editorText;
+    if (trimBlanks(path).isEmpty())
+        return {};
+    for (;;) {
+        if (const auto read = readScriptFile(trimBlanks(path)))
+            return *read;
+        platform::ErrorRequest error;
+        error.number = kFileNotFound;
+        error.description = QStringLiteral("No se encontró el archivo ") + path;
+        error.routine = QStringLiteral("Ejecutar");
+        if (services_.op.errorDialog(error) != platform::Retry)
+            return {};
+    }
+}
+
+void ConsoleModel::runConsoleBatch(const QString& batch, ConsoleRow& row, ConsoleTally& tally)
+{
+    ado::Errors& errors = db_.gCnn.Errors();
+    // An earlier batch's error must not be shown against this one.
+    errors.Clear();
+    auto rs = std::make_unique<ado::Recordset>();
+    executing_ = true;
+    const ado::Status st = db_.gCnn.Execute(batch, nullptr, rs.get());
+    executing_ = false;
+    addErrors(batchMessagesFrom_);
+    if (!errors.isEmpty())
+        row.outcome = cancelledHere(errors.Item(0)) ? cancelledText() : errors.Item(0).Description;
+    else if (!st.ok())
+        row.outcome = st.description();
+    else
+        row.outcome = QStringLiteral("Ejecutado...");
+    if (!errors.isEmpty() || !st.ok())
+        tally.failures << row.exec + QStringLiteral(": ") + row.outcome;
+    // A failed batch shows what it returned before its error too.
+    if (rs->State() == ado::adStateOpen && rs->Fields().Count() > 0)
+        results_.push_back({row.exec, ConsoleRows(std::move(rs))});
+}
+
+void ConsoleModel::tellConsoleRunEnd(const ConsoleTally& tally)
+{
     // A batch that failed or was refused must not end under the success text: what did not run, whole, is
     // what the operator reads.
-    if (failures.isEmpty() && refused.isEmpty()) {
+    if (tally.failures.isEmpty() && tally.refused.isEmpty()) {
         services_.op.message(QStringLiteral("Consulta Ejecutada"), platform::style::OkOnly, QString(),
                              platform::OK);
         return;
     }
-    QStringList lines = failures;
-    if (!refused.isEmpty())
-        lines << refused
+    QStringList lines = tally.failures;
+    if (!tally.refused.isEmpty())
+        lines << tally.refused
               << QStringLiteral("(IGNORADO: el lote contiene DROP y \"Permite DROP\" no está marcado)");
-    services_.op.message((failures.isEmpty()
-                              ? QStringLiteral("La consulta terminó sin ejecutar todos sus lotes:")
-                              : QStringLiteral("La consulta terminó con errores:")) +
+    const bool failed = !tally.failures.isEmpty();
+    services_.op.message((failed ? QStringLiteral("La consulta terminó con errores:")
+                                 : QStringLiteral("La consulta terminó sin ejecutar todos sus lotes:")) +
                              QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")),
                          platform::style::OkOnly |
-                             (failures.isEmpty() ? platform::style::Exclamation : platform::style::Critical),
+                             (failed ? platform::style::Critical : platform::style::Exclamation),
                          QString(), platform::OK);
 }
 

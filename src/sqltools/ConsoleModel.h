@@ -108,6 +108,18 @@ public:
     void clearResults() { results_.clear(); }
 
 private:
+    // What of a run ended short of success: the failed batches and those refused for their DROP.
+    struct ConsoleTally {
+        QStringList failures;
+        QStringList refused;
+    };
+    // The text to run: the editor's when not blank, else the file's (the operator may retry or give up when
+    // it cannot be read); empty when there is nothing to run.
+    QString consoleScriptText(const QString& editorText, const QString& path);
+    // Sends one batch to the engine and notes on its row how it went, keeping what it returned.
+    void runConsoleBatch(const QString& batch, ConsoleRow& row, ConsoleTally& tally);
+    // The end-of-run notice: the success text only when every batch ran.
+    void tellConsoleRunEnd(const ConsoleTally& tally);
     // The batch's errors into the messages, each in its place among those the batch said (from batchStart).
     void addErrors(qsizetype batchStart);
 
