@@ -178,6 +178,17 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
 {
     setWindowTitle(QStringLiteral("Sorvalt de Datos Vintaro"));
 
+    buildConsoleFileRow();
+    buildConsoleEditor();
+    buildConsoleResults();
+    buildConsoleStateRow();
+    wireConsoleControls();
+
+    Form_Load(style);
+}
+
+void Torvask::buildConsoleFileRow()
+{
     FrmArchivo = new QGroupBox(QStringLiteral("Seleccione el Archivo SQL"), this);
     FrmArchivo->setObjectName(QStringLiteral("FrmArchivo"));
     FrmArchivo->setGeometry(rectTwips(0, 0, 7455, 735));
@@ -204,7 +215,10 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     QPalette white = ChKDrop->palette();
     white.setColor(QPalette::Window, Qt::white);
     ChKDrop->setPalette(white);
+}
 
+void Torvask::buildConsoleEditor()
+{
     TxtSql = new QPlainTextEdit(this);
     TxtSql->setObjectName(QStringLiteral("TxtSql"));
     // Tab leaves the editor as it leaves every box of the program; a script's indentation is pasted or typed
@@ -221,7 +235,10 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     picSplitter->setPalette(grey);
     picSplitter->hide();
+}
 
+void Torvask::buildConsoleResults()
+{
     SplMensajes = new QSplitter(Qt::Horizontal, this);
     SplMensajes->setObjectName(QStringLiteral("SplMensajes"));
     SplMensajes->setChildrenCollapsible(false);
@@ -257,11 +274,6 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     SplMensajes->setStretchFactor(0, 3);
     SplMensajes->setStretchFactor(1, 2);
     SplMensajes->setSizes({3 * px(7575) / 5, 2 * px(7575) / 5});
-    LblEstado = new QLabel(this);
-    LblEstado->setObjectName(QStringLiteral("LblEstado"));
-    CmdCancelarLote = new QPushButton(QStringLiteral("&Cancelar"), this);
-    CmdCancelarLote->setObjectName(QStringLiteral("CmdCancelarLote"));
-    CmdCancelarLote->hide();
     // The rows scrolled to may hold wider values than the first ones: their columns widen to them.
     const auto fitSoon = [this] {
         if (fitPending_)
@@ -274,7 +286,19 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     // Inside a grid Tab moves between cells; Ctrl+Tab leaves it, as in every Qt grid.
     for (QAbstractItemView* grid : std::initializer_list<QAbstractItemView*>{GrdDatos, TxtResultado})
         grid->installEventFilter(this);
+}
 
+void Torvask::buildConsoleStateRow()
+{
+    LblEstado = new QLabel(this);
+    LblEstado->setObjectName(QStringLiteral("LblEstado"));
+    CmdCancelarLote = new QPushButton(QStringLiteral("&Cancelar"), this);
+    CmdCancelarLote->setObjectName(QStringLiteral("CmdCancelarLote"));
+    CmdCancelarLote->hide();
+}
+
+void Torvask::wireConsoleControls()
+{
     // Keyboard order in reading order: the file row, then the editor and the grids, top to bottom.
     QWidget* order[] = {TxtArchivo, CmdBuscar, CmdEjecutar,  CmdLimpiar,  CmdCancelar,
                         ChKDrop,    TxtSql,    TabResultados, GrdDatos, TxtResultado, TxtMensajes};
@@ -291,8 +315,6 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     connect(CmdCancelar, &QPushButton::clicked, this, &Torvask::cmdCancelar_Click);
     connect(CmdCancelarLote, &QPushButton::clicked, this, &Torvask::CmdCancelarLote_Click);
     connect(TabResultados, &QTabBar::currentChanged, this, &Torvask::showResultAt);
-
-    Form_Load(style);
 }
 
 // The grid outlives the console's model (children go after members): it must not read freed rows.

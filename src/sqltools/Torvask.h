@@ -70,6 +70,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The file frame across the top (its path, the buttons that act on it) and "Permite DROP" beside it.
+    void buildConsoleFileRow();
+    // The script editor and the bar below it that the operator drags to share the height with the grids.
+    void buildConsoleEditor();
+    // The grids under the bar: the tabs and row set a run returned, the batch rows and their messages.
+    void buildConsoleResults();
+    // The state line and the Cancelar a run shows, along the bottom.
+    void buildConsoleStateRow();
+    // Keyboard order, Enter on the buttons, and what each button does.
+    void wireConsoleControls();
     void Form_Load(dialogs::StyleService* style);
     void Form_Resize();
     void applyLayout();
