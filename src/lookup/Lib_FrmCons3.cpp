@@ -46,6 +46,16 @@ constexpr QLatin1String kBitText("Verdadero");
 constexpr int kScrollHeight = 255;
 constexpr int kDesignWidth = 7260;
 
+// A button placed in twips; taking the focus does not make it the one Enter presses.
+void makeLookupButton(QPushButton*& b, const char* name, const char* text, QWidget* parent, int left, int top,
+                      int width, int height)
+{
+    b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    place(b, left, top, width, height);
+}
+
 } // namespace
 
 Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* style, QWidget* parent)
@@ -61,6 +71,16 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
         return QFontMetricsF(ListView1->font()).horizontalAdvance(text) * 1440.0 / dpi;
     };
 
+    buildConsultaHeader();
+    buildConsultaSearchRow();
+    buildConsultaList();
+    buildConsultaSimilarGrid();
+    buildConsultaFooter();
+    connectConsultaButtons();
+}
+
+void Lib_FrmCons3::buildConsultaHeader()
+{
     QFont calibri(QStringLiteral("Calibri"));
     calibri.setPointSizeF(8.25);
     Label1 = new QLabel(QStringLiteral("CONSULTA"), this);
@@ -72,19 +92,15 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
     Label1->setPalette(lp);
     Label1->setFont(calibri);
     place(Label1, 0, 0, 7215, 375);
-    const auto button = [&](QPushButton*& b, const char* name, const char* text, QWidget* parent, int left,
-                            int top, int width, int height) {
-        b = new QPushButton(QString::fromUtf8(text), parent);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        place(b, left, top, width, height);
-    };
-    button(CmdNuevo, "CmdNuevo", "N&uevo", this, 0, 0, 1095, 375);
-    button(CmdTodos, "CmdTodos", "&Marcar", this, 1080, 0, 1095, 375);
-    button(CmdConfigurar, "CmdConfigurar", "Co&nfigurar", this, 2160, 0, 1095, 375);
+    makeLookupButton(CmdNuevo, "CmdNuevo", "N&uevo", this, 0, 0, 1095, 375);
+    makeLookupButton(CmdTodos, "CmdTodos", "&Marcar", this, 1080, 0, 1095, 375);
+    makeLookupButton(CmdConfigurar, "CmdConfigurar", "Co&nfigurar", this, 2160, 0, 1095, 375);
     for (QPushButton* b : {CmdNuevo, CmdTodos, CmdConfigurar})
         b->setFont(calibri);
+}
 
+void Lib_FrmCons3::buildConsultaSearchRow()
+{
     picFields = new QWidget(this);
     picFields->setObjectName(QStringLiteral("picFields"));
     place(picFields, 0, 360, 7200, 4695);
@@ -101,7 +117,10 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
     place(searchStrip_, 0, 0, 7335, 315);
     CmbSearch << makeSearchBox(0);
     CmbSearch[0]->setProperty("DataField", QStringLiteral("IdArticulo"));
+}
 
+void Lib_FrmCons3::buildConsultaList()
+{
     ListView1 = new QTreeWidget(picFields);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
@@ -127,7 +146,10 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
     connect(searchStrip_->horizontalScrollBar(), &QScrollBar::valueChanged, ListView1->horizontalScrollBar(),
             &QScrollBar::setValue);
     connect(ListView1->header(), &QHeaderView::sectionResized, this, [this] { placeSearchBoxes(); });
+}
 
+void Lib_FrmCons3::buildConsultaSimilarGrid()
+{
     MSFlexGrid1 = new QTableWidget(picFields);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->horizontalHeader()->hide();
@@ -140,7 +162,10 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
     place(MSFlexGrid1, 0, 3000, 7575, 1695);
     MSFlexGrid1->hide();
     connect(MSFlexGrid1, &QTableWidget::cellDoubleClicked, this, [this] { MSFlexGrid1_DblClick(); });
+}
 
+void Lib_FrmCons3::buildConsultaFooter()
+{
     HScroll1 = new QScrollBar(Qt::Horizontal, this);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     HScroll1->setSingleStep(480);
@@ -151,12 +176,15 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
     Frame1 = new QWidget(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     place(Frame1, 120, 5400, 7200, kFrameHeight);
-    button(CmdAceptar, "CmdAceptar", "&Aceptar", Frame1, 323, 120, 1695, 495);
-    button(CmdCancelar, "CmdCancelar", "&Cancelar", Frame1, 2760, 120, 1695, 495);
-    button(CmdNueva, "CmdNueva", "&Nueva Busqueda", Frame1, 5160, 120, 1695, 495);
+    makeLookupButton(CmdAceptar, "CmdAceptar", "&Aceptar", Frame1, 323, 120, 1695, 495);
+    makeLookupButton(CmdCancelar, "CmdCancelar", "&Cancelar", Frame1, 2760, 120, 1695, 495);
+    makeLookupButton(CmdNueva, "CmdNueva", "&Nueva Busqueda", Frame1, 5160, 120, 1695, 495);
     CmdAceptar->setDefault(true);
     dialogs::setCancelButton(CmdCancelar);
+}
 
+void Lib_FrmCons3::connectConsultaButtons()
+{
     connect(CmdAceptar, &QPushButton::clicked, this, [this] { CmdAceptar_Click(); });
     connect(CmdCancelar, &QPushButton::clicked, this, [this] { CmdCancelar_Click(); });
     connect(CmdNuevo, &QPushButton::clicked, this, [this] { CmdNuevo_Click(); });

@@ -117,6 +117,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The caption band across the top and the buttons on it (Nuevo, Marcar, Configurar).
+    void buildConsultaHeader();
+    // The area of the list and the row of search boxes above it, which scrolls sideways with the list.
+    void buildConsultaSearchRow();
+    // The list of rows found, its header sorting and its sideways scroll tied to the search boxes.
+    void buildConsultaList();
+    // The grid of similar articles, hidden until a row has some.
+    void buildConsultaSimilarGrid();
+    // The scroll bar under the list and the frame of Aceptar, Cancelar and Nueva Busqueda below it.
+    void buildConsultaFooter();
+    // What each of the window's buttons does.
+    void connectConsultaButtons();
     QComboBox* makeSearchBox(int index);
     // Puts each search box over its column, scrolled as far as the list.
     void placeSearchBoxes();
