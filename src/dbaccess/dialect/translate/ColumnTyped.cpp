@@ -32,11 +32,147 @@ std::optional<ColumnValue> columnValue(const Toks& t, size_t from, size_t to)
 
 } // namespace
 
+namespace {
+
+// One statement's tokens copied to `out` as far as a call wraps a value in them.
+class ColumnTypedRewrite {
+public:
+    explicit ColumnTypedRewrite(const Toks& t) : t(t) {}
+
+    // ISNULL's or COALESCE's replacements (at k) take the type of the column named as its first argument.
+    void typedReplacements(size_t k);
+    // LIKE's pattern (LIKE at k) says how it matches: in an accent-insensitive collation named beside it, or
+    // by its column's type and collation.
+    void likePattern(size_t k);
+    // The tokens rewritten; empty when nothing was.
+    Toks result();
+
+    size_t copied = 0; // the tokens before this are in out
+
+private:
+    QString candidates(const ColumnValue& c)
+    {
+        if (!tables)
+            tables.emplace(t);
+        return tables->candidates(c.qualifier);
+    }
+    // out gets t up to `from`, then f(t[from, end), texts...)
+    void wrap(const char* f, size_t from, size_t end, std::initializer_list<QString> texts,
+              bool byPrecedence = false);
+
+    const Toks& t;
+    Toks out;
+    std::optional<StatementTables> tables;
+};
+
+void ColumnTypedRewrite::wrap(const char* f, size_t from, size_t end, std::initializer_list<QString> texts,
+                              bool byPrecedence)
+{
+    out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(from));
+    Token call = raw(QString::fromLatin1(f), t[from].spaceBefore);
+    call.setUpper(call.text.toUpper());
+    out.push_back(call);
+    out.push_back(op("("));
+    const size_t first = out.size();
+    out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(end));
+    out[first].spaceBefore = false;
+    for (const QString& a : texts) {
+        out.push_back(op(","));
+        out.push_back(str(a));
+    }
+    if (byPrecedence) {
+        out.push_back(op(","));
+        out.push_back(raw(QStringLiteral("1")));
+    }
+    out.push_back(op(")"));
+    copied = end;
+}
+
+void ColumnTypedRewrite::typedReplacements(size_t k)
+{
+    const size_t close = matchParen(t, k + 1);
+    if (close == npos)
+        return;
+    const auto args = splitCommas(t, k + 2, close);
+    if (args.size() < 2 || (t[k].is("IFNULL") && args.size() != 2))
+        return;
+    // a schema function's call is of its RETURNS type: a column of no tables
+    const bool call = isSchemaFunction(t[args[0].first]) && args[0].first + 1 < args[0].second &&
+                      matchParen(t, args[0].first + 1) + 1 == args[0].second;
+    const auto c = call ? std::optional<ColumnValue>(ColumnValue{QString(), t[args[0].first].text})
+                        : columnValue(t, args[0].first, args[0].second);
+    if (!c)
+        return;
+    for (size_t a = 1; a < args.size(); ++a) {
+        // a whole number fits any column; a text or a fraction takes the column's type
+        const Token& r = t[args[a].first];
+        const bool one = args[a].second == args[a].first + 1;
+        if (one && r.kind == Token::Number && !r.text.contains(QLatin1Char('.')))
+            continue;
+        if (t[k].is("COALESCE") && !(one && (r.kind == Token::String || r.kind == Token::Number)))
+            continue;
+        const QString in = call ? QString() : candidates(*c);
+        if (call || !in.isEmpty())
+            wrap("tsql_typed_as_column", args[a].first, args[a].second, {in, c->column}, t[k].is("COALESCE"));
+    }
+}
+
+void ColumnTypedRewrite::likePattern(size_t k)
+{
+    // the pattern: up to what ends LIKE's right operand
+    size_t end = k + 1;
+    for (int depth = 0; end < t.size(); ++end) {
+        const Token& x = t[end];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")") && --depth < 0)
+            break;
+        else if (depth == 0 && (x.isOp(",") || x.isOp(";") || x.isOp("=") || x.isOp("<") || x.isOp(">") ||
+                                x.isOp("<>") || x.isOp("!=") || x.isOp("<=") || x.isOp(">=") ||
+                                (x.kind == Token::Word && isKeyword(x, EndsOperand))))
+            break;
+    }
+    if (end == k + 1)
+        return;
+    size_t value = k; // one past LIKE's value
+    if (t[value - 1].is("NOT"))
+        --value;
+    // an accent-insensitive collation named beside LIKE decides how its letters match
+    const Token* named = end + 1 < t.size() && t[end].is("COLLATE") ? &t[end + 1]
+                         : value >= 3 && t[value - 2].is("COLLATE") ? &t[value - 1]
+                                                                    : nullptr;
+    if (named && (named->text == QLatin1String(kAccentlessCollation) ||
+                  named->text == QLatin1String(kSpanishAccentlessCollation)))
+        return wrap("tsql_collated_pattern", k + 1, end, {named->text});
+    std::optional<ColumnValue> c;
+    if (value >= 3 && t[value - 2].isOp(".") && !(value >= 4 && t[value - 4].isOp(".")))
+        c = columnValue(t, value - 3, value);
+    if (!c && value >= 1 && !(value >= 2 && t[value - 2].isOp(".")))
+        c = columnValue(t, value - 1, value);
+    if (!c)
+        c = columnValue(t, k + 1, end);
+    if (!c)
+        return;
+    const QString in = candidates(*c);
+    if (!in.isEmpty())
+        wrap("tsql_column_pattern", k + 1, end, {in, c->column});
+}
+
+Toks ColumnTypedRewrite::result()
+{
+    if (copied == 0)
+        return {};
+    out.insert(out.end(), t.begin() + qsizetype(copied), t.end());
+    return std::move(out);
+}
+
+} // namespace
+
 // Where the declared type of a column, read when the statement runs, decides a value: LIKE beside an nvarchar
 // or nchar column counts the value's trailing blanks, as beside N'...' (tsql_column_pattern marks the
-// pattern); ISNULL and COALESCE of a column are of the column's type, so a replacement is cut to a text
-// column's length or converted to a number column's type (tsql_typed_as_column). The column is written as a
-// name: LIKE's value (or else its pattern), ISNULL's first argument.
+// pattern, with its column's collation); ISNULL and COALESCE of a column are of the column's type, so a
+// replacement is cut to a text column's length or converted to a number column's type (tsql_typed_as_column).
+// The column is written as a name: LIKE's value (or else its pattern), ISNULL's first argument.
 Toks rewriteColumnTyped(Toks t)
 {
     std::vector<size_t> at;
@@ -46,111 +182,18 @@ Toks rewriteColumnTyped(Toks t)
             at.push_back(k);
     if (at.empty())
         return t;
-    std::optional<StatementTables> tables;
-    const auto candidates = [&](const ColumnValue& c) {
-        if (!tables)
-            tables.emplace(t);
-        return tables->candidates(c.qualifier);
-    };
-    Toks out;
-    size_t copied = 0;
-    // out gets t up to `from`, then f(t[from, end), texts...)
-    const auto wrap = [&](const char* f, size_t from, size_t end, std::initializer_list<QString> texts,
-                          bool byPrecedence = false) {
-        out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(from));
-        Token call = raw(QString::fromLatin1(f), t[from].spaceBefore);
-        call.setUpper(call.text.toUpper());
-        out.push_back(call);
-        out.push_back(op("("));
-        const size_t first = out.size();
-        out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(end));
-        out[first].spaceBefore = false;
-        for (const QString& a : texts) {
-            out.push_back(op(","));
-            out.push_back(str(a));
-        }
-        if (byPrecedence) {
-            out.push_back(op(","));
-            out.push_back(raw(QStringLiteral("1")));
-        }
-        out.push_back(op(")"));
-        copied = end;
-    };
+    ColumnTypedRewrite rewrite(t);
     for (const size_t k : at) {
-        if (k < copied)
+        if (k < rewrite.copied)
             continue;
-        if (t[k].is("IFNULL") || t[k].is("COALESCE")) {
-            const size_t close = matchParen(t, k + 1);
-            if (close == npos)
-                continue;
-            const auto args = splitCommas(t, k + 2, close);
-            if (args.size() < 2 || (t[k].is("IFNULL") && args.size() != 2))
-                continue;
-            // a schema function's call is of its RETURNS type: a column of no tables
-            const bool call = isSchemaFunction(t[args[0].first]) && args[0].first + 1 < args[0].second &&
-                              matchParen(t, args[0].first + 1) + 1 == args[0].second;
-            const auto c = call ? std::optional<ColumnValue>(ColumnValue{QString(), t[args[0].first].text})
-                                : columnValue(t, args[0].first, args[0].second);
-            if (!c)
-                continue;
-            for (size_t a = 1; a < args.size(); ++a) {
-                // a whole number fits any column; a text or a fraction takes the column's type
-                const Token& r = t[args[a].first];
-                const bool one = args[a].second == args[a].first + 1;
-                if (one && r.kind == Token::Number && !r.text.contains(QLatin1Char('.')))
-                    continue;
-                if (t[k].is("COALESCE") && !(one && (r.kind == Token::String || r.kind == Token::Number)))
-                    continue;
-                const QString in = call ? QString() : candidates(*c);
-                if (call || !in.isEmpty())
-                    wrap("tsql_typed_as_column", args[a].first, args[a].second, {in, c->column},
-                         t[k].is("COALESCE"));
-            }
-            continue;
-        }
-        // the pattern: up to what ends LIKE's right operand
-        size_t end = k + 1;
-        for (int depth = 0; end < t.size(); ++end) {
-            const Token& x = t[end];
-            if (x.isOp("("))
-                ++depth;
-            else if (x.isOp(")") && --depth < 0)
-                break;
-            else if (depth == 0 && (x.isOp(",") || x.isOp(";") || x.isOp("=") || x.isOp("<") || x.isOp(">") ||
-                                    x.isOp("<>") || x.isOp("!=") || x.isOp("<=") || x.isOp(">=") ||
-                                    (x.kind == Token::Word && isKeyword(x, EndsOperand))))
-                break;
-        }
-        if (end == k + 1)
-            continue;
-        size_t value = k; // one past LIKE's value
-        if (t[value - 1].is("NOT"))
-            --value;
-        // an accent-insensitive collation named beside LIKE decides how its letters match
-        const Token* named = end + 1 < t.size() && t[end].is("COLLATE") ? &t[end + 1]
-                             : value >= 3 && t[value - 2].is("COLLATE") ? &t[value - 1]
-                                                                        : nullptr;
-        if (named && (named->text == QLatin1String(kAccentlessCollation) ||
-                      named->text == QLatin1String(kSpanishAccentlessCollation))) {
-            wrap("tsql_collated_pattern", k + 1, end, {named->text});
-            continue;
-        }
-        std::optional<ColumnValue> c;
-        if (value >= 3 && t[value - 2].isOp(".") && !(value >= 4 && t[value - 4].isOp(".")))
-            c = columnValue(t, value - 3, value);
-        if (!c && value >= 1 && !(value >= 2 && t[value - 2].isOp(".")))
-            c = columnValue(t, value - 1, value);
-        if (!c)
-            c = columnValue(t, k + 1, end);
-        if (!c)
-            continue;
-        const QString in = candidates(*c);
-        if (!in.isEmpty())
-            wrap("tsql_column_pattern", k + 1, end, {in, c->column});
+        if (t[k].is("IFNULL") || t[k].is("COALESCE"))
+            rewrite.typedReplacements(k);
+        else
+            rewrite.likePattern(k);
     }
-    if (copied == 0)
+    Toks out = rewrite.result();
+    if (out.empty())
         return t;
-    out.insert(out.end(), t.begin() + qsizetype(copied), t.end());
     return out;
 }
 
