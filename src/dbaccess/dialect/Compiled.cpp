@@ -9,13 +9,117 @@
 #include "dbaccess/dialect/translate/Shapes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
+#include <algorithm>
+
 namespace dialect {
 
 namespace {
 
 constexpr int kCacheLimit = 4096;
 
+// Whether a text holds a character past ASCII.
+bool pastAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return true;
+    return false;
+}
+
+bool pastAscii(QByteArrayView text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// Whether two names are one to SQLite, which folds the case of ASCII letters alone.
+bool sameToSqlite(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x != y && !(x < 0x80 && y < 0x80 && QChar::toLower(x) == QChar::toLower(y)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void Engine::respellNames(std::vector<Token>& tokens)
+{
+    std::vector<Token*> written;
+    for (Token& t : tokens)
+        if ((t.kind == Token::Word || t.kind == Token::Quoted) && pastAscii(t.text))
+            written.push_back(&t);
+    if (written.empty())
+        return;
+    const QHash<QString, QStringList>& kept = namesPastAscii();
+    QHash<QString, QString> first; // a name the schema does not hold (an alias): its first spelling here
+    for (Token* t : written) {
+        const QString folded = t->text.toCaseFolded();
+        const auto spellings = kept.constFind(folded);
+        if (spellings == kept.constEnd()) {
+            const QString& spelling = *first.insert(folded, first.value(folded, t->text));
+            if (!sameToSqlite(spelling, t->text))
+                t->text = spelling;
+            continue;
+        }
+        if (std::any_of(spellings->begin(), spellings->end(),
+                        [&](const QString& s) { return sameToSqlite(s, t->text); }))
+            continue;
+        // every token of one name takes the same spelling, so that an alias or a name being made stays one
+        t->text = spellings->front();
+    }
+}
+
+const QHash<QString, QStringList>& Engine::namesPastAscii()
+{
+    ConstraintCatalogue* catalogue = constraints();
+    const std::vector<TableList::Row>* rows =
+        catalogue ? catalogue->tables().rows(h_, catalogue->watch()) : nullptr;
+    if (!rows) {
+        namesPastAscii_.clear();
+        namesPastAsciiSeen_.reset();
+        return namesPastAscii_;
+    }
+    const quint64 now = catalogue->watch().mainGeneration(h_);
+    if (namesPastAsciiSeen_ == now)
+        return namesPastAscii_;
+    namesPastAscii_.clear();
+    namesPastAsciiSeen_ = now;
+    const auto note = [this](const QString& name) {
+        if (!pastAscii(QStringView(name)))
+            return;
+        QStringList& spellings = namesPastAscii_[name.toCaseFolded()];
+        if (!spellings.contains(name))
+            spellings.push_back(name);
+    };
+    const TableList& list = catalogue->tables();
+    const QHash<qint64, QByteArray>* texts = list.tableTexts();
+    QStringList withColumns; // tables and views whose columns may hold such a name
+    for (const TableList::Row& r : *rows) {
+        const QString name = QString::fromUtf8(list.name(r));
+        note(name);
+        if (r.kind == TableList::Kind::View ||
+            (r.kind == TableList::Kind::Table &&
+             (!texts || pastAscii(list.name(r)) || pastAscii(QByteArrayView(texts->value(r.rowid))))))
+            withColumns << name;
+    }
+    const OwnStatements own(*this);
+    const SqlError before = error_; // a view SQLite cannot read now is no error of the statement
+    std::vector<QVariantList> columns;
+    for (const QString& table : withColumns)
+        if (query(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, 'main')"), {table}, &columns))
+            for (const QVariantList& c : columns)
+                note(c.value(0).toString());
+    error_ = before;
+    return namesPastAscii_;
+}
 
 Program translate(const QString& tsql, const QString& currentDb, DateOrder order)
 {
@@ -60,8 +164,13 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     // is one met under other reading options.
     const DateOrder order = options_->dateOrder;
     const TextReading reading = options_->reading;
-    const QString tag =
+    QString tag =
         (order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)))) + reading.keyTag();
+    // A name past ASCII is translated in the schema's spelling of it (respellNames): such a text's
+    // translation holds while the schema's generation does.
+    const bool respelled = pastAscii(QStringView(tsql)) && constraints();
+    if (respelled)
+        tag += QChar(u'\x11') + QString::number(constraints()->watch().mainGeneration(h_)) + QChar(u'\x11');
     const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
     auto it = cache_.constFind(cacheKey);
     if (it != cache_.constEnd())
@@ -71,6 +180,8 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     // otherwise than by default shares no shape.
     LexResult lex = tokenize(tsql);
     const bool readOtherwise = detail::readAsSession(lex.tokens, tsql, reading);
+    if (respelled)
+        respellNames(lex.tokens); // a double-quoted text is no name under QUOTED_IDENTIFIER OFF
     std::optional<QString> key = readOtherwise ? std::nullopt : ShapeCache::keyOf(tsql, lex);
     if (key && !tag.isEmpty())
         key->prepend(tag);

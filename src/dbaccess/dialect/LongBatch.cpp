@@ -10,6 +10,7 @@
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace dialect {
@@ -24,8 +25,13 @@ constexpr size_t kLookahead = 64;
 // The statements of a text, a piece at a time: only the tokens of the piece being read are held.
 class StatementReader {
 public:
-    explicit StatementReader(const QString& text, const platform::sql::LexPosition& from = {})
-        : text_(text), at_(from)
+    // `engine` gives names past ASCII the schema's spelling (Engine::respellNames) where the text has any.
+    StatementReader(const QString& text, Engine& engine, const platform::sql::LexPosition& from = {})
+        : text_(text),
+          respelling_(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; })
+                          ? &engine
+                          : nullptr),
+          at_(from)
     {
     }
 
@@ -37,7 +43,9 @@ public:
         size_t count = kPieceTokens;
         while (!ended_) {
             bool ended = false;
-            const LexResult lex = platform::sql::tokenizeSome(text_, at_, count, &ended);
+            LexResult lex = platform::sql::tokenizeSome(text_, at_, count, &ended);
+            if (respelling_)
+                respelling_->respellNames(lex.tokens);
             if (lex.unterminated) {
                 open_ = true;
                 return false;
@@ -76,6 +84,7 @@ public:
 
 private:
     const QString& text_;
+    Engine* respelling_;
     platform::sql::LexPosition at_;
     bool ended_ = false;
     bool open_ = false;
@@ -139,7 +148,7 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
     // Whether the batch compiles from `from` to its end, as read by `reading` from there (nothing runs).
     const auto compilesOn = [&](const platform::sql::LexPosition& from, detail::Translator reading,
                                 bool first) {
-        StatementReader ahead(tsql, from);
+        StatementReader ahead(tsql, *this, from);
         std::vector<detail::Node> nodes;
         while (ahead.next(&nodes)) {
             if (procedural::isProcedural(nodes))
@@ -155,7 +164,7 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
         }
         return !ahead.leftOpen();
     };
-    StatementReader reader(tsql);
+    StatementReader reader(tsql, *this);
     std::vector<detail::Node> nodes;
     std::vector<platform::sql::LexPosition> places;
     bool first = true;

@@ -206,7 +206,7 @@ bool ofTable(const TableList& list, const TableList::Row& r, QByteArrayView tabl
     return r.tableSize == table.size() &&
            (r.kind == TableList::Kind::Table || r.kind == TableList::Kind::Index ||
             r.kind == TableList::Kind::Trigger) &&
-           sameNocase(list.table(r), table);
+           sameStoredName(list.table(r), table);
 }
 
 // What the catalogue's list says around a table: whether SQLite keeps AUTOINCREMENT counters, the last row of
@@ -286,9 +286,9 @@ public:
         // a name neither the table nor the one made again declares (a column added may take one)
         for (const char* name : {"rowid", "_rowid_", "oid"})
             if (std::none_of(columns_.begin(), columns_.end(),
-                             [&](const StoredColumn& c) { return sameNocase(c.name.toUtf8(), name); }) &&
+                             [&](const StoredColumn& c) { return sameStoredName(c.name.toUtf8(), name); }) &&
                 std::none_of(after_.begin(), after_.end(),
-                             [&](const StoredColumn& c) { return sameNocase(c.name.toUtf8(), name); })) {
+                             [&](const StoredColumn& c) { return sameStoredName(c.name.toUtf8(), name); })) {
                 rowid_ = QLatin1String(name);
                 break;
             }
@@ -456,7 +456,7 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
             const QString type = now[1].toString();
             if ((type != QLatin1String("table") && type != QLatin1String("index") &&
                  type != QLatin1String("trigger")) ||
-                !sameNocase(now[3].toString().toUtf8(), name)) {
+                !sameStoredName(now[3].toString().toUtf8(), name)) {
                 same = false;
                 continue;
             }

@@ -339,6 +339,11 @@ public:
     // `variables`: the values the statement runs with, when it names any.
     bool typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun = false,
                      const Bindings* variables = nullptr);
+    // SQLite finds a name in any case of its ASCII letters alone, where the server's collation holds the
+    // cases of every letter one letter: a name token written in other cases of its letters past ASCII than the
+    // schema keeps it takes the kept spelling before it is translated, and one the schema does not hold (an
+    // alias) the spelling it has first in the text (Compiled.cpp).
+    void respellNames(std::vector<Token>& tokens);
 
 private:
     // SQLite's optimizations the layer turns off (SQLite has no other switch for them). The Bloom filter of a
@@ -462,6 +467,9 @@ private:
     SqlError lastSqliteError(int missingNative, const QString& statement = QString()) const;
     bool identityExhausted() const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
+    // The main schema's names that hold a letter past ASCII (objects, indexes, columns of tables and views),
+    // by their case-folded form, as its generation now keeps them.
+    const QHash<QString, QStringList>& namesPastAscii();
     // A long batch run as it is read, a few hundred statements at a time, so that its tokens and steps are
     // never all held (LongBatch.cpp); `ok` as run() answers. False, with nothing done, when the batch has to
     // be read whole first (anything but plain statements, or a compile error, which runs none of it).
@@ -524,6 +532,8 @@ private:
     sqlite3* h_ = nullptr;
     bool throughDriver_ = false;
     QHash<QString, std::shared_ptr<const Program>> cache_;
+    QHash<QString, QStringList> namesPastAscii_;
+    std::optional<quint64> namesPastAsciiSeen_; // the schema generation namesPastAscii_ was read at
     std::shared_ptr<ShapeCache> shapes_; // made at the first compile (Run.cpp)
     QSet<QString> attached_;
     SqlError error_;

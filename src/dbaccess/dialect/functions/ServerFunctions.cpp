@@ -462,16 +462,19 @@ ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QS
 {
     ColumnAnswer a;
     sqlite3_stmt* st = nullptr;
-    const char* sql =
-        tableId
-            ? "SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m JOIN "
-              "pragma_table_xinfo(m.name, 'main') c WHERE m.rowid = ?1 AND m.type IN ('table','view') AND "
-              "c.name = ?2 COLLATE NOCASE"
-              " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'"
-            : "SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m JOIN "
-              "pragma_table_xinfo(m.name, 'main') c WHERE m.name = ?1 COLLATE NOCASE AND m.type IN "
-              "('table','view') AND c.name = ?2 COLLATE NOCASE"
-              " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'";
+    // the names compared as the server compares them, in the collation's case of every letter
+    static const QByteArray byId =
+        QByteArrayLiteral("SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m "
+                          "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.rowid = ?1 AND m.type IN "
+                          "('table','view') AND c.name = ?2 COLLATE ") +
+        kCollation +
+        " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'";
+    static const QByteArray byName =
+        QByteArrayLiteral("SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m "
+                          "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.name = ?1 COLLATE ") +
+        kCollation + " AND m.type IN ('table','view') AND c.name = ?2 COLLATE " + kCollation +
+        " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'";
+    const char* sql = tableId ? byId.constData() : byName.constData();
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return a;

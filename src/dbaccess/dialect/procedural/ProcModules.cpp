@@ -422,7 +422,8 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
     const DatabaseNames known = databaseNamesOf(e);
     const DatabaseNamesScope here(&known);
     std::shared_ptr<const Routine> r =
-        parseRoutine(definition, e.context().databaseName, &error, readingOfText(options));
+        parseRoutine(definition, e.context().databaseName, &error, readingOfText(options),
+                     [&e](std::vector<Token>& tokens) { e.respellNames(tokens); });
     if (!r) {
         e.fail(error);
         return nullptr;

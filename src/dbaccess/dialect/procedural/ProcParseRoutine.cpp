@@ -215,10 +215,13 @@ bool readRoutineBody(const Toks& t, size_t k, const QString& definition, const Q
 } // namespace
 
 std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
-                                            SqlError* error, TextReading reading)
+                                            SqlError* error, TextReading reading,
+                                            const std::function<void(std::vector<Token>&)>& respell)
 {
     LexResult lex = tokenize(definition);
     readAsSession(lex.tokens, definition, reading);
+    if (respell)
+        respell(lex.tokens);
     const Toks& t = lex.tokens;
     size_t k = 0;
     auto fail = [&](const QString& near) {

@@ -234,6 +234,7 @@ std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition,
     tr->definition = definition;
     tr->reading = readingOfText(options);
     readAsSession(lex.tokens, definition, tr->reading);
+    e.respellNames(lex.tokens);
     if (lex.unterminated || !readTriggerHead(lex.tokens, &tr->head)) {
         *error = errors::syntaxNear(QStringLiteral("TRIGGER"));
         return nullptr;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -135,9 +136,11 @@ std::shared_ptr<const Body> parseBody(const detail::Toks& tokens, size_t from, c
 // The parameters of a procedure head or an sp_executesql definition at k, up to AS (or the end); false on a
 // syntax error, *near the token.
 bool parseParameters(const detail::Toks& t, size_t& k, std::vector<Parameter>* out, QString* near);
-// A module's text read again: CREATE/ALTER PROCEDURE or FUNCTION with its parameters and body.
+// A module's text read again: CREATE/ALTER PROCEDURE or FUNCTION with its parameters and body; `respell`
+// gives its names the schema's spelling (Engine::respellNames).
 std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
-                                            SqlError* error, TextReading reading = {});
+                                            SqlError* error, TextReading reading = {},
+                                            const std::function<void(std::vector<Token>&)>& respell = {});
 // Tokens whose procedural names (@@FETCH_STATUS, ERROR_NUMBER(), UPDATE(col) in a trigger) are written as
 // the interpreter's variables.
 detail::Toks withInternalNames(const detail::Toks& in);

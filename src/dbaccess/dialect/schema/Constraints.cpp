@@ -388,7 +388,7 @@ const ConstraintCatalogue::Object* ConstraintCatalogue::objectByName(sqlite3* h,
         return nullptr;
     const QByteArray wanted = name.toUtf8();
     for (const TableList::Row& r : *rows) {
-        if (r.kind == TableList::Kind::Index || !sameNocase(tables_.name(r), wanted))
+        if (r.kind == TableList::Kind::Index || !sameStoredName(tables_.name(r), wanted))
             continue;
         // the layer's own triggers are no objects
         if (r.kind == TableList::Kind::Trigger && startsWithFolded(tables_.name(r), "_tsql_"))
@@ -511,7 +511,7 @@ bool ConstraintCatalogue::surelyNone(sqlite3* h, const QString& key)
         if (r.kind != TableList::Kind::Index)
             continue;
         const QByteArrayView n = tables_.name(r);
-        if (ascii(n) ? wantedAscii && sameNocase(n, wanted) : QString::fromUtf8(n).toLower() == key)
+        if (ascii(n) ? wantedAscii && sameStoredName(n, wanted) : QString::fromUtf8(n).toLower() == key)
             return false;
     }
     auto& counted = parts_->counted;

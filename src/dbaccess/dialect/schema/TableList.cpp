@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace dialect {
@@ -41,17 +42,20 @@ sqlite3_stmt* kept(sqlite3* h, sqlite3_stmt*& slot, const char* sql)
 
 } // namespace
 
-bool sameNocase(QByteArrayView a, QByteArrayView b)
+bool sameStoredName(QByteArrayView a, QByteArrayView b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
+        if ((a[i] | b[i]) & 0x80)
+            return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
         const char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + ('a' - 'A')) : a[i];
         const char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + ('a' - 'A')) : b[i];
         if (x != y)
             return false;
     }
-    return true;
+    return a.size() == b.size();
 }
 
 TableList::~TableList()
@@ -156,7 +160,7 @@ const std::vector<TableList::Row>* TableList::rows(sqlite3* h, SchemaWatch& watc
 const TableList::Row* TableList::tableOrView(QByteArrayView name) const
 {
     for (const Row& r : rows_)
-        if ((r.kind == Kind::Table || r.kind == Kind::View) && sameNocase(this->name(r), name))
+        if ((r.kind == Kind::Table || r.kind == Kind::View) && sameStoredName(this->name(r), name))
             return &r;
     return nullptr;
 }

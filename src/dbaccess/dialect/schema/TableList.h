@@ -27,8 +27,9 @@ struct StoredColumn {
     int hidden = 0; // 1 hidden, 2 or 3 generated
 };
 
-// Whether two names are one name to SQLite's NOCASE (ASCII letters only).
-bool sameNocase(QByteArrayView a, QByteArrayView b);
+// Whether two stored names are one name to the server: the cases of every letter are one letter (SQLite's
+// NOCASE folds ASCII letters alone).
+bool sameStoredName(QByteArrayView a, QByteArrayView b);
 
 class TableList {
 public:

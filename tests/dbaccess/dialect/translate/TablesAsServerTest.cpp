@@ -655,3 +655,57 @@ TEST_F(TablesTest, CatalogueTypesAndNamesAreSqlServers)
 {
     runAnswers(kCatalogueAnswers);
 }
+
+namespace {
+
+// Names with letters past ASCII found in any case of every letter, as the server's collation compares them.
+const TablesTest::ServerAnswer kNamesPastAsciiAnswers[] = {
+    {"CREATE TABLE Año (Id int NOT NULL, Señal varchar(10) NULL)", QVariant(), 0},
+    {"ALTER TABLE [AÑO] ADD Mes int NULL", QVariant(), 0},
+    {"ALTER TABLE dbo.año ADD SEÑAL int NULL", QVariant(), 2705},
+    {"INSERT INTO AÑO (ID,SEÑAL,MES) VALUES (1,'alta',2)", QVariant(), 0},
+    {"SELECT COUNT(*) FROM año WHERE señal='ALTA'", 1},
+    {"SELECT [SEÑAL] FROM [dbo].[AÑO] WHERE Mes = 2", "alta"},
+    {"SELECT COUNT(*) FROM AÑO AS ñ WHERE Ñ.Id = 1", 1},
+    {"UPDATE AÑO SET SEÑAL = 'baja' WHERE ID = 1", QVariant(), 0},
+    {"SELECT Señal FROM Año", "baja"},
+    {"SELECT COUNT(*) FROM sys.columns WHERE object_id = OBJECT_ID('AÑO')", 3},
+    {"SELECT COL_LENGTH('AÑO', 'SEÑAL')", 10},
+    {"CREATE TABLE AÑO (Id int)", QVariant(), 2714},
+    {"CREATE TABLE Dup (Señal int, SEÑAL int)", QVariant(), 2705},
+    {"SELECT OBJECT_ID('Dup')", QVariant()},
+    {"CREATE INDEX IX_Año_Señal ON AÑO (SEÑAL)", QVariant(), 0},
+    {"DROP INDEX ix_año_señal ON año", QVariant(), 0},
+    {"CREATE TRIGGER TR_Año ON Año FOR INSERT AS UPDATE AÑO SET MES=12 FROM inserted i WHERE AÑO.Id=i.Id",
+     QVariant(), 0},
+    {"INSERT INTO año (Id) VALUES (2)", QVariant(), 0},
+    {"SELECT Mes FROM Año WHERE Id = 2", 12},
+    {"CREATE PROCEDURE Cuenta_Años AS SELECT COUNT(*) FROM AÑO WHERE SEÑAL IS NULL", QVariant(), 0},
+    {"EXEC Cuenta_Años", QVariant(), 0},
+    {"SET QUOTED_IDENTIFIER OFF\nINSERT INTO año (Id, Señal) VALUES (3, \"AÑO\")\nSET QUOTED_IDENTIFIER ON",
+     QVariant(), 0},
+    {"SELECT SEÑAL FROM Año WHERE Id = 3", "AÑO"},
+    {"DROP TABLE AÑO", QVariant(), 0},
+    {"SELECT OBJECT_ID('Año')", QVariant()},
+};
+
+const bool kNamesPastAsciiAnswersRespelled = answertables::spellingsHold(
+    {"TablesAsServerTest.kNamesPastAsciiAnswers", kNamesPastAsciiAnswers, {}, answertables::Order::Script});
+
+} // namespace
+
+TEST_F(TablesTest, NamesPastAsciiAreFoundInAnyCaseOfTheirLetters)
+{
+    runAnswers(kNamesPastAsciiAnswers);
+}
+
+TEST_F(TablesTest, ALongDataScriptFindsNamesPastAsciiInAnyCase)
+{
+    ok("CREATE TABLE Año (Id int NOT NULL, Señal varchar(10) NULL)");
+    QString script;
+    for (int i = 1; i <= 600; ++i)
+        script += QStringLiteral("INSERT INTO [AÑO] (ID, SEÑAL) VALUES (%1, 'fila')\n").arg(i);
+    ASSERT_GT(script.size(), 16 * 1024);
+    ok(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Año WHERE Señal = 'FILA'").toInt(), 600);
+}
