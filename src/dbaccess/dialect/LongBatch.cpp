@@ -129,6 +129,18 @@ bool Engine::loneSql(const Program& program)
     return lone && lone->kind == Step::Sql;
 }
 
+// Where a long batch's run stands as its statements come.
+struct Engine::LongRun {
+    detail::Translator tr;
+    quint64 guard = 0; // the level around the batch; 0 once the batch goes on without it
+    bool first = true;
+    bool running = true; // after an error that ended the batch, the rest is only compiled
+    bool whole = false;  // the batch has to be read whole: nothing of this run stays
+    // A statement the level cannot take back has the rest of the batch compiled first; from there the batch
+    // runs without the level, as a batch compiled whole runs.
+    bool compiled = false;
+};
+
 bool Engine::runLongBatch(const QString& tsql, bool* ok)
 {
     // Trigger bodies run procedural code, whose state the level would not take back; a text read under other
@@ -137,121 +149,124 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
         return false;
     const SessionOptions before = *options_;
     const int lastErrorBefore = lastStatementError_;
-    quint64 guard = beginGuard();
-    if (guard == 0) {
+    LongRun r;
+    r.guard = beginGuard();
+    if (r.guard == 0) {
         error_ = SqlError{};
         return false;
     }
-    detail::Translator tr;
-    tr.currentDb = context_.databaseName;
-    tr.dateOrder = options_->dateOrder;
-    // Whether the batch compiles from `from` to its end, as read by `reading` from there (nothing runs).
-    const auto compilesOn = [&](const platform::sql::LexPosition& from, detail::Translator reading,
-                                bool first) {
-        StatementReader ahead(tsql, *this, from);
-        std::vector<detail::Node> nodes;
-        while (ahead.next(&nodes)) {
-            if (procedural::isProcedural(nodes))
-                return false;
-            for (const detail::Node& n : nodes) {
-                const std::optional<Program> program = detail::translateStatement(reading, n, first);
-                first = false;
-                const bool compiles = program && compileSteps(*program);
-                kept_.clear();
-                if (!compiles)
-                    return false;
-            }
-        }
-        return !ahead.leftOpen();
-    };
+    r.tr.currentDb = context_.databaseName;
+    r.tr.dateOrder = options_->dateOrder;
     StatementReader reader(tsql, *this);
     std::vector<detail::Node> nodes;
     std::vector<platform::sql::LexPosition> places;
-    bool first = true;
-    bool running = true; // after an error that ended the batch, the rest is only compiled
-    bool whole = false;
-    // A statement the level cannot take back has the rest of the batch compiled first; from there the batch
-    // runs without the level, as a batch compiled whole runs.
-    bool compiled = false;
     try {
-        while (!whole && !(compiled && !running) && reader.next(&nodes, &places)) {
-            if (!compiled && procedural::isProcedural(nodes)) {
-                whole = true;
+        while (!r.whole && !(r.compiled && !r.running) && reader.next(&nodes, &places)) {
+            if (!r.compiled && procedural::isProcedural(nodes)) {
+                r.whole = true;
                 break;
             }
             for (size_t i = 0; i < nodes.size(); ++i) {
-                const detail::Node& n = nodes[i];
-                const detail::Translator at = tr;
-                const std::optional<Program> program = detail::translateStatement(tr, n, first);
-                const bool wasFirst = first;
-                first = false;
-                if (!program) {
-                    // Compiled ahead, the rest reads as it read then: only the layer's own fault comes here.
-                    whole = !compiled;
-                    running = whole && running;
-                    if (compiled)
-                        fail(errors::layerFailure("statement read otherwise"));
-                    break;
-                }
-                if (!compiled && running && !undoable(n, *program)) {
-                    // A lone statement is compiled at its turn, which is the same moment (as compileBatch has
-                    // it): nothing ran before it and nothing follows it.
-                    const bool lone =
-                        wasFirst && reader.atEnd() && i + 1 == nodes.size() && loneSql(*program);
-                    whole = !lone && !compilesOn(places[i], at, wasFirst);
-                    if (whole)
-                        break;
-                    compiled = true;
-                    const bool kept = endGuard(guard, true);
-                    guard = 0;
-                    if (!kept) {
-                        error_ = lastSqliteError(0);
-                        running = false;
-                        failedRunning_ = true;
-                        break;
-                    }
-                }
-                if (compiled) {
-                    running = run(*program);
-                    if (!running)
-                        break;
-                    continue;
-                }
-                whole = !compileSteps(*program);
-                if (!whole && running)
-                    running = run(*program);
-                kept_.clear();
-                if (whole)
+                const bool lastOfText = reader.atEnd() && i + 1 == nodes.size();
+                if (!runLongStatement(tsql, nodes[i], places[i], lastOfText, r))
                     break;
             }
         }
     } catch (const std::exception& x) {
         // Once statements ran without the level, the batch ends here as a batch compiled whole would.
-        whole = !compiled;
-        running = compiled ? fail(errors::layerFailure(x.what())) : running;
+        r.whole = !r.compiled;
+        r.running = r.compiled ? fail(errors::layerFailure(x.what())) : r.running;
     } catch (...) {
-        whole = !compiled;
-        running = compiled ? fail(errors::layerFailure("unknown")) : running;
+        r.whole = !r.compiled;
+        r.running = r.compiled ? fail(errors::layerFailure("unknown")) : r.running;
     }
-    whole = whole || (!compiled && reader.leftOpen());
-    if (whole) {
-        endGuard(guard, false);
-        *options_ = before;
-        lastStatementError_ = lastErrorBefore;
-        statementErrors_.clear();
-        error_ = SqlError{};
-        recordsAffected_ = -1;
-        failedRunning_ = false;
-        boundStatements_.clear();
+    r.whole = r.whole || (!r.compiled && reader.leftOpen());
+    if (r.whole) {
+        undoLongBatch(r.guard, before, lastErrorBefore);
         return false;
     }
-    if (guard != 0 && !endGuard(guard, true) && running) {
+    if (r.guard != 0 && !endGuard(r.guard, true) && r.running) {
         error_ = lastSqliteError(0);
-        running = false;
+        r.running = false;
         failedRunning_ = true;
     }
-    *ok = running;
+    *ok = r.running;
     return true;
+}
+
+bool Engine::runLongStatement(const QString& tsql, const detail::Node& n,
+                              const platform::sql::LexPosition& place, bool lastOfText, LongRun& r)
+{
+    const detail::Translator at = r.tr;
+    const std::optional<Program> program = detail::translateStatement(r.tr, n, r.first);
+    const bool wasFirst = r.first;
+    r.first = false;
+    if (!program) {
+        // Compiled ahead, the rest reads as it read then: only the layer's own fault comes here.
+        r.whole = !r.compiled;
+        r.running = r.whole && r.running;
+        if (r.compiled)
+            fail(errors::layerFailure("statement read otherwise"));
+        return false;
+    }
+    if (!r.compiled && r.running && !undoable(n, *program)) {
+        // A lone statement is compiled at its turn, which is the same moment (as compileBatch has it):
+        // nothing ran before it and nothing follows it.
+        const bool lone = wasFirst && lastOfText && loneSql(*program);
+        r.whole = !lone && !longBatchCompilesOn(tsql, place, at, wasFirst);
+        if (r.whole)
+            return false;
+        r.compiled = true;
+        const bool kept = endGuard(r.guard, true);
+        r.guard = 0;
+        if (!kept) {
+            error_ = lastSqliteError(0);
+            r.running = false;
+            failedRunning_ = true;
+            return false;
+        }
+    }
+    if (r.compiled) {
+        r.running = run(*program);
+        return r.running;
+    }
+    r.whole = !compileSteps(*program);
+    if (!r.whole && r.running)
+        r.running = run(*program);
+    kept_.clear();
+    return !r.whole;
+}
+
+bool Engine::longBatchCompilesOn(const QString& tsql, const platform::sql::LexPosition& from,
+                                 detail::Translator reading, bool first)
+{
+    StatementReader ahead(tsql, *this, from);
+    std::vector<detail::Node> nodes;
+    while (ahead.next(&nodes)) {
+        if (procedural::isProcedural(nodes))
+            return false;
+        for (const detail::Node& n : nodes) {
+            const std::optional<Program> program = detail::translateStatement(reading, n, first);
+            first = false;
+            const bool compiles = program && compileSteps(*program);
+            kept_.clear();
+            if (!compiles)
+                return false;
+        }
+    }
+    return !ahead.leftOpen();
+}
+
+void Engine::undoLongBatch(quint64 guard, const SessionOptions& before, int lastErrorBefore)
+{
+    endGuard(guard, false);
+    *options_ = before;
+    lastStatementError_ = lastErrorBefore;
+    statementErrors_.clear();
+    error_ = SqlError{};
+    recordsAffected_ = -1;
+    failedRunning_ = false;
+    boundStatements_.clear();
 }
 
 } // namespace dialect

@@ -36,6 +36,10 @@ namespace procedural {
 class State;
 struct Frame;
 } // namespace procedural
+namespace detail {
+struct Node;
+struct Translator;
+} // namespace detail
 
 // The values of the running procedural code's variables, given to the statements that name them.
 class Bindings {
@@ -474,6 +478,16 @@ private:
     // never all held (LongBatch.cpp); `ok` as run() answers. False, with nothing done, when the batch has to
     // be read whole first (anything but plain statements, or a compile error, which runs none of it).
     bool runLongBatch(const QString& tsql, bool* ok);
+    struct LongRun;
+    // One statement of a long batch, translated, then run or compiled as the run stands; false when the
+    // statements read after it are not taken (the batch ended or failed, or must be read whole).
+    bool runLongStatement(const QString& tsql, const detail::Node& n, const platform::sql::LexPosition& place,
+                          bool lastOfText, LongRun& r);
+    // Whether the batch compiles from `from` to its end, as read by `reading` from there (nothing runs).
+    bool longBatchCompilesOn(const QString& tsql, const platform::sql::LexPosition& from,
+                             detail::Translator reading, bool first);
+    // Takes back all a long batch's run did, for the batch to be read whole.
+    void undoLongBatch(quint64 guard, const SessionOptions& before, int lastErrorBefore);
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);
     // The identities of the open levels, outermost first.
