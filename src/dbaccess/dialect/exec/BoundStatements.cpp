@@ -43,6 +43,105 @@ bool sameWord(const char* at, qsizetype n, const char* word)
     return n == qsizetype(std::char_traits<char>::length(word)) && qstrnicmp(at, word, n) == 0;
 }
 
+// Where a text literal opened at `i` closes (n when it does not); `doubled` tells whether it holds a quote
+// written twice.
+qsizetype shapedTextEnd(const char* s, qsizetype n, qsizetype i, bool* doubled)
+{
+    qsizetype end = i + 1;
+    for (;;) {
+        while (end < n && s[end] != '\'')
+            ++end;
+        if (end + 1 < n && s[end + 1] == '\'') {
+            *doubled = true;
+            end += 2;
+            continue;
+        }
+        return end;
+    }
+}
+
+// Past a quoted name opened at `i`, a doubled closing quote read as one; -1 when it does not close.
+qsizetype shapedNameEnd(const char* s, qsizetype n, qsizetype i)
+{
+    const char close = s[i] == '[' ? ']' : s[i];
+    qsizetype end = i + 1;
+    for (;;) {
+        while (end < n && s[end] != close)
+            ++end;
+        if (close != ']' && end + 1 < n && s[end + 1] == close) {
+            end += 2;
+            continue;
+        }
+        break;
+    }
+    return end >= n ? -1 : end + 1;
+}
+
+// Past the word at `i` (and the binary literal it opens); -1 where the text cannot be shaped.
+qsizetype shapedWordEnd(const QByteArray& utf8, qsizetype i)
+{
+    const char* const s = utf8.constData();
+    const qsizetype n = utf8.size();
+    const char c = s[i];
+    const qsizetype from = i;
+    while (i < n && wordChar(static_cast<unsigned char>(s[i])))
+        ++i;
+    // SQLite reads a number there as a column's place, and a position by its value
+    if (i - from == 5 && (sameWord(s + from, 5, "ORDER") || sameWord(s + from, 5, "GROUP")))
+        return -1;
+    if (i - from == 1 && (c == 'x' || c == 'X') && i < n && s[i] == '\'') {
+        // the bytes of a binary literal stay in the text
+        const qsizetype end = utf8.indexOf('\'', i + 1);
+        if (end < 0)
+            return -1;
+        i = end + 1;
+    }
+    return i;
+}
+
+// Reads the number at `*i` and moves past it; true when it is taken out as `number`, false when it stays in
+// the text.
+bool shapedNumber(const char* s, qsizetype n, qsizetype* at, ShapedText::Literal* number)
+{
+    qsizetype i = *at;
+    const qsizetype from = i;
+    const char c = s[i];
+    if (c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        i += 2;
+        while (i < n && wordChar(static_cast<unsigned char>(s[i])))
+            ++i;
+        *at = i;
+        return false;
+    }
+    quint64 integer = 0; // read past 18 digits only to be left in the text
+    while (i < n && digit(s[i]))
+        integer = integer * 10 + quint64(s[i++] - '0');
+    const qsizetype point = i < n && s[i] == '.' ? i : -1;
+    if (point >= 0) {
+        ++i;
+        while (i < n && digit(s[i]))
+            ++i;
+    }
+    const bool plain = !(i < n && (wordChar(static_cast<unsigned char>(s[i])) || s[i] == '.'));
+    bool taken = false;
+    if (plain && point < 0 && i - from <= 18) {
+        number->kind = ShapedText::Literal::Integer;
+        number->integer = qint64(integer);
+        taken = true;
+    } else if (plain && point > from && point + 1 < i &&
+               ShapedText::readDecimal(s + from, s + i, &number->real)) {
+        number->kind = ShapedText::Literal::Real;
+        taken = true;
+    } else {
+        // an exponent, a hexadecimal or a long number stays in the text as SQLite reads it
+        while (i < n && (wordChar(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
+                         ((s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E'))))
+            ++i;
+    }
+    *at = i;
+    return taken;
+}
+
 } // namespace
 
 bool ShapedText::read(const QByteArray& utf8)
@@ -79,18 +178,8 @@ bool ShapedText::read(const QByteArray& utf8)
         const auto u = static_cast<unsigned char>(c);
         if (c == '\'') {
             // a text: its value is what stands between the quotes, a doubled quote read as one
-            qsizetype end = i + 1;
             bool doubled = false;
-            for (;;) {
-                while (end < n && s[end] != '\'')
-                    ++end;
-                if (end + 1 < n && s[end + 1] == '\'') {
-                    doubled = true;
-                    end += 2;
-                    continue;
-                }
-                break;
-            }
+            const qsizetype end = shapedTextEnd(s, n, i, &doubled);
             if (end >= n)
                 return false;
             Literal text;
@@ -101,67 +190,18 @@ bool ShapedText::read(const QByteArray& utf8)
             parameter(i, end + 1, text);
             i = end + 1;
         } else if (c == '"' || c == '[' || c == '`') {
-            // a quoted name, a doubled closing quote read as one
-            const char close = c == '[' ? ']' : c;
-            qsizetype end = i + 1;
-            for (;;) {
-                while (end < n && s[end] != close)
-                    ++end;
-                if (close != ']' && end + 1 < n && s[end + 1] == close) {
-                    end += 2;
-                    continue;
-                }
-                break;
-            }
-            if (end >= n)
+            i = shapedNameEnd(s, n, i);
+            if (i < 0)
                 return false;
-            i = end + 1;
         } else if (wordStart(u)) {
-            const qsizetype from = i;
-            while (i < n && wordChar(static_cast<unsigned char>(s[i])))
-                ++i;
-            // SQLite reads a number there as a column's place, and a position by its value
-            if (i - from == 5 && (sameWord(s + from, 5, "ORDER") || sameWord(s + from, 5, "GROUP")))
+            i = shapedWordEnd(utf8, i);
+            if (i < 0)
                 return false;
-            if (i - from == 1 && (c == 'x' || c == 'X') && i < n && s[i] == '\'') {
-                // the bytes of a binary literal stay in the text
-                const qsizetype end = utf8.indexOf('\'', i + 1);
-                if (end < 0)
-                    return false;
-                i = end + 1;
-            }
         } else if (digit(c) || (c == '.' && i + 1 < n && digit(s[i + 1]))) {
             const qsizetype from = i;
-            if (c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-                i += 2;
-                while (i < n && wordChar(static_cast<unsigned char>(s[i])))
-                    ++i;
-                continue;
-            }
-            quint64 integer = 0; // read past 18 digits only to be left in the text
-            while (i < n && digit(s[i]))
-                integer = integer * 10 + quint64(s[i++] - '0');
-            const qsizetype point = i < n && s[i] == '.' ? i : -1;
-            if (point >= 0) {
-                ++i;
-                while (i < n && digit(s[i]))
-                    ++i;
-            }
             Literal number;
-            const bool plain = !(i < n && (wordChar(static_cast<unsigned char>(s[i])) || s[i] == '.'));
-            if (plain && point < 0 && i - from <= 18) {
-                number.kind = Literal::Integer;
-                number.integer = qint64(integer);
+            if (shapedNumber(s, n, &i, &number))
                 parameter(from, i, number);
-            } else if (plain && point > from && point + 1 < i && readDecimal(s + from, s + i, &number.real)) {
-                number.kind = Literal::Real;
-                parameter(from, i, number);
-            } else {
-                // an exponent, a hexadecimal or a long number stays in the text as SQLite reads it
-                while (i < n && (wordChar(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
-                                 ((s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E'))))
-                    ++i;
-            }
         } else if (c == '?' || c == ':' || c == '@' || c == '$' || c == '#') {
             return false; // the text names parameters of its own
         } else if ((c == '-' && i + 1 < n && s[i + 1] == '-') || (c == '/' && i + 1 < n && s[i + 1] == '*')) {
