@@ -4,6 +4,8 @@
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
+#include <optional>
+
 namespace dialect::detail {
 
 // STRING_AGG -----------------------------------------------------------------------------------
@@ -116,6 +118,156 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
 
 // FOR XML PATH('') -----------------------------------------------------------------------------
 
+namespace {
+
+// A FOR XML PATH('') subquery as written.
+struct XmlPathQuery {
+    size_t forAt = npos;
+    size_t open = npos; // the subquery's parentheses
+    size_t close = npos;
+    size_t end = npos;      // past the subquery and the .value() read off it
+    bool plainText = false; // TYPE's value read: no entities, the value typed as `valueType`
+    Toks valueType;
+};
+
+// The one column a FOR XML PATH('') subquery joins.
+struct XmlPathColumn {
+    Range item;      // the select list's item
+    size_t valueEnd; // its value's end, before AS and its name
+    QString element; // the element each value is written in; empty for a bare text
+};
+
+// The parenthesis opening the subquery around the FOR at `forAt`; npos when it stands in none.
+size_t xmlPathOpen(const Toks& t, size_t forAt)
+{
+    for (size_t i = forAt, depth = 0; i-- > 0;) {
+        if (t[i].isOp(")")) {
+            ++depth;
+        } else if (t[i].isOp("(")) {
+            if (depth == 0)
+                return i;
+            --depth;
+        }
+    }
+    return npos;
+}
+
+// The FOR XML at `k` when it is PATH('')[, TYPE] ending a subquery, with the .value('.', 'type') read off it;
+// none for any other FOR XML.
+std::optional<XmlPathQuery> readXmlPathQuery(const Toks& t, size_t k)
+{
+    XmlPathQuery q;
+    q.forAt = k - 1;
+    q.open = xmlPathOpen(t, q.forAt);
+    q.close = q.open == npos ? npos : matchParen(t, q.open);
+    const size_t close = q.close;
+    if (q.open == npos || close == npos || !t[q.open + 1].is("SELECT") || !t[k + 1].is("PATH") ||
+        k + 4 >= close || !t[k + 2].isOp("(") || t[k + 3].kind != Token::String || !t[k + 3].text.isEmpty() ||
+        !t[k + 4].isOp(")"))
+        return std::nullopt;
+    bool typed = false;
+    size_t after = k + 5;
+    if (after + 1 < close && t[after].isOp(",") && t[after + 1].is("TYPE")) {
+        typed = true;
+        after += 2;
+    }
+    if (after != close)
+        return std::nullopt;
+    // .value('.', 'type') read off the typed result
+    q.end = close + 1;
+    if (typed && q.end + 2 < t.size() && t[q.end].isOp(".") && t[q.end + 1].is("VALUE") &&
+        t[q.end + 2].isOp("(")) {
+        const size_t valueClose = matchParen(t, q.end + 2);
+        const std::vector<Range> args =
+            valueClose == npos ? std::vector<Range>{} : splitCommas(t, q.end + 3, valueClose);
+        if (args.size() != 2 || t[args[1].first].kind != Token::String)
+            return std::nullopt;
+        q.valueType = tokenize(t[args[1].first].text).tokens;
+        q.end = valueClose + 1;
+    }
+    q.plainText = typed && !q.valueType.empty();
+    return q;
+}
+
+// The subquery's select list when it holds one column, and the element its name asks for; none otherwise.
+std::optional<XmlPathColumn> readXmlPathColumn(const Toks& t, const XmlPathQuery& q)
+{
+    size_t listStart = q.open + 2;
+    if (t[listStart].is("DISTINCT") || t[listStart].is("ALL"))
+        ++listStart;
+    if (t[listStart].is("TOP")) {
+        listStart += t[listStart + 1].isOp("(") ? matchParen(t, listStart + 1) - listStart + 1 : 2;
+    }
+    size_t listEnd = listStart;
+    for (int depth = 0; listEnd < q.forAt; ++listEnd) {
+        if (t[listEnd].isOp("("))
+            ++depth;
+        else if (t[listEnd].isOp(")"))
+            --depth;
+        else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") || t[listEnd].is("ORDER") ||
+                                t[listEnd].is("GROUP")))
+            break;
+    }
+    const std::vector<Range> items = splitCommas(t, listStart, listEnd);
+    if (items.size() != 1 || items[0].first == items[0].second)
+        return std::nullopt;
+    XmlPathColumn c{items[0], items[0].second, QString()};
+    const size_t as = findTop(t, c.item.first, c.valueEnd, "AS");
+    if (as != npos && as + 2 == c.valueEnd) {
+        c.element = t[as + 1].text;
+        c.valueEnd = as;
+    }
+    if (c.element.compare(QLatin1String("text()"), Qt::CaseInsensitive) == 0)
+        c.element.clear();
+    return c;
+}
+
+// The subquery written as a group_concat of its rows' values, each an XML text (in its element unless bare),
+// joined with nothing between; cast to the .value() type when that is read.
+Toks xmlPathJoin(const Toks& t, const XmlPathQuery& q, const XmlPathColumn& c)
+{
+    const size_t open = q.open;
+    const bool plainText = q.plainText;
+    const Token value = raw(QStringLiteral("tsql_xml_value"));
+    Toks w;
+    if (plainText)
+        w.insert(w.end(), {word("CAST", t[open].spaceBefore), op("(")});
+    w.insert(w.end(), {op("(", !plainText && t[open].spaceBefore), word("SELECT", false),
+                       raw(QStringLiteral("group_concat")), op("(")});
+    if (!c.element.isEmpty()) {
+        Token tag = str(QLatin1Char('<') + c.element + QLatin1Char('>'));
+        tag.spaceBefore = false;
+        w.insert(w.end(), {tag, op("+", true)});
+    }
+    if (plainText) {
+        w.push_back(value);
+    } else {
+        w.insert(w.end(), {raw(QStringLiteral("tsql_xml_text"), false), op("("), value, op(")")});
+    }
+    if (!c.element.isEmpty()) {
+        Token tag = str(QLatin1String("</") + c.element + QLatin1Char('>'));
+        tag.spaceBefore = true;
+        w.insert(w.end(), {op("+", true), tag});
+    }
+    w.push_back(op(","));
+    w.push_back(str(QString()));
+    w.back().spaceBefore = true;
+    w.insert(w.end(), {op(")"), word("FROM"), op("(", true), word("SELECT", false)});
+    appendRange(w, t, open + 2, c.item.first);
+    appendRange(w, t, c.item.first, c.valueEnd);
+    w.insert(w.end(), {word("AS"), value});
+    appendRange(w, t, c.item.second, q.forAt);
+    w.insert(w.end(), {op(")"), op(")")});
+    if (plainText) {
+        w.push_back(word("AS"));
+        w.insert(w.end(), q.valueType.begin(), q.valueType.end());
+        w.push_back(op(")"));
+    }
+    return w;
+}
+
+} // namespace
+
 // (SELECT expression FROM ... [ORDER BY ...] FOR XML PATH('')[, TYPE])[.value('.', 'type')]: the rows'
 // texts joined in order, with & < > written as entities unless TYPE's value is read. Any other FOR XML is
 // left as written, for the query forms' refusal.
@@ -125,115 +277,15 @@ bool rewriteXmlPaths(Toks& t)
     for (size_t k = 1; k + 1 < t.size(); ++k) {
         if (!t[k].is("XML") || !t[k - 1].is("FOR"))
             continue;
-        const size_t forAt = k - 1;
-        // the subquery's parentheses around it
-        size_t open = npos;
-        for (size_t i = forAt, depth = 0; i-- > 0;) {
-            if (t[i].isOp(")")) {
-                ++depth;
-            } else if (t[i].isOp("(")) {
-                if (depth == 0) {
-                    open = i;
-                    break;
-                }
-                --depth;
-            }
-        }
-        const size_t close = open == npos ? npos : matchParen(t, open);
-        if (open == npos || close == npos || !t[open + 1].is("SELECT") || !t[k + 1].is("PATH") ||
-            k + 4 >= close || !t[k + 2].isOp("(") || t[k + 3].kind != Token::String ||
-            !t[k + 3].text.isEmpty() || !t[k + 4].isOp(")"))
+        const std::optional<XmlPathQuery> q = readXmlPathQuery(t, k);
+        if (!q)
             continue; // refused as any other FOR XML
-        bool typed = false;
-        size_t after = k + 5;
-        if (after + 1 < close && t[after].isOp(",") && t[after + 1].is("TYPE")) {
-            typed = true;
-            after += 2;
-        }
-        if (after != close)
+        const std::optional<XmlPathColumn> c = readXmlPathColumn(t, *q);
+        // An element around a value read as plain text has no reading here.
+        if (!c || (!c->element.isEmpty() && q->plainText))
             continue; // refused as any other FOR XML
-        // .value('.', 'type') read off the typed result
-        size_t end = close + 1;
-        Toks valueType;
-        if (typed && end + 2 < t.size() && t[end].isOp(".") && t[end + 1].is("VALUE") &&
-            t[end + 2].isOp("(")) {
-            const size_t valueClose = matchParen(t, end + 2);
-            const std::vector<Range> args =
-                valueClose == npos ? std::vector<Range>{} : splitCommas(t, end + 3, valueClose);
-            if (args.size() != 2 || t[args[1].first].kind != Token::String)
-                continue;
-            valueType = tokenize(t[args[1].first].text).tokens;
-            end = valueClose + 1;
-        }
-        const bool plainText = typed && !valueType.empty();
-        // the one column of the select list, and its name
-        size_t listStart = open + 2;
-        if (t[listStart].is("DISTINCT") || t[listStart].is("ALL"))
-            ++listStart;
-        if (t[listStart].is("TOP")) {
-            listStart += t[listStart + 1].isOp("(") ? matchParen(t, listStart + 1) - listStart + 1 : 2;
-        }
-        size_t listEnd = listStart;
-        for (int depth = 0; listEnd < forAt; ++listEnd) {
-            if (t[listEnd].isOp("("))
-                ++depth;
-            else if (t[listEnd].isOp(")"))
-                --depth;
-            else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") ||
-                                    t[listEnd].is("ORDER") || t[listEnd].is("GROUP")))
-                break;
-        }
-        const std::vector<Range> items = splitCommas(t, listStart, listEnd);
-        if (items.size() != 1 || items[0].first == items[0].second)
-            continue; // refused as any other FOR XML
-        size_t itemEnd = items[0].second;
-        QString element;
-        const size_t as = findTop(t, items[0].first, itemEnd, "AS");
-        if (as != npos && as + 2 == itemEnd) {
-            element = t[as + 1].text;
-            itemEnd = as;
-        }
-        if (element.compare(QLatin1String("text()"), Qt::CaseInsensitive) == 0)
-            element.clear();
-        if (!element.isEmpty() && plainText)
-            continue; // refused as any other FOR XML
-        const Token value = raw(QStringLiteral("tsql_xml_value"));
-        Toks w;
-        if (plainText)
-            w.insert(w.end(), {word("CAST", t[open].spaceBefore), op("(")});
-        w.insert(w.end(), {op("(", !plainText && t[open].spaceBefore), word("SELECT", false),
-                           raw(QStringLiteral("group_concat")), op("(")});
-        if (!element.isEmpty()) {
-            Token tag = str(QLatin1Char('<') + element + QLatin1Char('>'));
-            tag.spaceBefore = false;
-            w.insert(w.end(), {tag, op("+", true)});
-        }
-        if (plainText) {
-            w.push_back(value);
-        } else {
-            w.insert(w.end(), {raw(QStringLiteral("tsql_xml_text"), false), op("("), value, op(")")});
-        }
-        if (!element.isEmpty()) {
-            Token tag = str(QLatin1String("</") + element + QLatin1Char('>'));
-            tag.spaceBefore = true;
-            w.insert(w.end(), {op("+", true), tag});
-        }
-        w.push_back(op(","));
-        w.push_back(str(QString()));
-        w.back().spaceBefore = true;
-        w.insert(w.end(), {op(")"), word("FROM"), op("(", true), word("SELECT", false)});
-        appendRange(w, t, open + 2, items[0].first);
-        appendRange(w, t, items[0].first, itemEnd);
-        w.insert(w.end(), {word("AS"), value});
-        appendRange(w, t, items[0].second, forAt);
-        w.insert(w.end(), {op(")"), op(")")});
-        if (plainText) {
-            w.push_back(word("AS"));
-            w.insert(w.end(), valueType.begin(), valueType.end());
-            w.push_back(op(")"));
-        }
-        replaceTokens(t, open, end, w);
-        k = open;
+        replaceTokens(t, q->open, q->end, xmlPathJoin(t, *q, *c));
+        k = q->open;
         changed = true;
     }
     return changed;
