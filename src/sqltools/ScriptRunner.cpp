@@ -191,6 +191,73 @@ private:
     quint64 guard_ = 0;
 };
 
+// A line of the script as the runner reads it (none: a comment line it leaves out).
+std::optional<QString> scriptLine(QStringView view, const RunnerOptions& options)
+{
+    QString line = view.toString();
+    if (options.dropCommentLines && trimBlanks(line).startsWith(QLatin1String("--")))
+        return std::nullopt;
+    if (!options.statistics && trimBlanks(line).startsWith(QStringLiteral("ï»¿")))
+        line = trimBlanks(line).mid(3);
+    return line;
+}
+
+// A batch as the lines of its place in the text make it.
+QString batchText(const QString& text, const BatchSpan& span, const RunnerOptions& options)
+{
+    if (span.made)
+        return *span.made;
+    if (span.asWritten)
+        return text.mid(span.from, span.to - span.from);
+    QStringList made{QString()};
+    for (qsizetype at = span.from; at < span.to;)
+        if (const std::optional<QString> line = scriptLine(nextLine(text, at), options))
+            addBatchLine(made, *line);
+    return made.front();
+}
+
+// A script that is mostly one batch (a data script without GO) gives that batch its own text, cut in place,
+// rather than a copy of it: the other batches are made now.
+void cutBiggestBatch(QString& text, std::vector<BatchSpan>& spans, const RunnerOptions& options)
+{
+    const auto biggest = std::max_element(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
+        return a.to - a.from < b.to - b.from;
+    });
+    if (!biggest->asWritten || 2 * (biggest->to - biggest->from) <= text.size())
+        return;
+    for (BatchSpan& span : spans)
+        if (&span != &*biggest)
+            span.made = batchText(text, span, options);
+    text.truncate(biggest->to);
+    text.remove(0, biggest->from);
+    biggest->made = std::move(text);
+    text = QString();
+}
+
+// Whether a pass runs a batch whose text is `text`; when it does not, `state` is what the batch is left in.
+// The first pass holds back the statistics batch; later passes run no drop again.
+bool runsInPass(int pass, const QString& text, bool skipUtf16Batches, BatchState& state)
+{
+    const bool blank = trimBlanks(text).isEmpty();
+    if (skipUtf16Batches && text.contains(QStringLiteral("ÿþ"))) {
+        state = BatchState::Skipped;
+    } else if (pass == 1) {
+        if (has(text, QLatin1String("FMT_ESTADISTICAFH")))
+            state = BatchState::HeldBack;
+        else if (blank)
+            state = BatchState::Skipped;
+        else
+            return true;
+    } else if (readBatchStatements(text).drops) {
+        // Drops run in the first pass only.
+    } else if (blank) {
+        state = BatchState::Skipped;
+    } else {
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString supervisorCode(const platform::Settings& settings)
@@ -431,73 +498,137 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
     }
 }
 
+// A script's batches while they run: each as its place in the script's text (or its own text once made), the
+// state the passes left it in and the failures of its last run.
+struct ScriptRunner::Batches {
+    explicit Batches(QString script, dbaccess::DB_Dll& db) : text(std::move(script)), guard(db) {}
+
+    QString text;
+    std::vector<BatchSpan> spans{BatchSpan{}};
+    std::vector<BatchState> state;
+    std::vector<std::vector<ScriptFailure>> lastFailures;
+    BatchGuard guard;
+    bool stopped = false;
+};
+
+bool ScriptRunner::readBatches(Run& run, Batches& batches, bool& PermiteDrop)
+{
+    const QString& text = batches.text;
+    std::vector<BatchSpan>& spans = batches.spans;
+    int index = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype start = at;
+        const QStringView view = nextLine(text, at);
+        const std::optional<QString> line = scriptLine(view, options_);
+        if (!line) {
+            spans.back().asWritten = false;
+            continue;
+        }
+        progress(run, QStringLiteral("Analizando Script ") + QString::number(index));
+        if (!dropGuard(run, *line, PermiteDrop))
+            return false;
+        if (isSeparatorLine(*line)) {
+            ++index;
+            spans.back().to = start;
+            spans.push_back(BatchSpan{.from = at, .to = at});
+        } else {
+            // The text holds the batch as the runner writes it: lines kept as they are, each ended by CRLF.
+            spans.back().asWritten = spans.back().asWritten && !trimBlanks(*line).isEmpty() &&
+                                     line->size() == view.size() && at - start == view.size() + 2 &&
+                                     text.at(at - 1) == QLatin1Char('\n');
+        }
+        session_.services.pump.keepResponsive();
+    }
+    spans.back().to = text.size();
+    batches.state.assign(spans.size(), BatchState::Pending);
+    batches.lastFailures.assign(spans.size(), {});
+    return true;
+}
+
+// A run that may be repeated is guarded and undone when an error ends it, so that no statement's work is
+// applied twice; the last pass and the closing run are not guarded, so a batch that still fails leaves what
+// one run of it leaves.
+void ScriptRunner::runBatch(Run& run, Batches& batches, qsizetype i, QString& text, bool mayRepeat, bool& repeat)
+{
+    ado::Errors& errors = db_.gCnn.Errors();
+    const bool guarded = mayRepeat && undoable(text);
+    if (guarded)
+        batches.guard.begin();
+    execute(text);
+    bool ended = false;
+    for (const ado::Error& e : errors) {
+        ended = ended || !dialect::errors::endsOnlyItsStatement(e.NativeError);
+        repeat = repeat || e.NativeError == kNoSuchObject;
+    }
+    const bool undone = (guarded && ended && batches.guard.end(false)) ||
+                        (!guarded && mayRepeat && ended && endedBeforeAnyChange(errors, text));
+    if (guarded && !ended)
+        batches.guard.end(true);
+    batches.state[i] = undone ? BatchState::Undone : ended ? BatchState::Failed : BatchState::Done;
+    batches.lastFailures[i].clear();
+    if (!undone) {
+        if (!errors.isEmpty())
+            batches.lastFailures[i] = failuresOf(text);
+        logFailure(run, text);
+    }
+    errors.Clear();
+    if (goOn && !goOn(text))
+        batches.stopped = true;
+}
+
+void ScriptRunner::runPasses(Run& run, Batches& batches, const QString& Filtro)
+{
+    ado::Errors& errors = db_.gCnn.Errors();
+    const QString database = db_.gDBName;
+    const qsizetype count = qsizetype(batches.spans.size());
+    const QString last = QString::number(count - 1);
+    std::vector<BatchState>& state = batches.state;
+    for (int pass = 1; pass <= kMaxPasses && !batches.stopped; ++pass) {
+        bool repeat = false;
+        for (qsizetype i = 0; i < count && !batches.stopped; ++i) {
+            // Later passes run again only what was undone or held back: no batch's work is applied twice.
+            if (pass > 1 && state[i] != BatchState::Undone && state[i] != BatchState::HeldBack)
+                continue;
+            QString text = withPlaceholders(batchText(batches.text, batches.spans[i], options_), database);
+            session_.services.pump.keepResponsive();
+            if (!Filtro.isEmpty() && !text.contains(Filtro, Qt::CaseInsensitive)) {
+                state[i] = BatchState::Skipped;
+                continue;
+            }
+            if (replacesAccountsView(run.path, text))
+                text = restrictedAccountsView(run.confidential);
+            progress(run, QStringLiteral("Ciclo: ") + QString::number(pass) + QLatin1Char('(') +
+                              QString::number(i) + QStringLiteral(" de ") + last + QLatin1Char(')'));
+            if (runsInPass(pass, text, options_.skipUtf16Batches, state[i]))
+                runBatch(run, batches, i, text, pass < kMaxPasses, repeat);
+            else
+                errors.Clear();
+            session_.services.pump.keepResponsive();
+        }
+        if (!repeat)
+            break;
+    }
+    // What was undone in the pass that ended the passes runs once more, unguarded: it fails as one run fails.
+    for (qsizetype i = 0; i < count && !batches.stopped; ++i) {
+        if (state[i] != BatchState::Undone)
+            continue;
+        QString text = withPlaceholders(batchText(batches.text, batches.spans[i], options_), database);
+        if (replacesAccountsView(run.path, text))
+            text = restrictedAccountsView(run.confidential);
+        bool repeat = false;
+        runBatch(run, batches, i, text, false, repeat);
+        session_.services.pump.keepResponsive();
+    }
+}
+
 void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, bool& PermiteDrop)
 {
     // Reading: every line goes through the guard before any statement runs. A batch is kept as its place in
     // the text and made when it runs, so a big script is held as its text and the running batch at most.
-    const auto readLine = [this](QStringView view) -> std::optional<QString> {
-        QString line = view.toString();
-        if (options_.dropCommentLines && trimBlanks(line).startsWith(QLatin1String("--")))
-            return std::nullopt;
-        if (!options_.statistics && trimBlanks(line).startsWith(QStringLiteral("ï»¿")))
-            line = trimBlanks(line).mid(3);
-        return line;
-    };
-    std::vector<BatchSpan> batches{BatchSpan{}};
-    {
-        int index = 0;
-        for (qsizetype at = 0; at < text.size();) {
-            const qsizetype start = at;
-            const QStringView view = nextLine(text, at);
-            const std::optional<QString> line = readLine(view);
-            if (!line) {
-                batches.back().asWritten = false;
-                continue;
-            }
-            progress(run, QStringLiteral("Analizando Script ") + QString::number(index));
-            if (!dropGuard(run, *line, PermiteDrop))
-                return;
-            if (isSeparatorLine(*line)) {
-                ++index;
-                batches.back().to = start;
-                batches.push_back(BatchSpan{.from = at, .to = at});
-            } else {
-                // The text holds the batch as the runner writes it: lines kept as they are, each ended by
-                // CRLF.
-                batches.back().asWritten = batches.back().asWritten && !trimBlanks(*line).isEmpty() &&
-                                           line->size() == view.size() && at - start == view.size() + 2 &&
-                                           text.at(at - 1) == QLatin1Char('\n');
-            }
-            session_.services.pump.keepResponsive();
-        }
-        batches.back().to = text.size();
-    }
-    // A batch as the lines of its place in the text make it.
-    const auto batchText = [&](const BatchSpan& span) {
-        if (span.made)
-            return *span.made;
-        if (span.asWritten)
-            return text.mid(span.from, span.to - span.from);
-        QStringList made{QString()};
-        for (qsizetype at = span.from; at < span.to;)
-            if (const std::optional<QString> line = readLine(nextLine(text, at)))
-                addBatchLine(made, *line);
-        return made.front();
-    };
-    // A script that is mostly one batch (a data script without GO) gives that batch its own text, cut in
-    // place, rather than a copy of it: the other batches are made now.
-    const auto biggest = std::max_element(batches.begin(), batches.end(), [](const auto& a, const auto& b) {
-        return a.to - a.from < b.to - b.from;
-    });
-    if (biggest->asWritten && 2 * (biggest->to - biggest->from) > text.size()) {
-        for (BatchSpan& span : batches)
-            if (&span != &*biggest)
-                span.made = batchText(span);
-        text.truncate(biggest->to);
-        text.remove(0, biggest->from);
-        biggest->made = std::move(text);
-        text = QString();
-    }
+    Batches batches(std::move(text), db_);
+    if (!readBatches(run, batches, PermiteDrop))
+        return;
+    cutBiggestBatch(batches.text, batches.spans, options_);
 
     ado::Errors& errors = db_.gCnn.Errors();
     QString nocount = QStringLiteral("SET NOCOUNT ON");
@@ -508,97 +639,10 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
         errors.Clear();
     }
 
-    const QString database = db_.gDBName;
-    const QString last = QString::number(qsizetype(batches.size()) - 1);
-    std::vector<BatchState> state(batches.size(), BatchState::Pending);
-    std::vector<std::vector<ScriptFailure>> lastFailures(batches.size());
-    BatchGuard guard(db_);
-    bool stopped = false;
-    // A run that may be repeated is guarded and undone when an error ends it, so that no statement's work is
-    // applied twice; the last pass and the closing run are not guarded, so a batch that still fails leaves
-    // what one run of it leaves.
-    const auto runBatch = [&](qsizetype i, QString& text, bool mayRepeat, bool& repeat) {
-        const bool guarded = mayRepeat && undoable(text);
-        if (guarded)
-            guard.begin();
-        execute(text);
-        bool ended = false;
-        for (const ado::Error& e : errors) {
-            ended = ended || !dialect::errors::endsOnlyItsStatement(e.NativeError);
-            repeat = repeat || e.NativeError == kNoSuchObject;
-        }
-        const bool undone = (guarded && ended && guard.end(false)) ||
-                            (!guarded && mayRepeat && ended && endedBeforeAnyChange(errors, text));
-        if (guarded && !ended)
-            guard.end(true);
-        state[i] = undone ? BatchState::Undone : ended ? BatchState::Failed : BatchState::Done;
-        lastFailures[i].clear();
-        if (!undone) {
-            if (!errors.isEmpty())
-                lastFailures[i] = failuresOf(text);
-            logFailure(run, text);
-        }
-        errors.Clear();
-        if (goOn && !goOn(text))
-            stopped = true;
-    };
-    for (int pass = 1; pass <= kMaxPasses && !stopped; ++pass) {
-        bool repeat = false;
-        for (qsizetype i = 0; i < qsizetype(batches.size()) && !stopped; ++i) {
-            // Later passes run again only what was undone or held back: no batch's work is applied twice.
-            if (pass > 1 && state[i] != BatchState::Undone && state[i] != BatchState::HeldBack)
-                continue;
-            QString text = withPlaceholders(batchText(batches[i]), database);
-            session_.services.pump.keepResponsive();
-            if (!Filtro.isEmpty() && !text.contains(Filtro, Qt::CaseInsensitive)) {
-                state[i] = BatchState::Skipped;
-                continue;
-            }
-            if (replacesAccountsView(run.path, text))
-                text = restrictedAccountsView(run.confidential);
-            progress(run, QStringLiteral("Ciclo: ") + QString::number(pass) + QLatin1Char('(') +
-                              QString::number(i) + QStringLiteral(" de ") + last + QLatin1Char(')'));
-            const bool blank = trimBlanks(text).isEmpty();
-            bool ran = false;
-            if (options_.skipUtf16Batches && text.contains(QStringLiteral("ÿþ"))) {
-                state[i] = BatchState::Skipped;
-            } else if (pass == 1) {
-                if (has(text, QLatin1String("FMT_ESTADISTICAFH")))
-                    state[i] = BatchState::HeldBack;
-                else if (blank)
-                    state[i] = BatchState::Skipped;
-                else
-                    ran = true;
-            } else if (readBatchStatements(text).drops) {
-                // Drops run in the first pass only.
-            } else if (blank) {
-                state[i] = BatchState::Skipped;
-            } else {
-                ran = true;
-            }
-            if (ran)
-                runBatch(i, text, pass < kMaxPasses, repeat);
-            else
-                errors.Clear();
-            session_.services.pump.keepResponsive();
-        }
-        if (!repeat)
-            break;
-    }
-    // What was undone in the pass that ended the passes runs once more, unguarded: it fails as one run fails.
-    for (qsizetype i = 0; i < qsizetype(batches.size()) && !stopped; ++i) {
-        if (state[i] != BatchState::Undone)
-            continue;
-        QString text = withPlaceholders(batchText(batches[i]), database);
-        if (replacesAccountsView(run.path, text))
-            text = restrictedAccountsView(run.confidential);
-        bool repeat = false;
-        runBatch(i, text, false, repeat);
-        session_.services.pump.keepResponsive();
-    }
-    for (qsizetype i = 0; i < qsizetype(batches.size()); ++i)
-        if (state[i] == BatchState::Failed || state[i] == BatchState::Done)
-            for (ScriptFailure& f : lastFailures[i])
+    runPasses(run, batches, Filtro);
+    for (qsizetype i = 0; i < qsizetype(batches.spans.size()); ++i)
+        if (batches.state[i] == BatchState::Failed || batches.state[i] == BatchState::Done)
+            for (ScriptFailure& f : batches.lastFailures[i])
                 failures_.push_back(std::move(f));
 }
 

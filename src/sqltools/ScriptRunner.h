@@ -95,8 +95,16 @@ private:
     bool openErrorFile(Run& run);
     bool dropGuard(Run& run, const QString& line, bool& PermiteDrop);
     void runByLine(Run& run, const QStringList& lines, bool& PermiteDrop);
+    struct Batches;
     // Takes the script's text: a big script is held once, as its batches, while they run.
     void runBatches(Run& run, QString text, const QString& Filtro, bool& PermiteDrop);
+    // Reads the script's batches as places in its text, every line through the drop guard; false: refused.
+    bool readBatches(Run& run, Batches& batches, bool& PermiteDrop);
+    // Runs the batches in passes until no batch waits for an object a later one makes, then once more
+    // what the last pass undid.
+    void runPasses(Run& run, Batches& batches, const QString& Filtro);
+    // Runs batch i (its text as sent); `repeat` is set when it met an object not made yet.
+    void runBatch(Run& run, Batches& batches, qsizetype i, QString& text, bool mayRepeat, bool& repeat);
     QString withPlaceholders(const QString& text, const QString& database) const;
     void execute(QString& statement);
     // The connection's first error, as a failure of this statement.

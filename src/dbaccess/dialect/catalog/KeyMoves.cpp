@@ -117,6 +117,147 @@ bool cascadeReach(Engine& e, const QString& table, QStringList* reached)
     return true;
 }
 
+// The table's unique indexes over a column the move writes, and those columns, which are parked. (A NULL
+// key's companion holds the same columns.)
+bool writtenUniqueKeys(Engine& e, const KeyMove& move, std::vector<UniqueIndex>* indexes, QStringList* parked)
+{
+    std::vector<QVariantList> found;
+    if (!e.query(QStringLiteral("SELECT l.name, i.name FROM pragma_index_list(?1, 'main') AS l JOIN "
+                                "pragma_index_info(l.name, 'main') AS i WHERE l.\"unique\" AND substr(l.name, 1, %1) "
+                                "<> ?2 ORDER BY l.seq, i.seqno")
+                     .arg(qstrlen(kNullKeyPrefix)),
+                 {move.table, QLatin1String(kNullKeyPrefix)}, &found))
+        return false;
+    for (const QVariantList& r : found) {
+        if (indexes->empty() || indexes->back().name != r[0].toString())
+            indexes->push_back({r[0].toString(), {}});
+        indexes->back().columns << r[1].toString();
+    }
+    std::erase_if(*indexes, [&](const UniqueIndex& index) {
+        bool written = false;
+        for (const QString& c : index.columns)
+            if (move.columns.contains(c, Qt::CaseInsensitive)) {
+                written = true;
+                if (!parked->contains(c, Qt::CaseInsensitive))
+                    *parked << c;
+            }
+        return !written;
+    });
+    return !parked->isEmpty();
+}
+
+// Triggers SQLite runs with their bodies on the tables the move and its cascades write (name, sql) would see
+// the parked keys: they are set aside while the keys are parked, and read the rows' old values unparked while
+// the new ones are written, so each fires once for each row with the row as it was and as it is. False for an
+// INSTEAD OF trigger, or one of the layer's own the move knows nothing of: those keep the statement's error.
+bool setAsideTriggers(Engine& e, const QString& table, std::vector<QVariantList>* plain)
+{
+    QStringList reached;
+    if (!cascadeReach(e, table, &reached))
+        return false;
+    for (const QString& each : std::as_const(reached)) {
+        std::vector<QVariantList> triggers;
+        if (!e.query(QStringLiteral(
+                         "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
+                         "?1 COLLATE NOCASE AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
+                         "substr(name, 1, 11) <> '_tsql_rule$' AND instr(sql, 'tsql_capture(') = 0 AND "
+                         "instr(sql, 'tsql_touched(') = 0"),
+                     {each}, &triggers))
+            return false;
+        plain->insert(plain->end(), triggers.begin(), triggers.end());
+    }
+    return std::none_of(plain->begin(), plain->end(), [](const QVariantList& trigger) {
+        return trigger[0].toString().startsWith(QLatin1String("_tsql_")) ||
+               trigger[1].toString().contains(QLatin1String("tsql_instead("));
+    });
+}
+
+// The columns of the moved rows' table: the row number, then each written column with the table's type and
+// collation, so its values are held and compared as the table's.
+QStringList movedRowsColumns(sqlite3* h, const KeyMove& move)
+{
+    QStringList columns{QStringLiteral("\"tsql_rowid\" INTEGER PRIMARY KEY")};
+    const QByteArray table = move.table.toUtf8();
+    for (qsizetype i = 0; i < move.columns.size(); ++i) {
+        const char* type = nullptr;
+        const char* collation = nullptr;
+        QString c = QStringLiteral("\"tsql_v%1\"").arg(i + 1);
+        if (sqlite3_table_column_metadata(h, "main", table.constData(), move.columns[i].toUtf8().constData(),
+                                          &type, &collation, nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (type && *type)
+                c += QLatin1Char(' ') + quoteIdent(QString::fromUtf8(type));
+            if (collation && *collation)
+                c += QLatin1String(" COLLATE ") + QString::fromUtf8(collation);
+        }
+        columns << c;
+    }
+    return columns;
+}
+
+// The first row of `index`'s values that a new key of the moved rows (`moved`) collides on: one another row
+// keeps, else one two new rows share. False when a query failed.
+bool collidingKey(Engine& e, const KeyMove& move, const QString& moved, const UniqueIndex& index,
+                  std::vector<QVariantList>* values)
+{
+    QStringList shown;
+    QStringList kept;
+    QStringList shared;
+    for (const QString& c : index.columns) {
+        const qsizetype at = move.columns.indexOf(
+            QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(c)),
+                               QRegularExpression::CaseInsensitiveOption));
+        const QString mine = at >= 0 ? QStringLiteral("a.\"tsql_v%1\"").arg(at + 1)
+                                     : QLatin1String("o.") + quoteIdent(c);
+        const QString theirs = at >= 0 ? QStringLiteral("b.\"tsql_v%1\"").arg(at + 1)
+                                       : QLatin1String("p.") + quoteIdent(c);
+        shown << mine;
+        kept << QLatin1String("x.") + quoteIdent(c) + QLatin1String(" IS ") + mine;
+        shared << mine + QLatin1String(" IS ") + theirs;
+    }
+    const QString from = QStringLiteral("FROM temp.%1 AS a JOIN main.%2 AS o ON o.%3 = a.\"tsql_rowid\"")
+                             .arg(moved, quoteIdent(move.table), move.rowNumber);
+    if (!e.query(QStringLiteral("SELECT %1 %2 WHERE EXISTS (SELECT 1 FROM main.%3 AS x WHERE %4) LIMIT 1")
+                     .arg(shown.join(QLatin1String(", ")), from, quoteIdent(move.table),
+                          kept.join(QLatin1String(" AND "))),
+                 {}, values))
+        return false;
+    return !values->empty() ||
+           e.query(QStringLiteral("SELECT %1 %2 JOIN temp.%3 AS b ON b.\"tsql_rowid\" > a.\"tsql_rowid\" "
+                                  "JOIN main.%4 AS p ON p.%6 = b.\"tsql_rowid\" WHERE %5 LIMIT 1")
+                       .arg(shown.join(QLatin1String(", ")), from, moved, quoteIdent(move.table),
+                            shared.join(QLatin1String(" AND ")), move.rowNumber),
+                   {}, values);
+}
+
+// The text of the value SQL Server names for a duplicate key the move made (empty: none is named). A date's
+// stored form is not the server's text of it: such a value is not named.
+QString duplicateKeyText(Engine& e, const KeyMove& move, const QString& moved,
+                         const std::vector<UniqueIndex>& indexes)
+{
+    const QByteArray table = move.table.toUtf8();
+    for (const UniqueIndex& index : indexes) {
+        std::vector<QVariantList> values;
+        if (!collidingKey(e, move, moved, index, &values))
+            return {};
+        if (values.empty())
+            continue;
+        QStringList texts;
+        for (qsizetype i = 0; i < index.columns.size(); ++i) {
+            const char* type = nullptr;
+            sqlite3_table_column_metadata(e.handle(), "main", table.constData(),
+                                          index.columns[i].toUtf8().constData(), &type, nullptr, nullptr, nullptr,
+                                          nullptr);
+            const QString declared = QString::fromUtf8(type).toLower();
+            if (declared.contains(QLatin1String("date")) || declared.contains(QLatin1String("time")))
+                return {};
+            const QVariant v = values.front().value(i);
+            texts << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+        }
+        return texts.join(QLatin1String(", "));
+    }
+    return {};
+}
+
 } // namespace
 
 bool registerKeyMoves(Engine& e)
@@ -150,57 +291,11 @@ bool Engine::moveKeys(const Step& step)
     const auto restoreBindings = qScopeGuard([&] { setBindings(variables); });
     const OwnStatements own(*this);
 
-    // The table's unique indexes over a column the statement writes: those columns are parked. (A NULL key's
-    // companion holds the same columns.)
-    std::vector<QVariantList> found;
-    if (!query(QStringLiteral("SELECT l.name, i.name FROM pragma_index_list(?1, 'main') AS l JOIN "
-                              "pragma_index_info(l.name, 'main') AS i WHERE l.\"unique\" AND substr(l.name, 1, %1) "
-                              "<> ?2 ORDER BY l.seq, i.seqno")
-                   .arg(qstrlen(kNullKeyPrefix)),
-               {move->table, QLatin1String(kNullKeyPrefix)}, &found))
-        return refused();
     std::vector<UniqueIndex> indexes;
     QStringList parked;
-    for (const QVariantList& r : found) {
-        if (indexes.empty() || indexes.back().name != r[0].toString())
-            indexes.push_back({r[0].toString(), {}});
-        indexes.back().columns << r[1].toString();
-    }
-    std::erase_if(indexes, [&](const UniqueIndex& index) {
-        bool written = false;
-        for (const QString& c : index.columns)
-            if (move->columns.contains(c, Qt::CaseInsensitive)) {
-                written = true;
-                if (!parked.contains(c, Qt::CaseInsensitive))
-                    parked << c;
-            }
-        return !written;
-    });
-    if (parked.isEmpty())
-        return refused();
-    // Triggers SQLite runs with their bodies on the tables the move and its cascades write would see the
-    // parked keys: they are set aside while the keys are parked, and read the rows' old values unparked while
-    // the new ones are written, so each fires once for each row with the row as it was and as it is. An
-    // INSTEAD OF trigger, or one of the layer's own the move knows nothing of, keeps the statement's error.
-    QStringList reached;
-    if (!cascadeReach(*this, move->table, &reached))
-        return refused();
     std::vector<QVariantList> plain;
-    for (const QString& table : std::as_const(reached)) {
-        std::vector<QVariantList> triggers;
-        if (!query(QStringLiteral(
-                       "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
-                       "?1 COLLATE NOCASE AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
-                       "substr(name, 1, 11) <> '_tsql_rule$' AND instr(sql, 'tsql_capture(') = 0 AND "
-                       "instr(sql, 'tsql_touched(') = 0"),
-                   {table}, &triggers))
-            return refused();
-        plain.insert(plain.end(), triggers.begin(), triggers.end());
-    }
-    for (const QVariantList& trigger : plain)
-        if (trigger[0].toString().startsWith(QLatin1String("_tsql_")) ||
-            trigger[1].toString().contains(QLatin1String("tsql_instead(")))
-            return refused();
+    if (!writtenUniqueKeys(*this, *move, &indexes, &parked) || !setAsideTriggers(*this, move->table, &plain))
+        return refused();
     const auto restored = [&] {
         for (const QVariantList& trigger : plain)
             if (!exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(trigger[0].toString())) ||
@@ -209,27 +304,11 @@ bool Engine::moveKeys(const Step& step)
         return true;
     };
 
-    // The rows' table takes the written columns' types and collations, so their values are held and compared
-    // as the table's.
     static std::atomic<int> moves = 0;
     const QString moved = QStringLiteral("\"_tsql_moved%1\"").arg(++moves);
-    QStringList columns{QStringLiteral("\"tsql_rowid\" INTEGER PRIMARY KEY")};
-    const QByteArray table = move->table.toUtf8();
-    for (qsizetype i = 0; i < move->columns.size(); ++i) {
-        const char* type = nullptr;
-        const char* collation = nullptr;
-        QString c = QStringLiteral("\"tsql_v%1\"").arg(i + 1);
-        if (sqlite3_table_column_metadata(h_, "main", table.constData(), move->columns[i].toUtf8().constData(),
-                                          &type, &collation, nullptr, nullptr, nullptr) == SQLITE_OK) {
-            if (type && *type)
-                c += QLatin1Char(' ') + quoteIdent(QString::fromUtf8(type));
-            if (collation && *collation)
-                c += QLatin1String(" COLLATE ") + QString::fromUtf8(collation);
-        }
-        columns << c;
-    }
     Savepoint sp(*this);
-    if (!exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(moved, columns.join(QLatin1String(", ")))))
+    if (!exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
+                  .arg(moved, movedRowsColumns(h_, *move).join(QLatin1String(", ")))))
         return refused();
     // set aside while the keys are parked
     for (const QVariantList& trigger : plain)
@@ -273,63 +352,11 @@ bool Engine::moveKeys(const Step& step)
     if (ok && !exec(write)) {
         ok = false;
         if (error_.native == 2627 || error_.native == 2601) {
-            // the value SQL Server names: a new key another row keeps, else one two new rows share
             const SqlError duplicate = error_;
-            for (const UniqueIndex& index : indexes) {
-                QStringList shown;
-                QStringList kept;
-                QStringList shared;
-                for (const QString& c : index.columns) {
-                    const qsizetype at = move->columns.indexOf(QRegularExpression(
-                        QRegularExpression::anchoredPattern(QRegularExpression::escape(c)),
-                        QRegularExpression::CaseInsensitiveOption));
-                    const QString mine = at >= 0 ? QStringLiteral("a.\"tsql_v%1\"").arg(at + 1)
-                                                 : QLatin1String("o.") + quoteIdent(c);
-                    const QString theirs = at >= 0 ? QStringLiteral("b.\"tsql_v%1\"").arg(at + 1)
-                                                   : QLatin1String("p.") + quoteIdent(c);
-                    shown << mine;
-                    kept << QLatin1String("x.") + quoteIdent(c) + QLatin1String(" IS ") + mine;
-                    shared << mine + QLatin1String(" IS ") + theirs;
-                }
-                const QString from =
-                    QStringLiteral("FROM temp.%1 AS a JOIN main.%2 AS o ON o.%3 = a.\"tsql_rowid\"")
-                        .arg(moved, quoteIdent(move->table), move->rowNumber);
-                std::vector<QVariantList> values;
-                if (!query(QStringLiteral("SELECT %1 %2 WHERE EXISTS (SELECT 1 FROM main.%3 AS x WHERE %4) LIMIT 1")
-                               .arg(shown.join(QLatin1String(", ")), from, quoteIdent(move->table),
-                                    kept.join(QLatin1String(" AND "))),
-                           {}, &values) ||
-                    (values.empty() &&
-                     !query(QStringLiteral("SELECT %1 %2 JOIN temp.%3 AS b ON b.\"tsql_rowid\" > a.\"tsql_rowid\" "
-                                           "JOIN main.%4 AS p ON p.%6 = b.\"tsql_rowid\" WHERE %5 LIMIT 1")
-                                .arg(shown.join(QLatin1String(", ")), from, moved, quoteIdent(move->table),
-                                     shared.join(QLatin1String(" AND ")), move->rowNumber),
-                            {}, &values)))
-                    break;
-                if (values.empty())
-                    continue;
-                // a date's stored form is not the server's text of it: such a value is not named
-                QStringList texts;
-                for (qsizetype i = 0; i < index.columns.size(); ++i) {
-                    const char* type = nullptr;
-                    sqlite3_table_column_metadata(h_, "main", table.constData(),
-                                                  index.columns[i].toUtf8().constData(), &type, nullptr, nullptr,
-                                                  nullptr, nullptr);
-                    const QString declared = QString::fromUtf8(type).toLower();
-                    if (declared.contains(QLatin1String("date")) || declared.contains(QLatin1String("time"))) {
-                        texts.clear();
-                        break;
-                    }
-                    const QVariant v = values.front().value(i);
-                    texts << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
-                }
-                error_ = duplicate;
-                if (!texts.isEmpty())
-                    error_.description += errors::duplicateKeyValue(texts.join(QLatin1String(", ")));
-                break;
-            }
-            if (error_.native != duplicate.native)
-                error_ = duplicate;
+            const QString named = duplicateKeyText(*this, *move, moved, indexes);
+            error_ = duplicate;
+            if (!named.isEmpty())
+                error_.description += errors::duplicateKeyValue(named);
         }
     }
     // the triggers as they were
