@@ -314,7 +314,8 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
 
 namespace {
 
-// Where each derived table of the statement, `(SELECT ...) alias`, opens.
+// Where each derived table of the statement, `(SELECT ...) alias`, and each common table expression, `name
+// [(columns)] AS (SELECT ...)`, opens its query.
 std::vector<size_t> derivedTables(const Toks& t)
 {
     std::vector<size_t> at;
@@ -327,25 +328,76 @@ std::vector<size_t> derivedTables(const Toks& t)
         size_t a = close + 1;
         if (a < t.size() && t[a].is("AS"))
             ++a;
-        if (a < t.size() && t[a].isName() && !isKeyword(t[a], EndsTableName))
+        const bool aliased = a < t.size() && t[a].isName() && !isKeyword(t[a], EndsTableName);
+        if (aliased || (k >= 2 && t[k - 1].is("AS")))
             at.push_back(k);
     }
     return at;
 }
 
-// The expression a derived table gives its column `name`: its select list's item of that name (`x AS name`,
-// `name = x`, `x name` or the column itself), in the derived table the qualifier names or, without one, in
-// any.
+// A derived table's name, or a common table expression's and the place of its column list (npos: none).
+struct DerivedName {
+    size_t name = npos;
+    size_t columns = npos;
+};
+
+DerivedName derivedName(const Toks& t, size_t open)
+{
+    const size_t close = matchParen(t, open);
+    size_t a = close + 1;
+    if (a < t.size() && t[a].is("AS"))
+        ++a;
+    if (a < t.size() && t[a].isName() && !isKeyword(t[a], EndsTableName))
+        return {a, npos};
+    if (open < 2 || !t[open - 1].is("AS"))
+        return {};
+    if (!t[open - 2].isOp(")"))
+        return {open - 2, npos};
+    for (size_t k = open - 2; k > 0; --k)
+        if (t[k].isOp("(") && matchParen(t, k) == open - 2)
+            return {k - 1, k};
+    return {};
+}
+
+// The name a select list's item gives its column, and the item's expression without it.
+QString itemName(const Toks& t, Range* item)
+{
+    auto& [from, to] = *item;
+    if (to - from >= 3 && t[from].isName() && t[from + 1].isOp("=")) {
+        from += 2;
+        return t[from - 2].text;
+    }
+    if (to - from >= 3 && t[to - 2].is("AS")) {
+        to -= 2;
+        return t[to + 1].text;
+    }
+    if (to - from >= 2 && t[to - 1].isName() && (t[to - 2].kind != Token::Op || t[to - 2].isOp(")"))) {
+        to -= 1;
+        return t[to].text;
+    }
+    return to > from ? t[to - 1].text : QString(); // a column, plain or qualified
+}
+
+// The expression a derived table or a common table expression gives its column `name`: its select list's
+// item of that name (`x AS name`, `name = x`, `x name` or the column itself, or the item at the name's place
+// in the expression's column list), in the one the qualifier names or, without one, in any.
 std::optional<Range> derivedColumn(const Toks& t, const std::vector<size_t>& derived,
                                    const QString& qualifier, const QString& name)
 {
     for (const size_t k : derived) {
         const size_t close = matchParen(t, k);
-        size_t a = close + 1;
-        if (t[a].is("AS"))
-            ++a;
-        if (!qualifier.isEmpty() && !sameName(t[a].text, qualifier))
+        const DerivedName named = derivedName(t, k);
+        if (named.name == npos || (!qualifier.isEmpty() && !sameName(t[named.name].text, qualifier)))
             continue;
+        qsizetype place = -1;
+        if (named.columns != npos) {
+            const auto columns = splitCommas(t, named.columns + 1, matchParen(t, named.columns));
+            for (size_t c = 0; c < columns.size() && place < 0; ++c)
+                if (columns[c].second == columns[c].first + 1 && sameName(t[columns[c].first].text, name))
+                    place = qsizetype(c);
+            if (place < 0)
+                continue;
+        }
         size_t first = k + 2;
         if (first < close && (t[first].is("DISTINCT") || t[first].is("ALL")))
             ++first;
@@ -353,31 +405,33 @@ std::optional<Range> derivedColumn(const Toks& t, const std::vector<size_t>& der
             first += t[first + 1].isOp("(") ? matchParen(t, first + 1) - first + 1 : 2;
         if (first + 1 < close && t[first].is("WITH") && t[first + 1].is("TIES"))
             first += 2;
-        for (Range item : splitCommas(t, first, std::min(findTop(t, first, close, "FROM"), close))) {
-            auto [from, to] = item;
-            QString named;
-            if (to - from >= 3 && t[from].isName() && t[from + 1].isOp("=")) {
-                named = t[from].text;
-                from += 2;
-            } else if (to - from >= 3 && t[to - 2].is("AS")) {
-                named = t[to - 1].text;
-                to -= 2;
-            } else if (to - from >= 2 && t[to - 1].isName() &&
-                       (t[to - 2].kind != Token::Op || t[to - 2].isOp(")"))) {
-                named = t[to - 1].text;
-                to -= 1;
-            } else if (to > from) {
-                named = t[to - 1].text; // a column, plain or qualified
-            }
-            if (sameName(named, name) && !(to - from == 1 && sameName(t[from].text, name)) &&
-                !(to - from == 3 && t[from + 1].isOp(".") && sameName(t[to - 1].text, name)))
-                return Range{from, to};
+        size_t end = close;
+        for (const ListedWord w : WordList{"FROM", "UNION", "EXCEPT", "INTERSECT"})
+            end = std::min(end, findTop(t, first, close, w));
+        const auto items = splitCommas(t, first, end);
+        for (size_t i = 0; i < items.size(); ++i) {
+            Range item = items[i];
+            const QString itemNamed = itemName(t, &item);
+            const auto [from, to] = item;
+            // a column read under its own name is its table's
+            const bool itself = (to - from == 1 && sameName(t[from].text, name)) ||
+                                (place < 0 && to - from == 3 && t[from + 1].isOp(".") &&
+                                 sameName(t[to - 1].text, name));
+            if ((place >= 0 ? qsizetype(i) == place : sameName(itemNamed, name)) && !itself)
+                return item;
         }
     }
     return std::nullopt;
 }
 
 } // namespace
+
+std::optional<Range> StatementTables::derivedExpression(const QString& qualifier, const QString& name)
+{
+    if (!derived)
+        derived = derivedTables(t);
+    return derived->empty() ? std::nullopt : derivedColumn(t, *derived, qualifier, name);
+}
 
 // A column, plain or qualified: its declared type, when the statement runs; a derived table's column, the
 // type of its expression.
@@ -395,10 +449,8 @@ OperandType TypeOf::column()
         return {};
     if (tables_->declared)
         return {declaredNumberType(tables_->declared(QString(), name)), {}};
-    if (!tables_->derived)
-        tables_->derived = derivedTables(tables_->t);
-    if (depth_ < 8 && !tables_->derived->empty())
-        if (const auto derived = derivedColumn(tables_->t, *tables_->derived, qualifier, name)) {
+    if (depth_ < 8)
+        if (const auto derived = tables_->derivedExpression(qualifier, name)) {
             TypeOf inner(tables_->t, derived->first, derived->second, tables_, written_);
             inner.depth_ = depth_ + 1;
             return inner.read();

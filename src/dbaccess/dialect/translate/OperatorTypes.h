@@ -52,6 +52,9 @@ struct StatementTables {
 
     // The tables a column of this qualifier (empty: none) may be in, comma-separated.
     QString candidates(const QString& qualifier);
+    // The expression a derived table or a common table expression gives its column of this name, in the one
+    // the qualifier names (empty: in any); none for a table's column.
+    std::optional<Range> derivedExpression(const QString& qualifier, const QString& name);
 };
 
 // The type an expression's form gives it. With the statement's tables, a column's type is written as a type

@@ -287,6 +287,11 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, State
             return parts;
         }
     }
+    // a column of a derived table or a common table expression: its expression's type
+    if (const bool qualified = to == from + 3 && t[from + 1].isOp(".");
+        (to == from + 1 || qualified) && t[to - 1].isName() && depth < 8)
+        if (const auto derived = tables->derivedExpression(qualified ? t[from].text : QString(), t[to - 1].text))
+            return expressionType(t, derived->first, derived->second, depth + 1, tables);
     const QString number = TypeOf(t, from, to, tables, true).read().text();
     return number == QLatin1String("?") ? Parts() : Parts{QLatin1Char('n') + number};
 }

@@ -293,6 +293,16 @@ void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
             };
             s.texts = std::move(texts);
         }
+    } else if (t.front().is("WITH")) {
+        // the date texts of a query after WITH, in its branches and its body, are read as a SELECT's
+        if (std::shared_ptr<ColumnTexts> texts = comparedTexts(t)) {
+            texts->tokens = t;
+            texts->build = [self = tr, selectInto](const Toks& changed) mutable {
+                Ctx c;
+                return selectInto ? self.select(limitRecursion(changed), c) : sqlText(limitRecursion(changed));
+            };
+            s.texts = std::move(texts);
+        }
     }
     out.push_back(s);
 }

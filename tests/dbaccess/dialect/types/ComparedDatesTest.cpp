@@ -1,8 +1,8 @@
 #include "Fixture.h"
 
 // A date text compared with a value of a date type converts to that type, wherever the value comes from: a
-// conversion, a column of a view, a derived table or a union. SQL Server's answers, the same whatever SET
-// DATEFORMAT says.
+// conversion, a column of a view, a derived table, a common table expression or a union. SQL Server's
+// answers, the same whatever SET DATEFORMAT says.
 class ComparedDates : public DialectTest, public ::testing::WithParamInterface<const char*> {};
 
 namespace {
@@ -29,6 +29,21 @@ const Batch kCompared[] = {
     {"SELECT COUNT(*) FROM (SELECT Dia AS d FROM dbo.Citas) AS x WHERE d <= '20240305'", "1"},
     {"SELECT COUNT(*) FROM (SELECT Dia FROM Citas UNION SELECT Dia FROM Citas) u WHERE u.Dia > '20240601'",
      "2"},
+    // a column of a common table expression, renamed or computed, and in a recursive one's branches
+    {"WITH c AS (SELECT Dia FROM Citas) SELECT COUNT(*) FROM c WHERE Dia>'20240601'", "2"},
+    {"WITH c(x) AS (SELECT Dia FROM dbo.Citas) SELECT COUNT(*) FROM c WHERE x <= '20240305'", "1"},
+    {"with [c] ([n], [h]) as (select Id, cast(Hora as date) from dbo.Citas) select count(*) from c where c.h>="
+     "'20241201'",
+     "2"},
+    {"WITH a AS (SELECT Id, Hora AS m FROM Citas), b AS (SELECT m AS z FROM a)\nSELECT COUNT(*) FROM b WHERE z "
+     "BETWEEN '20240301' AND '20240601'",
+     "1"},
+    {"WITH c AS (SELECT CONVERT(date, Hora) AS k FROM Citas) SELECT COUNT(*) FROM c WHERE '20240305' = k", "1"},
+    {"WITH r AS (SELECT Dia, 1 AS n FROM Citas UNION ALL SELECT Dia, n + 1 FROM r WHERE n < 3 AND Dia > "
+     "'20240601' /* recursive */) SELECT COUNT(*) FROM r",
+     "7"},
+    {"WITH c AS (SELECT Id, Dia FROM Citas) SELECT Id INTO #Antes FROM c WHERE Dia<'20240601'"},
+    {"SELECT COUNT(*) FROM #Antes", "1"},
     // in the statements that change rows
     {"UPDATE Citas SET Id = Id + 10 WHERE CAST(Dia AS datetime) >= '20241201'"},
     {"DELETE FROM dbo.Citas WHERE CONVERT(date, Hora) = '20241231'"},
