@@ -41,23 +41,22 @@ const IdentityFacts& Engine::knownIdentity(const QString& table)
     if (known != identities_.constEnd())
         return known.value();
     // A table made through the layer keeps its identity as its row number: the one INTEGER PRIMARY KEY
-    // AUTOINCREMENT column. A #table or table variable is temp's, which SQLite finds first.
+    // AUTOINCREMENT column. A #table or table variable (a name starting with #) is temp's, any other main's.
     const SqlError keep = error_;
     QString column;
     QString sql;
-    bool temp = false;
+    const bool temp = table.startsWith(QLatin1Char('#'));
     std::vector<QVariantList> rows;
-    if (query(
-            QStringLiteral("SELECT sql, 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
-                           "NOCASE UNION ALL SELECT sql, 0 FROM main.sqlite_master WHERE type = 'table' AND "
-                           "name = ?1 COLLATE NOCASE"),
-            {table}, &rows) &&
+    if (query(temp ? QStringLiteral("SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                    "COLLATE NOCASE")
+                   : QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                    "COLLATE NOCASE"),
+              {table}, &rows) &&
         !rows.empty() &&
         (sql = rows.front().front().toString())
             .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
-        (temp = rows.front().back().toInt() != 0,
-         query(QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
-               {table, QLatin1String(temp ? "temp" : "main")}, &rows)) &&
+        query(QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
+              {table, QLatin1String(temp ? "temp" : "main")}, &rows) &&
         rows.size() == 1)
         column = rows.front().front().toString();
     error_ = keep;

@@ -526,15 +526,21 @@ bool identityOf(sqlite3* h, const QString& table, IdentityAnswer* a)
 {
     qint64 rowid = 0;
     QString sql;
+    const QString name = lastPart(table);
+    const bool temp = name.startsWith(QLatin1Char('#')); // a #table is temp's, whatever database is named
     if (!lookup(h,
-                "SELECT rowid, sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-                lastPart(table), &rowid, &sql) ||
+                temp ? "SELECT rowid, sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
+                       "NOCASE"
+                     : "SELECT rowid, sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
+                       "NOCASE",
+                name, &rowid, &sql) ||
         !sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
         return false;
-    const IdentityFacts f = identityFacts(sql, QStringLiteral("rowid"));
+    IdentityFacts f = identityFacts(sql, QStringLiteral("rowid"));
+    f.temp = temp;
     a->seed = f.seed;
     a->increment = f.increment;
-    a->last = identityCurrentOf(h, lastPart(table), f);
+    a->last = identityCurrentOf(h, name, f);
     return true;
 }
 

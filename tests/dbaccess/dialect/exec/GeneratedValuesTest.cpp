@@ -140,6 +140,16 @@ const GeneratedValues::ServerAnswer kIncrements[] = {
     {"CREATE TABLE plain (a int NULL)", kNull, 0},
     {"INSERT INTO plain (a) VALUES (1)", kNull, 0},
     {"SELECT @@IDENTITY", kNull},
+    // a #table's identity is its own, beside a table's of the same name
+    {"CREATE TABLE #h (id int IDENTITY(5,5) NOT NULL, a int NULL)", kNull, 0},
+    {"INSERT #h (a) VALUES (1),(2)", kNull, 0},
+    {"SELECT IDENT_CURRENT('#h')", 10},
+    {"SELECT IDENT_SEED('#h')*100+IDENT_INCR('#h')", 505},
+    {"SELECT IDENT_CURRENT('h')", 130},
+    {"INSERT INTO #h (a) VALUES (3)", kNull, 0},
+    {"SELECT MAX(id) FROM #h", 15},
+    {"SELECT IDENT_CURRENT('#h')", 15},
+    {"SELECT IDENT_CURRENT('#nada')", kNull},
 };
 
 const bool kIncrementsRespelled = answertables::spellingsHold(
