@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/procedural/Door.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/procedural/Tree.h"
 #include "dbaccess/dialect/translate/Shapes.h"
@@ -131,8 +132,10 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     return translate(lr, tsql, currentDb, order, TextReading{});
 }
 
+namespace {
+
 // A batch of procedural code goes to the interpreter whole; any other is translated statement by statement.
-Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order,
+Program readBatch(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order,
                   TextReading reading)
 {
     if (lr.unterminated) {
@@ -141,21 +144,39 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
         return program;
     }
     std::vector<detail::Node> nodes = detail::parseBatch(lr.tokens, tsql);
-    Program program = procedural::isProcedural(nodes)
-                          ? procedural::translateBatch(lr, tsql, currentDb, order)
-                          : detail::translateStatements(lr, std::move(nodes), currentDb, order, reading);
-    std::optional<SqlError> compileError;
-    if (program.size() == 1 && program.front().kind == Step::Fail)
-        compileError = program.front().error;
-    if (const std::optional<SqlError> refused = detail::textRefused(lr.tokens, compileError);
-        refused && !compileError) {
-        program.clear();
-        program.push_back(detail::failStep(*refused));
-    } else if (refused && (refused->native != compileError->native ||
-                           refused->description != compileError->description)) {
-        program.front() = detail::failStep(*refused);
-    }
-    return program;
+    return procedural::isProcedural(nodes)
+               ? procedural::translateBatch(lr, tsql, currentDb, order)
+               : detail::translateStatements(lr, std::move(nodes), currentDb, order, reading);
+}
+
+// A batch through the door: read, finished by `finish` (the engine's own rewrites), and gated; a text the gate
+// refuses is its refusal.
+std::shared_ptr<const Program> admittedBatch(const LexResult& lr, const QString& tsql, const QString& currentDb,
+                                             DateOrder order, TextReading reading,
+                                             const std::function<void(Program&)>& finish = {})
+{
+    using procedural::Door;
+    Door::Entered<Program> entered =
+        Door::admit<Program>(procedural::Origin::Batch, lr.tokens, [&] {
+            Program program = readBatch(lr, tsql, currentDb, order, reading);
+            std::optional<SqlError> compileError;
+            if (program.size() == 1 && program.front().kind == Step::Fail)
+                compileError = program.front().error;
+            if (finish)
+                finish(program);
+            return Door::Reading<Program>{std::make_shared<const Program>(std::move(program)), compileError};
+        });
+    if (!entered.admitted)
+        return std::make_shared<const Program>(Program{detail::failStep(*entered.error)});
+    return entered.admitted.shared();
+}
+
+} // namespace
+
+Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order,
+                  TextReading reading)
+{
+    return *admittedBatch(lr, tsql, currentDb, order, reading);
 }
 
 std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
@@ -192,13 +213,11 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
             return shared;
     const detail::DatabaseNames known = detail::databaseNamesOf(*this);
     const detail::DatabaseNamesScope knownHere(&known);
-    Program translated = translate(lex, tsql, context_.databaseName, order, reading);
+    auto program = admittedBatch(lex, tsql, context_.databaseName, order, reading,
+                                 [&lex](Program& p) { inlineCatalogViews(p, lex); });
     // a call of a function the database does not have yet answers again once it does
-    if (translated.size() == 1 && translated.front().kind == Step::Fail &&
-        translated.front().error.native == 4121)
-        return std::make_shared<const Program>(std::move(translated));
-    inlineCatalogViews(translated, lex);
-    auto program = std::make_shared<const Program>(std::move(translated));
+    if (program->size() == 1 && program->front().kind == Step::Fail && program->front().error.native == 4121)
+        return program;
     // a name bound to the columns the tables have now is bound again each time
     if (known.boundToSchema)
         return program;

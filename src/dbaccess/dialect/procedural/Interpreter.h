@@ -32,9 +32,27 @@ private:
     QString withoutSecrets(const QString& text);
     Flow lastFailed() { return failed(e_.lastError()); }
 
-    // Statements and control flow (ProcRun.cpp)
+    // Statements and control flow (ProcRun.cpp; EXEC and sp_executesql in ProcCalls.cpp)
     std::optional<size_t> labelAt(const std::vector<Stmt>& statements) const;
     Flow run(const Stmt& s);
+    // A table variable's declaration: its table taken for this activation (false: the engine's error).
+    bool declareTable(const Stmt& s);
+    // A statement the engine runs, then the variables it assigned given their values.
+    Flow plain(const Stmt& s);
+    // DECLARE of variables, with their initial values.
+    Flow declare(const Stmt& s);
+    // SET @v = value, and SELECT @a = x, @b = y over one row or many (the last row's values stay).
+    Flow assign(const Stmt& s);
+    Flow selectAssign(const Stmt& s);
+    // WHILE: its body as long as its condition holds, BREAK and CONTINUE taken.
+    Flow loop(const Stmt& s);
+    // RETURN, with its value when it has one.
+    Flow returnValue(const Stmt& s);
+    Flow print(const Stmt& s);
+    // EXEC of a text, a batch of its own without the frame's variables.
+    Flow execText(const Stmt& s);
+    // SET ROWCOUNT n.
+    Flow rowCountLimit(const Stmt& s);
     Flow insertExec(const Stmt& s);
     Flow raise(const Stmt& s);
     Flow throwError(const Stmt& s);

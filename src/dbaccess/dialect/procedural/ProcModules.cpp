@@ -62,7 +62,7 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     Engine& e = *d->engine;
     const SqlError before = e.lastError();
     bool found = false;
-    const std::shared_ptr<const Routine> r = storedRoutine(e, d->name, &found);
+    const Admitted<Routine> r = storedRoutine(e, d->name, &found);
     if (!r || r->xtype != QLatin1String("FN")) {
         const QByteArray why =
             (found ? e.lastError().description
@@ -87,7 +87,7 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     Flow flow;
     {
         const FunctionBodyRun running(e);
-        flow = callRoutine(e, *r, args, values, nullptr, &returned);
+        flow = callRoutine(e, r, args, values, nullptr, &returned);
     }
     e.catching() = catching;
     if (flow == Flow::Error) {
@@ -180,9 +180,10 @@ bool makeReturnTable(Engine& e, const Routine& r, bool again)
 
 // A table-valued function's rows for its arguments: an inline one's query, a multi-statement one's table as
 // its body left it.
-bool tableFunctionRows(Engine& e, const Routine& r, const QVariantList& values,
+bool tableFunctionRows(Engine& e, const Admitted<Routine>& routine, const QVariantList& values,
                        std::vector<QVariantList>* rows)
 {
+    const Routine& r = *routine;
     if (r.xtype == QLatin1String("IF")) {
         Frame frame(e.procedural());
         for (size_t p = 0; p < r.parameters.size(); ++p) {
@@ -206,7 +207,7 @@ bool tableFunctionRows(Engine& e, const Routine& r, const QVariantList& values,
     bool ok;
     {
         const FunctionBodyRun running(e);
-        ok = e.exec(empty) && callRoutine(e, r, args, values, nullptr, &returned) != Flow::Error &&
+        ok = e.exec(empty) && callRoutine(e, routine, args, values, nullptr, &returned) != Flow::Error &&
              e.query(QLatin1String("SELECT * FROM ") + tableSql(r), {}, rows);
     }
     e.catching() = catching;
@@ -222,7 +223,7 @@ struct InlineTable {
     sqlite3_vtab base{};
     Engine* engine = nullptr;
     QString name;
-    std::shared_ptr<const Routine> routine;
+    Admitted<Routine> routine;
     int columns = 0;
 };
 
@@ -238,7 +239,7 @@ int inlineConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab**
     Engine& e = *d->engine;
     const SqlError before = e.lastError();
     bool found = false;
-    const std::shared_ptr<const Routine> r = storedRoutine(e, d->name, &found);
+    const Admitted<Routine> r = storedRoutine(e, d->name, &found);
     const bool multi = r && r->xtype == QLatin1String("TF");
     if (!r || (r->xtype != QLatin1String("IF") && !multi) || (multi && !makeReturnTable(e, *r, false))) {
         e.fail(before);
@@ -343,7 +344,7 @@ int inlineFilter(sqlite3_vtab_cursor* cur, int mask, const char*, int argc, sqli
     }
     c->rows.clear();
     c->at = 0;
-    if (!tableFunctionRows(e, r, values, &c->rows)) {
+    if (!tableFunctionRows(e, t->routine, values, &c->rows)) {
         sqlite3_free(cur->pVtab->zErrMsg);
         cur->pVtab->zErrMsg = sqlite3_mprintf("%s", e.lastError().description.toUtf8().constData());
         e.fail(before);
@@ -396,7 +397,7 @@ bool registerInlineFunction(Engine& e, const QString& name)
 
 } // namespace
 
-std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, bool* found)
+Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found)
 {
     *found = false;
     std::vector<QVariantList> rows;
@@ -409,7 +410,7 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
             {name}, &rows) ||
         rows.empty()) {
         e.fail(before);
-        return nullptr;
+        return {};
     }
     *found = true;
     const QString definition = rows[0][1].toString();
@@ -421,12 +422,12 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
     SqlError error;
     const DatabaseNames known = databaseNamesOf(e);
     const DatabaseNamesScope here(&known);
-    std::shared_ptr<const Routine> r =
+    Admitted<Routine> r =
         parseRoutine(definition, e.context().databaseName, &error, readingOfText(options),
                      [&e](std::vector<Token>& tokens) { e.respellNames(tokens); });
     if (!r) {
         e.fail(error);
-        return nullptr;
+        return {};
     }
     s.routines.insert(key, r);
     return r;
@@ -448,7 +449,7 @@ bool callProcedure(Engine& e, const QString& name, const ExecArgs& args)
     QVariant returned;
     Frame top(e.procedural());
     const Bindings* was = e.setBindings(&top);
-    const Flow flow = callRoutine(e, *r, list, args.values, &top, &returned);
+    const Flow flow = callRoutine(e, r, list, args.values, &top, &returned);
     e.setBindings(was);
     return flow != Flow::Error;
 }
@@ -490,7 +491,7 @@ void parametersFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                                            sqlite3_value_bytes(argv[0]));
     const SqlError before = e->lastError();
     bool found = false;
-    std::shared_ptr<const Routine> r;
+    Admitted<Routine> r;
     {
         const Engine::OwnStatements own(*e);
         r = storedRoutine(*e, name, &found);
@@ -547,7 +548,7 @@ bool install(Engine& e)
         c->setFunctionReader([&e](const QString& name) {
             const SqlError before = e.lastError();
             bool found = false;
-            const std::shared_ptr<const Routine> r = storedRoutine(e, name, &found);
+            const Admitted<Routine> r = storedRoutine(e, name, &found);
             e.fail(before);
             return r && r->xtype == QLatin1String("FN") ? r->returns : QString();
         });
@@ -612,7 +613,7 @@ void warnMissingProcedures(Engine& e, const Body& body, const QString& module)
 void defineRoutine(const Node& n, const QString& currentDb, Program& out, TextReading reading)
 {
     SqlError error;
-    const std::shared_ptr<const Routine> r = parseRoutine(n.source, currentDb, &error, reading);
+    const Admitted<Routine> r = parseRoutine(n.source, currentDb, &error, reading);
     if (!r) {
         out.push_back(failStep(error));
         return;

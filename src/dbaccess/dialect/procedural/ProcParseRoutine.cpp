@@ -212,26 +212,15 @@ bool readRoutineBody(const Toks& t, size_t k, const QString& definition, const Q
     return true;
 }
 
-} // namespace
-
-std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
-                                            SqlError* error, TextReading reading,
-                                            const std::function<void(std::vector<Token>&)>& respell)
+// A routine's text read up to its body's statements: nothing when its head cannot be read.
+Door::Reading<Routine> readRoutine(const LexResult& lex, const QString& definition, const QString& currentDb,
+                                   TextReading reading)
 {
-    LexResult lex = tokenize(definition);
-    readAsSession(lex.tokens, definition, reading);
-    if (respell)
-        respell(lex.tokens);
     const Toks& t = lex.tokens;
     size_t k = 0;
-    auto fail = [&](const QString& near) {
-        *error = errors::syntaxNear(near);
-        return nullptr;
-    };
-    if (lex.unterminated) {
-        *error = errors::unterminated(definition, lex.openComment);
-        return nullptr;
-    }
+    auto fail = [&](const QString& near) { return Door::Reading<Routine>{nullptr, errors::syntaxNear(near)}; };
+    if (lex.unterminated)
+        return {nullptr, errors::unterminated(definition, lex.openComment)};
     if (k < t.size() && (t[k].is("CREATE") || t[k].is("ALTER")))
         ++k;
     if (k + 1 < t.size() && t[k].is("OR") && t[k + 1].is("ALTER"))
@@ -282,11 +271,24 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
         return fail(k < t.size() ? t[k].text : r->name);
     if (!readRoutineBody(t, k, definition, currentDb, r.get(), &near))
         return fail(near);
-    if (const std::optional<SqlError> refused = textRefused(t, r->body->compileError)) {
-        *error = *refused;
-        return nullptr;
-    }
-    return r;
+    return {r, r->body->compileError};
+}
+
+} // namespace
+
+Admitted<Routine> parseRoutine(const QString& definition, const QString& currentDb, SqlError* error,
+                               TextReading reading, const std::function<void(std::vector<Token>&)>& respell)
+{
+    LexResult lex = tokenize(definition);
+    readAsSession(lex.tokens, definition, reading);
+    if (respell)
+        respell(lex.tokens);
+    Door::Entered<Routine> entered = Door::admit<Routine>(
+        Origin::Routine, lex.tokens, [&] { return readRoutine(lex, definition, currentDb, reading); });
+    if (!entered.error)
+        return entered.admitted;
+    *error = *entered.error;
+    return {};
 }
 
 } // namespace dialect::procedural

@@ -1,9 +1,7 @@
 // The interpreter of procedural T-SQL: statements of a tree run in a frame of variables; plain statements go
 // to the engine as any batch's do, bound to the frame.
 
-#include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/procedural/Interpreter.h"
-#include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "platform/Secrets.h"
 
@@ -54,80 +52,16 @@ Flow Interpreter::run(const Stmt& s)
 {
     s_.line = s.line;
     switch (s.kind) {
-    case Stmt::DeclareTable: {
-        // a table variable an outer activation declared under the same name is not this one's
-        QStringList& variables = e_.tableVariables();
-        if (!f_.ownTables.contains(s.name)) {
-            if (!takeTable(e_, f_, s.name, variables.contains(s.name)))
-                return lastFailed();
-            variables << s.name;
-        }
-        [[fallthrough]];
-    }
-    case Stmt::Plain: {
-        if (!e_.run(s.program)) {
-            s_.assigned.clear();
-            return Flow::Error;
-        }
-        if (!s_.assigned.isEmpty()) {
-            const QHash<QString, QVariant> assigned = std::exchange(s_.assigned, {});
-            for (auto it = assigned.begin(); it != assigned.end(); ++it)
-                if (!assignVariable(e_, f_, it.key(), it.value()))
-                    return lastFailed();
-        }
-        return Flow::Next;
-    }
-    case Stmt::Declare: {
-        for (const Declared& d : s.targets) {
-            auto& slot = f_.vars[d.name];
-            slot.first = d.type;
-        }
-        if (!s.query.valid() && !s.query.refused() && !s.query.namedWhenRun())
-            return Flow::Next;
-        QVariantList values;
-        if (!lastRow(s.query, &values))
-            return lastFailed();
-        for (size_t i = 0; i < s.targets.size(); ++i)
-            if (s.columns[i] >= 0 && !assignVariable(e_, f_, s.targets[i].name, values.value(s.columns[i])))
-                return lastFailed();
-        return Flow::Next;
-    }
-    case Stmt::Assign: {
-        QVariantList values;
-        if (!lastRow(s.query, &values))
-            return lastFailed();
-        if (!assignVariable(e_, f_, s.targets[0].name, values.value(0)))
-            return lastFailed();
-        s_.rowcount = 1;
-        e_.setLastStatementError(0);
-        return Flow::Next;
-    }
-    case Stmt::SelectAssign: {
-        if (s.query.oneRow) {
-            QVariantList values;
-            if (!lastRow(s.query, &values))
-                return lastFailed();
-            for (size_t i = 0; i < s.targets.size(); ++i)
-                if (!assignVariable(e_, f_, s.targets[i].name, values.value(qsizetype(i))))
-                    return lastFailed();
-            s_.rowcount = 1;
-            e_.setLastStatementError(0);
-            return Flow::Next;
-        }
-        qint64 count = 0;
-        bool assigned = true;
-        const bool ok = rows(s.query, [&](sqlite3_stmt* st) {
-            ++count;
-            for (size_t i = 0; i < s.targets.size() && assigned; ++i)
-                assigned = assignVariable(e_, f_, s.targets[i].name, columnValue(st, int(i)));
-            return assigned;
-        });
-        if (!ok || !assigned)
-            return lastFailed();
-        s_.rowcount = count;
-        e_.setLastStatementError(0);
-        return Flow::Next;
-    }
+    case Stmt::DeclareTable:
+        return declareTable(s) ? plain(s) : lastFailed();
+    case Stmt::Plain:
+        return plain(s);
+    case Stmt::Declare:
+        return declare(s);
+    case Stmt::Assign:
+        return assign(s);
+    case Stmt::SelectAssign:
+        return selectAssign(s);
     case Stmt::If: {
         bool value = false;
         if (!truth(s.query, &value))
@@ -137,41 +71,17 @@ Flow Interpreter::run(const Stmt& s)
         return s.kids.size() > 1 ? run(s.kids[1]) : Flow::Next;
     }
     case Stmt::While:
-        for (;;) {
-            bool value = false;
-            if (!truth(s.query, &value))
-                return lastFailed();
-            if (!value)
-                return Flow::Next;
-            const Flow flow = run(s.kids[0]);
-            if (flow == Flow::Break)
-                return Flow::Next;
-            if (flow == Flow::Return || flow == Flow::Error || flow == Flow::Goto)
-                return flow;
-        }
+        return loop(s);
     case Stmt::Block:
         return list(s.kids);
     case Stmt::Break:
         return Flow::Break;
     case Stmt::Continue:
         return Flow::Continue;
-    case Stmt::Return: {
-        if (s.hasQuery) {
-            QVariantList values;
-            if (!lastRow(s.query, &values))
-                return lastFailed();
-            f_.returned = values.value(0);
-        }
-        return Flow::Return;
-    }
-    case Stmt::Print: {
-        QVariantList values;
-        if (s.hasQuery && !lastRow(s.query, &values))
-            return lastFailed();
-        e_.message(0, withoutSecrets(values.value(0).toString()));
-        s_.rowcount = 0;
-        return Flow::Next;
-    }
+    case Stmt::Return:
+        return returnValue(s);
+    case Stmt::Print:
+        return print(s);
     case Stmt::Raise:
         return raise(s);
     case Stmt::Throw:
@@ -180,17 +90,8 @@ Flow Interpreter::run(const Stmt& s)
         return tryCatch(s);
     case Stmt::Exec:
         return exec(s);
-    case Stmt::ExecText: {
-        QVariantList values;
-        if (!lastRow(s.query, &values))
-            return lastFailed();
-        const Bindings* was = e_.setBindings(nullptr);
-        const bool ok = e_.runText(values.value(0).toString());
-        e_.setBindings(was);
-        if (!ok && !s_.failedIn)
-            s_.failedIn = QString(); // a level below this one, of no routine's name
-        return ok ? Flow::Next : Flow::Error;
-    }
+    case Stmt::ExecText:
+        return execText(s);
     case Stmt::ExecuteSql:
         return executeSql(s);
     case Stmt::DeclareCursor:
@@ -204,21 +105,159 @@ Flow Interpreter::run(const Stmt& s)
         return failed(s.error);
     case Stmt::InsertExec:
         return insertExec(s);
-    case Stmt::RowCount: {
-        QVariantList values;
-        if (!lastRow(s.query, &values))
-            return lastFailed();
-        e_.options().rowCountLimit = std::max<qint64>(values.value(0).toLongLong(), 0);
-        s_.rowcount = 0;
-        e_.setLastStatementError(0);
-        return Flow::Next;
-    }
+    case Stmt::RowCount:
+        return rowCountLimit(s);
     case Stmt::Label:
         return Flow::Next;
     case Stmt::Goto:
         jumpTo_ = s.name;
         return Flow::Goto;
     }
+    return Flow::Next;
+}
+
+bool Interpreter::declareTable(const Stmt& s)
+{
+    // a table variable an outer activation declared under the same name is not this one's
+    QStringList& variables = e_.tableVariables();
+    if (f_.ownTables.contains(s.name))
+        return true;
+    if (!takeTable(e_, f_, s.name, variables.contains(s.name)))
+        return false;
+    variables << s.name;
+    return true;
+}
+
+Flow Interpreter::plain(const Stmt& s)
+{
+    if (!e_.run(s.program)) {
+        s_.assigned.clear();
+        return Flow::Error;
+    }
+    if (!s_.assigned.isEmpty()) {
+        const QHash<QString, QVariant> assigned = std::exchange(s_.assigned, {});
+        for (auto it = assigned.begin(); it != assigned.end(); ++it)
+            if (!assignVariable(e_, f_, it.key(), it.value()))
+                return lastFailed();
+    }
+    return Flow::Next;
+}
+
+Flow Interpreter::declare(const Stmt& s)
+{
+    for (const Declared& d : s.targets) {
+        auto& slot = f_.vars[d.name];
+        slot.first = d.type;
+    }
+    if (!s.query.valid() && !s.query.refused() && !s.query.namedWhenRun())
+        return Flow::Next;
+    QVariantList values;
+    if (!lastRow(s.query, &values))
+        return lastFailed();
+    for (size_t i = 0; i < s.targets.size(); ++i)
+        if (s.columns[i] >= 0 && !assignVariable(e_, f_, s.targets[i].name, values.value(s.columns[i])))
+            return lastFailed();
+    return Flow::Next;
+}
+
+Flow Interpreter::assign(const Stmt& s)
+{
+    QVariantList values;
+    if (!lastRow(s.query, &values))
+        return lastFailed();
+    if (!assignVariable(e_, f_, s.targets[0].name, values.value(0)))
+        return lastFailed();
+    s_.rowcount = 1;
+    e_.setLastStatementError(0);
+    return Flow::Next;
+}
+
+Flow Interpreter::selectAssign(const Stmt& s)
+{
+    if (s.query.oneRow) {
+        QVariantList values;
+        if (!lastRow(s.query, &values))
+            return lastFailed();
+        for (size_t i = 0; i < s.targets.size(); ++i)
+            if (!assignVariable(e_, f_, s.targets[i].name, values.value(qsizetype(i))))
+                return lastFailed();
+        s_.rowcount = 1;
+        e_.setLastStatementError(0);
+        return Flow::Next;
+    }
+    qint64 count = 0;
+    bool assigned = true;
+    const bool ok = rows(s.query, [&](sqlite3_stmt* st) {
+        ++count;
+        for (size_t i = 0; i < s.targets.size() && assigned; ++i)
+            assigned = assignVariable(e_, f_, s.targets[i].name, columnValue(st, int(i)));
+        return assigned;
+    });
+    if (!ok || !assigned)
+        return lastFailed();
+    s_.rowcount = count;
+    e_.setLastStatementError(0);
+    return Flow::Next;
+}
+
+Flow Interpreter::loop(const Stmt& s)
+{
+    for (;;) {
+        bool value = false;
+        if (!truth(s.query, &value))
+            return lastFailed();
+        if (!value)
+            return Flow::Next;
+        const Flow flow = run(s.kids[0]);
+        if (flow == Flow::Break)
+            return Flow::Next;
+        if (flow == Flow::Return || flow == Flow::Error || flow == Flow::Goto)
+            return flow;
+    }
+}
+
+Flow Interpreter::returnValue(const Stmt& s)
+{
+    if (s.hasQuery) {
+        QVariantList values;
+        if (!lastRow(s.query, &values))
+            return lastFailed();
+        f_.returned = values.value(0);
+    }
+    return Flow::Return;
+}
+
+Flow Interpreter::print(const Stmt& s)
+{
+    QVariantList values;
+    if (s.hasQuery && !lastRow(s.query, &values))
+        return lastFailed();
+    e_.message(0, withoutSecrets(values.value(0).toString()));
+    s_.rowcount = 0;
+    return Flow::Next;
+}
+
+Flow Interpreter::execText(const Stmt& s)
+{
+    QVariantList values;
+    if (!lastRow(s.query, &values))
+        return lastFailed();
+    const Bindings* was = e_.setBindings(nullptr);
+    const bool ok = e_.runText(values.value(0).toString());
+    e_.setBindings(was);
+    if (!ok && !s_.failedIn)
+        s_.failedIn = QString(); // a level below this one, of no routine's name
+    return ok ? Flow::Next : Flow::Error;
+}
+
+Flow Interpreter::rowCountLimit(const Stmt& s)
+{
+    QVariantList values;
+    if (!lastRow(s.query, &values))
+        return lastFailed();
+    e_.options().rowCountLimit = std::max<qint64>(values.value(0).toLongLong(), 0);
+    s_.rowcount = 0;
+    e_.setLastStatementError(0);
     return Flow::Next;
 }
 
@@ -389,111 +428,6 @@ Flow Interpreter::tryCatch(const Stmt& s)
     return flow;
 }
 
-Flow Interpreter::exec(const Stmt& s)
-{
-    QVariantList values;
-    if (s.hasQuery && !lastRow(s.query, &values))
-        return lastFailed();
-    QString name = s.name;
-    if (!s.variable.isEmpty()) {
-        name = storedNameOfText(f_.vars.value(s.variable).second.toString());
-        if (sameName(schemaOfStored(name), QStringLiteral("sys")))
-            name = nameOfStored(name);
-    }
-    ExecArgs args;
-    for (const Argument& a : s.args) {
-        args.names << a.name;
-        args.values << (a.column >= 0 ? values.value(a.column) : QVariant());
-    }
-    QVariant returned = qlonglong(0);
-    bool found = false;
-    const auto routine = storedRoutine(e_, name, &found);
-    if (found && !routine)
-        return lastFailed();
-    Flow flow = Flow::Next;
-    if (routine) {
-        flow = callRoutine(e_, *routine, s.args, values, &f_, &returned);
-    } else if (std::optional<Step> answered = answeredProcedure(name, args)) {
-        flow = e_.run(Program{*answered}) ? Flow::Next : Flow::Error;
-    } else {
-        bool handled = false;
-        const Bindings* was = e_.setBindings(nullptr);
-        bool ok = runRuleProcedure(e_, name, args, &handled);
-        if (!handled)
-            ok = runSystemProcedure(e_, name, args, &handled);
-        e_.setBindings(was);
-        if (!handled)
-            return failed(errors::procedureNotFound(name));
-        if (!ok)
-            return lastFailed();
-    }
-    if (flow == Flow::Next && !s.rcVariable.isEmpty() && !assignVariable(e_, f_, s.rcVariable, returned))
-        return lastFailed();
-    return flow == Flow::Error ? Flow::Error : Flow::Next;
-}
-
-Flow Interpreter::executeSql(const Stmt& s)
-{
-    QVariantList values;
-    if (s.hasQuery && !lastRow(s.query, &values))
-        return lastFailed();
-    // The statement and its parameters' definitions come first, as an extended procedure's arguments do: by
-    // place, whatever name they are given (@stmt or @statement, @params or @parameters). The rest are the
-    // statement's parameters.
-    QString text;
-    QString definitions;
-    std::vector<Argument> rest;
-    for (size_t i = 0; i < s.args.size(); ++i) {
-        const Argument& a = s.args[i];
-        const QVariant v = a.column >= 0 ? values.value(a.column) : QVariant();
-        if (i == 0)
-            text = v.toString();
-        else if (i == 1)
-            definitions = v.toString();
-        else
-            rest.push_back(a);
-    }
-    // the text is read under the session's reading options as it runs
-    const TextReading reading = e_.options().reading;
-    const QString key = reading.keyTag() + definitions + QChar(u'\x1') + text;
-    std::shared_ptr<const Routine> routine = s_.dynamicTexts.value(key);
-    if (!routine) {
-        auto r = std::make_shared<Routine>();
-        r->name = QStringLiteral("sp_executesql");
-        r->xtype = QStringLiteral("P");
-        r->definition = text;
-        const LexResult defs = tokenize(definitions);
-        size_t k = 0;
-        QString near;
-        if (!parseParameters(defs.tokens, k, &r->parameters, &near) || k < defs.tokens.size())
-            return failed(errors::syntaxNear(near.isEmpty() ? definitions : near));
-        LexResult lex = tokenize(text);
-        if (lex.unterminated)
-            return failed(errors::unterminated(text, lex.openComment));
-        // a module's definition is a batch of its own: the @names of its head and body are its own
-        if (startsModule(lex.tokens, 0)) {
-            const Bindings* was = e_.setBindings(nullptr);
-            const bool ok = e_.runText(text);
-            e_.setBindings(was);
-            return ok ? Flow::Next : Flow::Error;
-        }
-        readAsSession(lex.tokens, text, reading);
-        r->reading = reading;
-        const DatabaseNames known = databaseNamesOf(e_);
-        const DatabaseNamesScope here(&known);
-        r->body =
-            parseBody(lex.tokens, 0, text, e_.context().databaseName, e_.options().dateOrder, r->parameters);
-        if (const std::optional<SqlError> refused = detail::textRefused(lex.tokens, r->body->compileError))
-            return failed(*refused);
-        routine = r;
-        // a name bound to the columns the tables have now is bound again each time
-        if (!known.boundToSchema)
-            s_.dynamicTexts.insert(key, routine);
-    }
-    QVariant returned;
-    return callRoutine(e_, *routine, rest, values, &f_, &returned, 3);
-}
-
 namespace {
 
 // A table set aside, or put back, under another name: its definition and rows go with it.
@@ -559,150 +493,6 @@ bool takeTable(Engine& e, Frame& f, const QString& table, bool outerHolds)
     }
     f.ownTables << table;
     return true;
-}
-
-Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args, const QVariantList& values,
-                 Frame* caller, QVariant* returned, int firstNumber)
-{
-    State& s = e.procedural();
-    auto failed = [&](const SqlError& error) {
-        return e.statementFailed(error, false) ? Flow::Next : Flow::Error;
-    };
-    Frame callee(s);
-    callee.source = r.definition;
-    // procedures, functions and triggers count alike, however they were reached
-    callee.nestLevel = std::max(caller ? caller->nestLevel : 0, s.nesting + s.firing) + 1;
-    callee.routineName = r.name;
-    if (callee.nestLevel > 32)
-        return failed(errors::nestingTooDeep());
-    for (const Parameter& p : r.parameters)
-        callee.vars.insert(p.name, {p.type, QVariant()});
-    std::vector<bool> given(r.parameters.size(), false);
-    QHash<QString, QString> tableArguments; // a table-valued parameter's: the caller's table variable
-    // the parameter each argument goes to
-    std::vector<int> target(args.size(), -1);
-    size_t position = 0;
-    bool named = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const Argument& a = args[i];
-        int index = -1;
-        if (a.name.isEmpty() && named)
-            return failed(errors::error(
-                119,
-                QStringLiteral("Must pass parameter number %1 and subsequent parameters as '@name = value'. "
-                               "After the form '@name = value' has been used, all subsequent parameters "
-                               "must be passed in the form '@name = value'.")
-                    .arg(firstNumber + int(i))));
-        named = named || !a.name.isEmpty();
-        if (a.name.isEmpty()) {
-            if (position >= r.parameters.size())
-                return failed(
-                    errors::error(8144, QStringLiteral("Procedure or function %1 has too many arguments "
-                                                       "specified.")
-                                            .arg(r.name)));
-            index = int(position++);
-        } else {
-            for (size_t p = 0; p < r.parameters.size(); ++p)
-                if (r.parameters[p].name == a.name)
-                    index = int(p);
-            if (index < 0)
-                return failed(errors::error(
-                    8145, QStringLiteral("%1 is not a parameter for procedure %2.").arg(a.name, r.name)));
-        }
-        target[i] = index;
-        const Parameter& p = r.parameters[size_t(index)];
-        if (given[size_t(index)])
-            return failed(errors::error(
-                8143, QStringLiteral("Parameter '%1' was supplied multiple times.").arg(p.name)));
-        if (!a.outputVariable.isEmpty() && !p.output)
-            return failed(
-                errors::error(8162, QStringLiteral("The formal parameter \"%1\" was not declared as an "
-                                                   "OUTPUT parameter, but the actual parameter passed "
-                                                   "in requested output.")
-                                        .arg(p.name)));
-        if (!p.tableType.isEmpty()) {
-            tableArguments.insert(p.name, a.column < 0 ? QString() : values.value(a.column).toString());
-        } else if (a.column < 0) {
-            if (p.hasDefault && !assignVariable(e, callee, p.name, p.defaultValue))
-                return failed(e.lastError());
-        } else if (!assignVariable(e, callee, p.name, values.value(a.column))) {
-            return failed(e.lastError());
-        }
-        given[size_t(index)] = true;
-    }
-    // a table-valued parameter is a copy of the caller's rows, or empty when none is passed
-    QStringList tableParameters;
-    for (const Parameter& p : r.parameters) {
-        if (p.tableType.isEmpty())
-            continue;
-        const QString table = parameterTable(p.name);
-        const QString from = tableArguments.value(p.name);
-        if (!e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table)) ||
-            !makeTableOfType(e, p.tableType, table) ||
-            (from.startsWith(QLatin1String("#__tv")) &&
-             !e.exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2")
-                         .arg(quoteIdent(table), quoteIdent(from)))))
-            return failed(e.lastError());
-        tableParameters << table;
-    }
-    for (size_t p = 0; p < r.parameters.size(); ++p) {
-        if (given[p] || !r.parameters[p].tableType.isEmpty())
-            continue;
-        if (!r.parameters[p].hasDefault)
-            return failed(
-                errors::error(201, QStringLiteral("Procedure or function '%1' expects parameter '%2', "
-                                                  "which was not supplied.")
-                                       .arg(r.name, r.parameters[p].name)));
-        if (!assignVariable(e, callee, r.parameters[p].name, r.parameters[p].defaultValue))
-            return failed(e.lastError());
-    }
-    ++s.nesting;
-    Flow flow = Flow::Next;
-    // a stored procedure returns with the transaction count it was called with, or says so (266)
-    const bool counted = r.xtype == QLatin1String("P") && r.name != QLatin1String("sp_executesql");
-    const int levels = counted ? e.tranCount() : 0;
-    {
-        const IdentityScope scope(e);
-        const Engine::TempTableScope temp(e, &callee);
-        // the module runs under the reading options it was made under
-        const SettingsScope settings(e);
-        e.options().reading = r.reading;
-        flow = runBody(e, *r.body, callee);
-        for (const QString& table : tableParameters)
-            e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table));
-    }
-    --s.nesting;
-    if (flow == Flow::Error) {
-        if (!s.failedIn)
-            s.failedIn = r.name;
-        return Flow::Error;
-    }
-    // a procedure's status is 0 for no value and for NULL; a function gives its NULL
-    if (returned)
-        *returned = callee.returned && (r.xtype != QLatin1String("P") || !callee.returned->isNull())
-                        ? *callee.returned
-                        : QVariant(qlonglong(0));
-    if (caller) {
-        for (size_t i = 0; i < args.size(); ++i) {
-            const Argument& a = args[i];
-            if (a.outputVariable.isEmpty() || target[i] < 0 || !r.parameters[size_t(target[i])].output)
-                continue;
-            if (!assignVariable(e, *caller, a.outputVariable,
-                                callee.vars.value(r.parameters[size_t(target[i])].name).second))
-                return failed(e.lastError());
-        }
-    }
-    // an informational error: outside TRY the batch goes on, under XACT_ABORT too
-    if (counted && e.tranCount() != levels) {
-        const SqlError mismatch =
-            errors::error(266, QStringLiteral("Transaction count after EXECUTE indicates a mismatching "
-                                              "number of BEGIN and COMMIT statements. Previous count = "
-                                              "%1, current count = %2.")
-                                   .arg(levels)
-                                   .arg(e.tranCount()));
-        return e.statementFailed(mismatch, true) ? Flow::Next : Flow::Error;
-    }
-    return Flow::Next;
 }
 
 SettingsScope::SettingsScope(Engine& e) : e_(e), kept_(e.options()) {}

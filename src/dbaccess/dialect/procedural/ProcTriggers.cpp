@@ -226,29 +226,30 @@ struct Trigger {
 };
 
 // `options`: the reading options it was made under, as its row keeps them (readingText).
-std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition, const QString& options,
-                                           const QString& currentDb, SqlError* error)
+Admitted<Trigger> readTrigger(Engine& e, const QString& definition, const QString& options,
+                              const QString& currentDb, SqlError* error)
 {
     LexResult lex = tokenize(definition);
-    auto tr = std::make_shared<Trigger>();
-    tr->definition = definition;
-    tr->reading = readingOfText(options);
-    readAsSession(lex.tokens, definition, tr->reading);
+    const TextReading reading = readingOfText(options);
+    readAsSession(lex.tokens, definition, reading);
     e.respellNames(lex.tokens);
-    if (lex.unterminated || !readTriggerHead(lex.tokens, &tr->head)) {
-        *error = errors::syntaxNear(QStringLiteral("TRIGGER"));
-        return nullptr;
-    }
-    const Toks body =
-        pseudoTablesOf(Toks(lex.tokens.begin() + long(tr->head.bodyAt), lex.tokens.end()), tr->head.name);
     const DatabaseNames known = databaseNamesOf(e);
     const DatabaseNamesScope here(&known);
-    tr->body = parseBody(body, 0, definition, currentDb, e.options().dateOrder, {}, tr->head.name, true);
-    if (const std::optional<SqlError> refused = textRefused(lex.tokens, tr->body->compileError)) {
-        *error = *refused;
-        return nullptr;
-    }
-    return tr;
+    Door::Entered<Trigger> entered = Door::admit<Trigger>(Origin::Trigger, lex.tokens, [&] {
+        auto tr = std::make_shared<Trigger>();
+        tr->definition = definition;
+        tr->reading = reading;
+        if (lex.unterminated || !readTriggerHead(lex.tokens, &tr->head))
+            return Door::Reading<Trigger>{nullptr, errors::syntaxNear(QStringLiteral("TRIGGER"))};
+        const Toks body =
+            pseudoTablesOf(Toks(lex.tokens.begin() + long(tr->head.bodyAt), lex.tokens.end()), tr->head.name);
+        tr->body = parseBody(body, 0, definition, currentDb, e.options().dateOrder, {}, tr->head.name, true);
+        return Door::Reading<Trigger>{tr, tr->body->compileError};
+    });
+    if (!entered.error)
+        return entered.admitted;
+    *error = *entered.error;
+    return {};
 }
 
 bool ensureBodies(Engine& e)
@@ -308,9 +309,8 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
         if (rows.empty())
             continue;
         SqlError error;
-        const std::shared_ptr<const Trigger> tr = readTrigger(e, rows[0].value(2).toString(),
-                                                              rows[0].value(3).toString(),
-                                                              e.context().databaseName, &error);
+        const Admitted<Trigger> tr = readTrigger(e, rows[0].value(2).toString(), rows[0].value(3).toString(),
+                                                 e.context().databaseName, &error);
         if (!tr)
             return e.fail(error);
         std::vector<StoredColumn> columns;

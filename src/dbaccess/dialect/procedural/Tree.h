@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbaccess/dialect/procedural/Door.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 
 #include <QHash>
@@ -138,9 +139,9 @@ std::shared_ptr<const Body> parseBody(const detail::Toks& tokens, size_t from, c
 bool parseParameters(const detail::Toks& t, size_t& k, std::vector<Parameter>* out, QString* near);
 // A module's text read again: CREATE/ALTER PROCEDURE or FUNCTION with its parameters and body; `respell`
 // gives its names the schema's spelling (Engine::respellNames).
-std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
-                                            SqlError* error, TextReading reading = {},
-                                            const std::function<void(std::vector<Token>&)>& respell = {});
+Admitted<Routine> parseRoutine(const QString& definition, const QString& currentDb, SqlError* error,
+                               TextReading reading = {},
+                               const std::function<void(std::vector<Token>&)>& respell = {});
 // Tokens whose procedural names (@@FETCH_STATUS, ERROR_NUMBER(), UPDATE(col) in a trigger) are written as
 // the interpreter's variables.
 detail::Toks withInternalNames(const detail::Toks& in);
@@ -202,10 +203,10 @@ bool makeTableOfType(Engine& e, const QString& type, const QString& table);
 // The table a table-valued parameter's name stands for in its routine's body.
 QString parameterTable(const QString& parameter);
 
-Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args, const QVariantList& values,
-                 Frame* caller, QVariant* returned, int firstNumber = 1);
-// A stored module's routine, read once per definition; null with *found false when there is none.
-std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, bool* found);
+Flow callRoutine(Engine& e, const Admitted<Routine>& r, const std::vector<Argument>& args,
+                 const QVariantList& values, Frame* caller, QVariant* returned, int firstNumber = 1);
+// A stored module's routine, read once per definition; empty with *found false when there is none.
+Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found);
 // What procedural code keeps on a connection.
 class State {
 public:
@@ -236,9 +237,9 @@ public:
     int severity = 16;               // of the last RAISERROR, for ERROR_SEVERITY()
     int errorState = 1;
     int nesting = 0;
-    QHash<QString, std::shared_ptr<const Routine>> routines;     // by definition text
-    QHash<QString, std::shared_ptr<const Routine>> dynamicTexts; // sp_executesql, by definitions and text
-    QHash<QString, QStringList> secretVariables;                 // Frame::secretVariables by source
+    QHash<QString, Admitted<Routine>> routines;     // by definition text
+    QHash<QString, Admitted<Routine>> dynamicTexts; // sp_executesql, by definitions and text
+    QHash<QString, QStringList> secretVariables;    // Frame::secretVariables by source
     // Triggers with bodies: whether the database has any, and the rows their capture functions took.
     bool triggers = false;
     struct Capture {

@@ -263,16 +263,6 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
     return std::nullopt;
 }
 
-std::optional<SqlError> textRefused(const Toks& t, const std::optional<SqlError>& compileError)
-{
-    const bool compiled = compileError && errors::reachOf(compileError->native) == errors::Reach::Compile;
-    if (std::optional<SqlError> refused = engineSurfaceIn(t, 0, t.size());
-        refused && (!compiled || refused->native == errors::native::SyntaxError ||
-                    refused->native == errors::native::SyntaxNearKeyword))
-        return refused;
-    return compileError;
-}
-
 const DatabaseNames* databaseNames()
 {
     return knownNames;

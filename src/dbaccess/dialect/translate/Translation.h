@@ -396,12 +396,6 @@ std::optional<Program> translateStatement(Translator& tr, const Node& n, bool fi
 std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to);
 // Whether a statement's tokens or its kids' do.
 bool engineSurfaceIn(const Node& n);
-// The one answer to a script's whole text (a batch, sp_executesql's statement, a module's or trigger's
-// definition, a rule) that met `compileError` when read, or none: nothing of a text that reaches the engine's
-// own surface runs, and its compile error comes first, as the server reads the whole text before it resolves a
-// name, but for one of SQLite's spellings, which the server's parser stops at where the translator may read on
-// (UPDATE OR IGNORE [dbo].[t]) (Surface.cpp).
-std::optional<SqlError> textRefused(const Toks& t, const std::optional<SqlError>& compileError);
 // What the database holds, which a script's names may name: the engine that translates says, for the
 // translation under way on its thread (nothing is known otherwise).
 struct DatabaseNames {

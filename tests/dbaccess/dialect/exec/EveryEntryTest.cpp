@@ -1,8 +1,8 @@
 // A text that reaches for the engine gets one answer by whichever way it comes in: a batch, EXEC of a string,
 // sp_executesql (a literal, a variable, with parameters, nested, from a procedure), a procedure's, function's,
-// trigger's or view's body, a rule, a default, a CHECK, a computed column, a module an earlier file keeps or
-// a disabled trigger enabled again. Nothing of SQLite's answers, and the layer's records and the server
-// catalogue stay byte for byte as they were.
+// trigger's or view's body made or altered, a rule, a default, a CHECK, a computed column, a module an earlier
+// file keeps or a disabled trigger enabled again. Nothing of SQLite's answers, and the layer's records and the
+// server catalogue stay byte for byte as they were.
 
 #include "dbaccess/dialect/Fixture.h"
 
@@ -82,6 +82,8 @@ QList<QStringList> statementEntries(const QString& s)
          QStringLiteral("exec pD")},
         {QStringLiteral("CREATE TRIGGER trE ON CONF AFTER INSERT AS\n%1").arg(s),
          QStringLiteral("INSERT INTO CONF VALUES ('T','1')")},
+        {QStringLiteral("CREATE PROCEDURE dbo.pA AS SELECT 1"),
+         QStringLiteral("ALTER PROCEDURE [dbo].[pA]\nAS\n%1").arg(s), QStringLiteral("EXEC dbo.pA")},
     };
 }
 
@@ -92,6 +94,11 @@ QList<QStringList> expressionEntries(const QString& e)
         {QStringLiteral("CREATE FUNCTION dbo.fE() RETURNS int AS BEGIN RETURN (SELECT LEN(%1)) END").arg(e),
          QStringLiteral("SELECT dbo.fE()")},
         {QStringLiteral("CREATE VIEW vE AS SELECT %1 AS a").arg(e), QStringLiteral("SELECT a FROM vE")},
+        {QStringLiteral("CREATE VIEW vE AS SELECT 1 AS a"), QStringLiteral("alter view vE as select %1 as a").arg(e),
+         QStringLiteral("SELECT a FROM vE")},
+        {QStringLiteral("CREATE FUNCTION dbo.fE() RETURNS int AS BEGIN RETURN 1 END"),
+         QStringLiteral("ALTER FUNCTION dbo.fE() RETURNS int AS BEGIN RETURN (SELECT LEN(%1)) END").arg(e),
+         QStringLiteral("SELECT dbo.fE()")},
         {QStringLiteral("CREATE RULE rE AS @v=%1").arg(e)},
         {QStringLiteral("CREATE TABLE dE (a varchar(40) NULL DEFAULT (%1))").arg(e)},
         {QStringLiteral("CREATE TABLE cE (a varchar(40) NULL, CONSTRAINT CK_cE CHECK (a<>%1))").arg(e)},
@@ -172,6 +179,7 @@ protected:
                 << shown << "\n -> " << said.toStdString();
         EXPECT_EQ(after, before) << shown;
         for (const char* made : {"DROP PROCEDURE IF EXISTS dbo.pE", "DROP PROCEDURE IF EXISTS dbo.pD",
+                                 "DROP PROCEDURE IF EXISTS dbo.pA",
                                  "DROP TRIGGER IF EXISTS trE", "DROP FUNCTION IF EXISTS dbo.fE",
                                  "DROP VIEW IF EXISTS vE", "DROP TABLE IF EXISTS dE", "DROP TABLE IF EXISTS cE",
                                  "DROP TABLE IF EXISTS kE", "DROP TABLE IF EXISTS z", "IF OBJECT_ID('r_pos') IS NOT NULL DROP RULE r_pos"})

@@ -1,0 +1,87 @@
+#pragma once
+
+// The layer's one door: every text a script can make run, whatever way it comes in, is read here by the
+// translator or the interpreter's reader and then passes the gate, which refuses what the server would not
+// run. What passed is Admitted, which nothing but the door makes, and what runs a script's code takes one.
+
+#include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/text/Tokens.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace dialect::procedural {
+
+class Door;
+
+// The ways in: a batch (EXEC of a text and every module made or altered in one among them), sp_executesql's
+// text, a procedure's or function's text read from the file, a trigger's read from the file.
+enum class Origin { Batch, DynamicSql, Routine, Trigger };
+inline constexpr int kOrigins = 4;
+
+// What the door let through: the translation or the tree read off an admitted text. Empty only as made by
+// default, before the door filled it.
+template <class Made>
+class Admitted {
+public:
+    Admitted() = default;
+    const Made& operator*() const { return *made_; }
+    const Made* operator->() const { return made_.get(); }
+    explicit operator bool() const { return made_ != nullptr; }
+    const std::shared_ptr<const Made>& shared() const { return made_; }
+
+private:
+    friend class Door;
+    explicit Admitted(std::shared_ptr<const Made> made) : made_(std::move(made)) {}
+    std::shared_ptr<const Made> made_;
+};
+
+class Door {
+public:
+    // What a reader made of a text: nothing when the text cannot be read as far as its statements (`error`
+    // says why), else its product and the error that keeps it from running, if any.
+    template <class Made>
+    struct Reading {
+        std::shared_ptr<const Made> made;
+        std::optional<SqlError> error;
+    };
+    // What came out: the product when it passed (with the reader's error it carries, if any), else the gate's
+    // refusal or the reader's error that left nothing.
+    template <class Made>
+    struct Entered {
+        Admitted<Made> admitted;
+        std::optional<SqlError> error;
+    };
+
+    // A text of `origin` whose tokens are `text`: `read()` (a Reading of Made) translates it, then the gate
+    // reads every token.
+    template <class Made, class Read>
+    static Entered<Made> admit(Origin origin, const detail::Toks& text, Read&& read)
+    {
+        ++entered(origin);
+        Reading<Made> r = read();
+        if (!r.made)
+            return {{}, std::move(r.error)};
+        if (std::optional<SqlError> refused = gate(text, r.error);
+            refused && !(r.error && refused->native == r.error->native &&
+                         refused->description == r.error->description))
+            return {{}, std::move(refused)};
+        return {Admitted<Made>(std::move(r.made)), std::move(r.error)};
+    }
+
+    // How many texts came in by `origin` on this thread.
+    static quint64 passes(Origin origin) { return entered(origin); }
+
+private:
+    // The one answer to a text that met `readError` when read, or none: nothing of a text that reaches the
+    // engine's own surface runs, and its compile error comes first, as the server reads the whole text before
+    // it resolves a name, but for one of SQLite's spellings, which the server's parser stops at where the
+    // translator may read on (UPDATE OR IGNORE [dbo].[t]).
+    static std::optional<SqlError> gate(const detail::Toks& text, const std::optional<SqlError>& readError);
+    static quint64& entered(Origin origin);
+};
+
+} // namespace dialect::procedural

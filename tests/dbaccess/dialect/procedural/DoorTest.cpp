@@ -1,0 +1,102 @@
+// Every way a text comes in is through the door: each entry's run is counted by the door under its origin, and
+// what runs a module's or a trigger's code takes only what the door let through.
+
+#include "dbaccess/dialect/Fixture.h"
+#include "dbaccess/dialect/procedural/Tree.h"
+
+#include <QStringList>
+
+#include <type_traits>
+
+namespace {
+
+using dialect::procedural::Admitted;
+using dialect::procedural::Door;
+using dialect::procedural::Origin;
+using dialect::procedural::Routine;
+
+// Nothing but the door makes an admitted text out of a routine read elsewhere.
+static_assert(!std::is_constructible_v<Admitted<Routine>, std::shared_ptr<const Routine>>);
+static_assert(!std::is_convertible_v<std::shared_ptr<const Routine>, Admitted<Routine>>);
+
+struct Entry {
+    const char* way;
+    Origin origin;
+    QStringList before; // batches that make what the entry needs
+    QString run;        // the batch that brings the text in
+    const char* answer; // what the text it brought in did, read back
+    quint64 texts = 1;  // how many texts of the origin the run brings in at least (the batch's own among them)
+};
+
+QList<Entry> entries()
+{
+    return {
+        {"a batch", Origin::Batch, {}, QStringLiteral("insert into LOG (m) values ('batch')"), "batch"},
+        {"EXEC of a text", Origin::Batch, {}, QStringLiteral("EXEC('INSERT LOG (m) VALUES (''exec'')')"), "exec", 2},
+        {"sp_executesql, a literal", Origin::DynamicSql, {},
+         QStringLiteral("EXEC sp_executesql N'INSERT INTO LOG(m) VALUES(''literal'')'"), "literal"},
+        {"sp_executesql, a variable with parameters", Origin::DynamicSql, {},
+         QStringLiteral("DECLARE @s nvarchar(200) = N'insert into [LOG] ([m]) values (@p)';\n"
+                        "EXEC sp_executesql @s, N'@p varchar(40)', @p = 'parameter'"),
+         "parameter"},
+        {"sp_executesql, nested", Origin::DynamicSql, {},
+         QStringLiteral("exec sp_executesql N'exec sp_executesql N''INSERT INTO LOG (m) VALUES (''''nested'''')'''"),
+         "nested", 2},
+        {"a procedure's text read from the file", Origin::Routine,
+         {QStringLiteral("CREATE PROCEDURE dbo.pLog @m varchar(40) AS\nBEGIN\n  INSERT INTO LOG (m) VALUES (@m)\nEND")},
+         QStringLiteral("EXEC dbo.pLog 'procedure'"), "procedure"},
+        {"a procedure altered", Origin::Routine,
+         {QStringLiteral("CREATE PROCEDURE pAlt AS SELECT 1"),
+          QStringLiteral("ALTER PROCEDURE pAlt AS /* altered */ INSERT INTO LOG (m) VALUES ('altered')")},
+         QStringLiteral("exec [pAlt]"), "altered"},
+        {"a function's text read from the file", Origin::Routine,
+         {QStringLiteral("create function dbo.fLog() returns varchar(40) as begin return 'function' end")},
+         QStringLiteral("INSERT INTO LOG (m) SELECT dbo.fLog()"), "function"},
+        {"a trigger's text read as it fires", Origin::Trigger,
+         {QStringLiteral("CREATE TABLE T (a int)"),
+          QStringLiteral("CREATE TRIGGER trT ON T AFTER INSERT AS\nBEGIN\n  DECLARE @n int\n  SELECT @n = "
+                         "COUNT(*) FROM inserted\n  INSERT INTO LOG (m) VALUES ('trigger ' + CAST(@n AS "
+                         "varchar(10)))\nEND")},
+         QStringLiteral("INSERT INTO T VALUES (1)"), "trigger 1"},
+    };
+}
+
+class DoorEntries : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok(QStringLiteral("CREATE TABLE LOG (m varchar(40) NULL)"));
+    }
+};
+
+} // namespace
+
+TEST_F(DoorEntries, EachEntrysTextIsCountedByTheDoorUnderItsOrigin)
+{
+    for (const Entry& e : entries()) {
+        for (const QString& b : e.before)
+            ok(b);
+        ok(QStringLiteral("DELETE FROM LOG"));
+        const quint64 before = Door::passes(e.origin);
+        ok(e.run);
+        EXPECT_GE(Door::passes(e.origin), before + e.texts) << e.way;
+        EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QString::fromUtf8(e.answer)) << e.way;
+    }
+}
+
+TEST_F(DoorEntries, AModuleAnEarlierFileKeepsIsReadThroughTheDoorWhenCalled)
+{
+    ok(QStringLiteral("CREATE PROCEDURE pFirst AS SELECT 1"));
+    // recorded past the layer, as an earlier build kept it: its text is read when it is first called
+    ASSERT_EQ(sqlite3_exec(handle_,
+                           "INSERT INTO _tsql_modules (id, name, xtype, definition, reason) VALUES ((SELECT "
+                           "COALESCE(MAX(id), 0) + 1 FROM _tsql_modules), 'pKept', 'P', 'CREATE PROCEDURE pKept AS "
+                           "INSERT INTO LOG (m) VALUES (''kept'')', NULL)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const quint64 before = Door::passes(Origin::Routine);
+    ok(QStringLiteral("EXEC pKept"));
+    EXPECT_GT(Door::passes(Origin::Routine), before);
+    EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("kept"));
+}
