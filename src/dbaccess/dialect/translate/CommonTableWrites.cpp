@@ -3,219 +3,11 @@
 
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
-#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/translate/CommonTableShapes.h"
 
 namespace dialect::detail {
 
 namespace {
-
-// One common table expression of a WITH, or a derived table in the query of one: its name (a derived
-// table's alias), its column list and its query, as token places.
-struct CommonTable {
-    QString name;
-    size_t listOpen = npos; // "(" of its column list, when it has one
-    size_t queryOpen = 0;   // "(" after AS; a derived table's own
-    size_t queryClose = 0;
-    size_t top = 0;         // the expression of the WITH it is written in (its own place for one)
-    bool derived = false;
-};
-
-// The FROM of the query of `c` and the end of its sources; npos when it has none.
-Range fromOf(const Toks& t, const CommonTable& c)
-{
-    const size_t select = c.queryOpen + 1;
-    const size_t end = c.queryClose;
-    if (select >= end || !t[select].is("SELECT"))
-        return {npos, npos};
-    const size_t from = findTop(t, select, end, "FROM");
-    if (from == npos)
-        return {npos, npos};
-    size_t fromEnd = end;
-    for (const ListedWord w : WordList{"WHERE", "GROUP", "ORDER", "LIMIT", "WINDOW"})
-        fromEnd = std::min(fromEnd, findTop(t, from + 1, end, w));
-    return {from, fromEnd};
-}
-
-// The expressions of the WITH before `body`, then the derived tables their queries read from.
-std::vector<CommonTable> commonTablesOf(const Toks& t, size_t body)
-{
-    std::vector<CommonTable> list;
-    for (size_t k = 1; k < body && t[k].isName();) {
-        CommonTable c;
-        c.name = t[k].text;
-        c.top = list.size();
-        ++k;
-        if (t[k].isOp("(")) {
-            c.listOpen = k;
-            k = matchParen(t, k) + 1;
-        }
-        c.queryOpen = k + 1; // after AS
-        c.queryClose = matchParen(t, c.queryOpen);
-        list.push_back(c);
-        k = c.queryClose + 1;
-        if (k < body && t[k].isOp(","))
-            ++k;
-    }
-    for (size_t i = 0; i < list.size(); ++i) {
-        const auto [from, fromEnd] = fromOf(t, list[i]);
-        if (from == npos)
-            continue;
-        const size_t top = list[i].top;
-        for (const Source& s : fromSources(t, from + 1, fromEnd, true)) {
-            if (s.derived == npos)
-                continue;
-            CommonTable d{s.name, npos, s.derived, matchParen(t, s.derived), top, true};
-            // (SELECT ...) [AS] alias (columns)
-            size_t k = d.queryClose + 1;
-            k += t[k].is("AS") ? 2 : 1;
-            if (k < fromEnd && t[k].isOp("("))
-                d.listOpen = k;
-            list.push_back(d);
-        }
-    }
-    return list;
-}
-
-// The expression of the WITH called `name`.
-const CommonTable* namedCommonTable(const std::vector<CommonTable>& ctes, const QString& name)
-{
-    for (const CommonTable& c : ctes)
-        if (!c.derived && sameName(c.name, name))
-            return &c;
-    return nullptr;
-}
-
-// What a column of the expression is: a column of one of its tables (`source`, -1 when the name alone does
-// not tell which) or a value it computes.
-struct Exposed {
-    QString name;   // as the expression names it
-    QString column; // the table's column; empty for a computed value
-    int source = -1;
-    size_t at = npos; // the column's name, when written without its table
-};
-
-// A select item of `*`: its tokens and the source it shows (-1: every source).
-struct Star {
-    Range at;
-    int source = -1;
-};
-
-struct ExpressionShape {
-    std::vector<Source> sources;
-    std::vector<Exposed> columns;
-    std::vector<int> stars; // sources whose columns all show under their names (-1: every source's)
-    std::vector<Star> starItems;
-    std::vector<size_t> starsBefore; // for each of `columns`, how many stars its select list has before it
-    size_t fromAt = npos;   // FROM of the query
-    size_t fromEnd = npos;
-    std::optional<SqlError> refused;
-};
-
-int sourceCalled(const std::vector<Source>& sources, const QString& qualifier)
-{
-    for (size_t i = 0; i < sources.size(); ++i)
-        if (sameName(sources[i].alias.isEmpty() ? sources[i].name : sources[i].alias, qualifier))
-            return int(i);
-    return -1;
-}
-
-bool groupsRows(const Toks& t, size_t select, size_t from, size_t end)
-{
-    if (t[select + 1].is("DISTINCT") || findTop(t, from, end, "GROUP") != npos ||
-        findTop(t, from, end, "HAVING") != npos)
-        return true;
-    for (size_t k = select + 1; k < from; ++k) {
-        if (t[k].isOp("(")) {
-            // an aggregate's argument or a subquery: neither makes the row an aggregate's
-            k = matchParen(t, k);
-            if (k == npos)
-                return false;
-            continue;
-        }
-        if (isAggregate(t, k, from)) {
-            const size_t close = k + 1 < from && t[k + 1].isOp("(") ? matchParen(t, k + 1) : npos;
-            if (close == npos || close + 1 >= from || !t[close + 1].is("OVER"))
-                return true;
-        }
-    }
-    return false;
-}
-
-// The first select item after SELECT at `k`: past DISTINCT and TOP (n) [PERCENT] [WITH TIES].
-size_t firstItem(const Toks& t, size_t k, size_t from)
-{
-    while (k < from && (t[k].is("DISTINCT") || t[k].is("ALL")))
-        ++k;
-    if (k + 1 < from && t[k].is("TOP")) {
-        k = t[k + 1].isOp("(") ? matchParen(t, k + 1) + 1 : k + 2;
-        if (k < from && t[k].is("PERCENT"))
-            ++k;
-        if (k + 1 < from && t[k].is("WITH") && t[k + 1].is("TIES"))
-            k += 2;
-    }
-    return std::min(k, from);
-}
-
-ExpressionShape shapeOf(const Toks& t, const CommonTable& c)
-{
-    ExpressionShape s;
-    const size_t select = c.queryOpen + 1;
-    const size_t end = c.queryClose;
-    if (select >= end || !t[select].is("SELECT"))
-        return s;
-    for (const ListedWord w : WordList{"UNION", "EXCEPT", "INTERSECT"})
-        if (findTop(t, select, end, w) != npos)
-            s.refused = errors::modificationOfSeveralTables(c.name);
-    std::tie(s.fromAt, s.fromEnd) = fromOf(t, c);
-    if (s.refused || s.fromAt == npos)
-        return s;
-    if (groupsRows(t, select, s.fromAt, end)) {
-        s.refused = errors::groupedViewNotUpdatable(c.name);
-        return s;
-    }
-    s.sources = fromSources(t, s.fromAt + 1, s.fromEnd, true);
-    std::vector<QString> listed;
-    if (c.listOpen != npos)
-        for (const Range& r : splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen)))
-            listed.push_back(t[r.first].text);
-    const auto items = splitCommas(t, firstItem(t, select + 1, s.fromAt), s.fromAt);
-    for (size_t i = 0; i < items.size(); ++i) {
-        auto [from, to] = items[i];
-        if (to - from == 1 && t[from].isOp("*")) {
-            s.stars.push_back(-1);
-            s.starItems.push_back({items[i], -1});
-            continue;
-        }
-        if (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isOp("*")) {
-            s.stars.push_back(sourceCalled(s.sources, t[from].text));
-            s.starItems.push_back({items[i], s.stars.back()});
-            continue;
-        }
-        Exposed e;
-        if (const size_t as = findTop(t, from, to, "AS"); as != npos && as + 1 < to) {
-            e.name = t[as + 1].text;
-            to = as;
-        } else if (to - from >= 2 && t[to - 1].isName() && !t[to - 2].isOp(".") && !t[to - 1].is("END")) {
-            e.name = t[to - 1].text; // an alias written without AS
-            --to;
-        }
-        if (to - from == 1 && t[from].isName()) {
-            e.column = t[from].text;
-            e.source = s.sources.size() == 1 ? 0 : -1;
-            e.at = from;
-        } else if (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isName()) {
-            e.column = t[from + 2].text;
-            e.source = sourceCalled(s.sources, t[from].text);
-        }
-        if (e.name.isEmpty())
-            e.name = e.column;
-        if (i < listed.size())
-            e.name = listed[i];
-        s.columns.push_back(e);
-        s.starsBefore.push_back(s.starItems.size());
-    }
-    return s;
-}
 
 // The column of the expression a change names: the table's column behind it, or an error.
 std::optional<SqlError> columnBehind(const ExpressionShape& s, const QString& table, const QString& name,
@@ -254,24 +46,6 @@ bool readsColumns(const Toks& t, size_t from, size_t to)
         if (t[k].isName() && !(k + 1 < to && t[k + 1].isOp("(")) && !isKeyword(t[k], EndsOperand))
             return true;
     return false;
-}
-
-// The expression or derived table a source of the query of `of` names, when it names one: a derived table
-// of that query, or an expression of the WITH written before the one `of` is in.
-const CommonTable* commonSource(const std::vector<CommonTable>& ctes, const CommonTable& of, const Source& s)
-{
-    if (s.derived != npos) {
-        for (const CommonTable& c : ctes)
-            if (c.queryOpen == s.derived)
-                return &c;
-        return nullptr;
-    }
-    if (s.table.contains(QLatin1Char('.')))
-        return nullptr;
-    for (const CommonTable& c : ctes)
-        if (!c.derived && c.top < of.top && sameName(c.name, s.name))
-            return &c;
-    return nullptr;
 }
 
 const char kUnknownColumns[] = "a change of a common table expression whose column names no table";
@@ -457,12 +231,22 @@ bool insertThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, b
     return true;
 }
 
-} // namespace
+// An UPDATE or DELETE of a statement with a WITH, as its parts lie: its SET, its own FROM (T-SQL's second
+// one, whose reference the target may name by its alias) and WHERE, the expression it names and the
+// expression's reference in the statement.
+struct ChangeParts {
+    bool update = false;
+    size_t set = npos;
+    size_t from = npos;
+    size_t where = npos;
+    size_t fromEnd = npos;
+    QString written;
+    QString cteName;
+};
 
-bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bool* needsColumns)
+// The parts of the UPDATE or DELETE at `body`; false when it is neither or has no target.
+bool readChangeParts(const Toks& t, size_t body, ChangeParts* parts)
 {
-    if (t[body].is("INSERT"))
-        return insertThroughCommonTable(t, body, out, ctx, needsColumns);
     const bool update = t[body].is("UPDATE");
     if (!update && !t[body].is("DELETE"))
         return false;
@@ -476,56 +260,57 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
     const size_t set = update ? findTop(t, afterTarget, t.size(), "SET") : npos;
     if (update && set == npos)
         return false;
-    // the statement's own FROM (T-SQL's second one), whose reference the target may name by its alias
     const size_t from = findTop(t, update ? set + 1 : afterTarget, t.size(), "FROM");
     const size_t where =
         findTop(t, from == npos ? (update ? set + 1 : afterTarget) : from + 1, t.size(), "WHERE");
-    const size_t fromEnd = where != npos ? where : t.size();
-    QString written = target; // the expression's reference in the statement
-    QString cteName = target;
+    *parts = {update, set, from, where, where != npos ? where : t.size(), target, target};
     if (from != npos) {
-        const auto sources = fromSources(t, from + 1, fromEnd);
+        const auto sources = fromSources(t, from + 1, parts->fromEnd);
         const int at = targetReference(sources, target);
         if (at >= 0) {
-            cteName = sources[size_t(at)].name;
-            written =
+            parts->cteName = sources[size_t(at)].name;
+            parts->written =
                 sources[size_t(at)].alias.isEmpty() ? sources[size_t(at)].name : sources[size_t(at)].alias;
         }
     }
-    // the expressions from the one the statement names down to the table under them (one built on another
-    // passes the change on to it)
-    Change change;
-    if (!changeThrough(t, body, cteName, ctx, &change) || ctx.failed)
-        return change.cte != nullptr;
+    return true;
+}
+
+// The columns an UPDATE sets into *sets, each a table's column behind the expressions, and its value's
+// tokens; for a DELETE the levels down to its one table. The statement's translation when it ends here (a
+// refusal, or columns the schema must name), nullopt when it goes on.
+std::optional<bool> changedColumns(const Toks& t, const ChangeParts& parts, Change& change, Ctx& ctx,
+                                   bool* needsColumns, std::vector<std::pair<QString, Range>>* sets)
+{
     auto& [ctes, cte, levels] = change;
-    const auto refuse = [&](const SqlError& e) { return refused(t, ctes, e, ctx); };
-    // the columns an UPDATE sets, each a table's column behind the expressions
-    std::vector<std::pair<QString, Range>> sets;
-    if (update) {
-        for (const Range& item : splitCommas(t, set + 1, from != npos ? from : fromEnd)) {
-            size_t name = item.first;
-            if (name + 2 < item.second && t[name + 1].isOp("."))
-                name += 2;
-            if (name + 1 >= item.second || !t[name + 1].isOp("="))
-                return refuse(errors::syntaxNear(QStringLiteral("SET")));
-            QString column = t[name].text;
-            bool unknown = false;
-            if (auto error = columnThrough(t, ctes, &levels, &column, &unknown))
-                return refuse(*error);
-            if (unknown)
-                return columnsWhenRun(t, ctes, ctx, needsColumns);
-            sets.push_back({column, {name + 2, item.second}});
-        }
-    } else {
+    if (!parts.update) {
         levels.clear();
         if (auto error = chainOfOneTable(t, ctes, *cte, &levels))
-            return refuse(*error);
+            return refused(t, ctes, *error, ctx);
+        return std::nullopt;
     }
-    const Source& base = levels.back().shape.sources[size_t(levels.back().changed)];
-    // WITH ...: each expression's query carries the table's rowid as a last column, the one it reads from
-    // another expression passing that one's on
-    const QString rowid = QStringLiteral("tsql_rowid");
-    const QString baseRow = rowNumberOf(base.name);
+    for (const Range& item : splitCommas(t, parts.set + 1, parts.from != npos ? parts.from : parts.fromEnd)) {
+        size_t name = item.first;
+        if (name + 2 < item.second && t[name + 1].isOp("."))
+            name += 2;
+        if (name + 1 >= item.second || !t[name + 1].isOp("="))
+            return refused(t, ctes, errors::syntaxNear(QStringLiteral("SET")), ctx);
+        QString column = t[name].text;
+        bool unknown = false;
+        if (auto error = columnThrough(t, ctes, &levels, &column, &unknown))
+            return refused(t, ctes, *error, ctx);
+        if (unknown)
+            return columnsWhenRun(t, ctes, ctx, needsColumns);
+        sets->push_back({column, {name + 2, item.second}});
+    }
+    return std::nullopt;
+}
+
+// The statement's WITH into *out, each expression's query carrying the table's rowid as a last column, the
+// one it reads from another expression passing that one's on.
+void withCarryingRowids(const Toks& t, size_t body, const std::vector<ExpressionLevel>& levels,
+                        const QString& rowid, const QString& baseRow, Toks* out)
+{
     std::map<size_t, Toks> added; // before the token there
     for (size_t l = 0; l < levels.size(); ++l) {
         const ExpressionLevel& level = levels[l];
@@ -557,52 +342,83 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
         copied = at;
     }
     copyInto(*out, t, copied, body);
+}
+
+// The UPDATE's SET list into `statement`: a value that reads columns is computed from the expression's row
+// (`rows`, which selects the rowids the change keeps) that stands for the table's row.
+void setsThroughRows(const Toks& t, const ChangeParts& parts, const std::vector<std::pair<QString, Range>>& sets,
+             const Toks& rows, const Toks& baseTable, const QString& baseRow, Toks& statement)
+{
+    for (const auto& [column, value] : sets) {
+        if (!statement.back().is("SET"))
+            statement.push_back(op(","));
+        statement.push_back(quotedToken(column, true));
+        statement.push_back(op("="));
+        if (!readsColumns(t, value.first, value.second)) {
+            copyInto(statement, t, value.first, value.second);
+            continue;
+        }
+        statement.push_back(op("(", true));
+        statement.push_back(word("SELECT", false));
+        copyInto(statement, t, value.first, value.second);
+        const size_t whereAt = rows.size();
+        copyInto(statement, rows, 4, whereAt);
+        statement.push_back(word("WHERE"));
+        copyInto(statement, rows, 1, 4);
+        statement.push_back(op("="));
+        copyInto(statement, baseTable, 0, baseTable.size());
+        statement.push_back(op("."));
+        statement.push_back(madeToken(Token::Word, baseRow, false));
+        if (parts.where != npos) {
+            statement.push_back(word("AND"));
+            statement.push_back(op("(", true));
+            copyInto(statement, t, parts.where + 1, t.size());
+            statement.push_back(op(")"));
+        }
+        statement.push_back(op(")"));
+    }
+}
+
+} // namespace
+
+bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bool* needsColumns)
+{
+    if (t[body].is("INSERT"))
+        return insertThroughCommonTable(t, body, out, ctx, needsColumns);
+    ChangeParts parts;
+    if (!readChangeParts(t, body, &parts))
+        return false;
+    // the expressions from the one the statement names down to the table under them (one built on another
+    // passes the change on to it)
+    Change change;
+    if (!changeThrough(t, body, parts.cteName, ctx, &change) || ctx.failed)
+        return change.cte != nullptr;
+    std::vector<std::pair<QString, Range>> sets;
+    if (const std::optional<bool> ended = changedColumns(t, parts, change, ctx, needsColumns, &sets))
+        return *ended;
+    const std::vector<ExpressionLevel>& levels = change.levels;
+    const Source& base = levels.back().shape.sources[size_t(levels.back().changed)];
+    const QString rowid = QStringLiteral("tsql_rowid");
+    const QString baseRow = rowNumberOf(base.name);
+    withCarryingRowids(t, body, levels, rowid, baseRow, out);
     // the rows of the statement: the expression's rows its FROM and WHERE keep
     Toks rows;
     rows.push_back(word("SELECT"));
-    rows.push_back(quotedToken(written, true));
+    rows.push_back(quotedToken(parts.written, true));
     rows.push_back(op("."));
     rows.push_back(quotedToken(rowid, false));
     rows.push_back(word("FROM"));
-    if (from != npos)
-        copyInto(rows, t, from + 1, fromEnd);
+    if (parts.from != npos)
+        copyInto(rows, t, parts.from + 1, parts.fromEnd);
     else
-        rows.push_back(quotedToken(cte->name, true));
+        rows.push_back(quotedToken(change.cte->name, true));
     Toks statement;
     const Toks baseTable = nameTokens(base.table);
-    if (update) {
+    if (parts.update) {
         statement.push_back(word("UPDATE"));
         copyInto(statement, baseTable, 0, baseTable.size());
         statement.push_back(word("SET"));
-        for (const auto& [column, value] : sets) {
-            if (!statement.back().is("SET"))
-                statement.push_back(op(","));
-            statement.push_back(quotedToken(column, true));
-            statement.push_back(op("="));
-            if (!readsColumns(t, value.first, value.second)) {
-                copyInto(statement, t, value.first, value.second);
-                continue;
-            }
-            // a value computed from the expression's row that stands for the table's row
-            statement.push_back(op("(", true));
-            statement.push_back(word("SELECT", false));
-            copyInto(statement, t, value.first, value.second);
-            const size_t whereAt = rows.size();
-            copyInto(statement, rows, 4, whereAt);
-            statement.push_back(word("WHERE"));
-            copyInto(statement, rows, 1, 4);
-            statement.push_back(op("="));
-            copyInto(statement, baseTable, 0, baseTable.size());
-            statement.push_back(op("."));
-            statement.push_back(madeToken(Token::Word, baseRow, false));
-            if (where != npos) {
-                statement.push_back(word("AND"));
-                statement.push_back(op("(", true));
-                copyInto(statement, t, where + 1, t.size());
-                statement.push_back(op(")"));
-            }
-            statement.push_back(op(")"));
-        }
+        setsThroughRows(t, parts, sets, rows, baseTable, baseRow, statement);
     } else {
         statement.push_back(word("DELETE"));
         statement.push_back(word("FROM"));
@@ -613,8 +429,8 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
     statement.push_back(word("IN"));
     statement.push_back(op("(", true));
     copyInto(statement, rows, 0, rows.size());
-    if (where != npos)
-        copyInto(statement, t, where, t.size());
+    if (parts.where != npos)
+        copyInto(statement, t, parts.where, t.size());
     statement.push_back(op(")"));
     copyInto(*out, statement, 0, statement.size());
     return true;
@@ -654,6 +470,154 @@ bool plainSources(const Toks& t, size_t from, size_t to)
     return true;
 }
 
+// The columns the expressions of a WITH show, read from the schema as the statement runs.
+struct ShownColumns {
+    Engine& e;
+    const Toks& t;
+    std::vector<CommonTable> ctes;
+    std::vector<ExpressionShape> shapes;
+
+    // The columns a source of `c` shows: a table's as stored, or those another expression shows.
+    bool ofSource(const CommonTable& c, const Source& source, QStringList* out)
+    {
+        if (const CommonTable* other = commonSource(ctes, c, source))
+            return ofExpression(size_t(other - ctes.data()), out);
+        const Toks parts = tokenize(source.table).tokens;
+        const bool temp = source.name.startsWith(QLatin1Char('#'));
+        const QString stored = parts.size() >= 3 && !sameName(parts[parts.size() - 3].text, QStringLiteral("dbo"))
+                                   ? storedName(parts[parts.size() - 3].text, source.name)
+                                   : source.name;
+        std::vector<QVariantList> rows;
+        if (!e.query(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, '%1') WHERE hidden <> 1")
+                         .arg(QLatin1String(temp ? "temp" : "main")),
+                     {stored}, &rows))
+            return false;
+        for (const QVariantList& r : rows)
+            *out << r[0].toString();
+        return !rows.empty();
+    }
+
+    // The columns of a `*` of the expression at `i`.
+    bool ofStar(size_t i, const Star& star, QStringList* out)
+    {
+        const ExpressionShape& shape = shapes[i];
+        if (!plainSources(t, shape.fromAt + 1, shape.fromEnd))
+            return false;
+        for (size_t s = 0; s < shape.sources.size(); ++s)
+            if ((star.source < 0 || size_t(star.source) == s) && !ofSource(ctes[i], shape.sources[s], out))
+                return false;
+        return true;
+    }
+
+    // The columns the expression at `i` shows, in its order.
+    bool ofExpression(size_t i, QStringList* out)
+    {
+        const CommonTable& c = ctes[i];
+        const ExpressionShape& shape = shapes[i];
+        if (c.listOpen != npos) {
+            for (const Range& r : splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen)))
+                *out << t[r.first].text;
+            return true;
+        }
+        size_t star = 0;
+        for (size_t j = 0; j <= shape.columns.size(); ++j) {
+            for (; star < (j < shape.columns.size() ? shape.starsBefore[j] : shape.starItems.size()); ++star)
+                if (!ofStar(i, shape.starItems[star], out))
+                    return false;
+            if (j < shape.columns.size())
+                *out << shape.columns[j].name;
+        }
+        return true;
+    }
+};
+
+// The text's edits: at the first token replaced, up to the second, the tokens written instead.
+using ColumnEdits = std::map<size_t, std::pair<size_t, Toks>>;
+
+Token sourceReference(const Source& source)
+{
+    return quotedToken(source.alias.isEmpty() ? source.name : source.alias, true);
+}
+
+// Each `*` of the expression at `i` written as the columns it shows (all of its sources' columns, or the `*`
+// stays); 8156 when it shows two columns of one name.
+bool starsAsColumns(ShownColumns& shown, size_t i, ColumnEdits& edits)
+{
+    const ExpressionShape& shape = shown.shapes[i];
+    if (QStringList names; !shape.starItems.empty() && shown.ofExpression(i, &names))
+        for (qsizetype n = 1; n < names.size(); ++n)
+            for (qsizetype m = 0; m < n; ++m)
+                if (!names[n].isEmpty() && sameName(names[m], names[n]))
+                    return shown.e.fail(errors::columnShownTwice(names[n], shown.ctes[i].name));
+    for (const Star& star : shape.starItems) {
+        Toks columns;
+        for (size_t s = 0; s < shape.sources.size(); ++s) {
+            QStringList names;
+            if (star.source >= 0 && size_t(star.source) != s)
+                continue;
+            if (!shown.ofStar(i, {star.at, int(s)}, &names)) {
+                columns.clear();
+                break;
+            }
+            for (const QString& name : names) {
+                if (!columns.empty())
+                    columns.push_back(op(","));
+                columns.insert(columns.end(), {sourceReference(shape.sources[s]), op("."), quotedToken(name, false)});
+            }
+        }
+        if (!columns.empty())
+            edits[star.at.first] = {star.at.second, std::move(columns)};
+    }
+    return true;
+}
+
+// Each column the expression at `i` names alone, over several sources, qualified by the one source that has
+// it (209 for two, 207 for none).
+bool columnsQualified(ShownColumns& shown, size_t i, ColumnEdits& edits)
+{
+    const ExpressionShape& shape = shown.shapes[i];
+    if (shape.sources.size() < 2 ||
+        std::none_of(shape.columns.begin(), shape.columns.end(), [](const Exposed& x) { return x.at != npos; }))
+        return true;
+    std::vector<QStringList> columns(shape.sources.size());
+    for (size_t s = 0; s < shape.sources.size(); ++s)
+        if (!shown.ofSource(shown.ctes[i], shape.sources[s], &columns[s]))
+            return shown.e.fail(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
+    for (const Exposed& x : shape.columns) {
+        if (x.at == npos)
+            continue;
+        int in = -1;
+        for (size_t s = 0; s < columns.size(); ++s) {
+            if (!std::any_of(columns[s].begin(), columns[s].end(),
+                             [&](const QString& name) { return sameName(name, x.column); }))
+                continue;
+            if (in >= 0)
+                return shown.e.fail(errors::ambiguousColumn(x.column));
+            in = int(s);
+        }
+        if (in < 0)
+            return shown.e.fail(errors::invalidColumnName(x.column));
+        edits[x.at] = {x.at, {sourceReference(shape.sources[size_t(in)]), op(".")}};
+    }
+    return true;
+}
+
+// The statement with its edits made.
+Toks editedStatement(const Toks& t, ColumnEdits& edits)
+{
+    Toks named;
+    size_t copied = 0;
+    for (auto& [at, edit] : edits) {
+        copyInto(named, t, copied, at);
+        copyInto(named, edit.second, 0, edit.second.size());
+        copied = edit.first;
+        if (at == copied) // a name qualified: written right after its table's
+            named.push_back(t[copied++]), named.back().spaceBefore = false;
+    }
+    copyInto(named, t, copied, t.size());
+    return named;
+}
+
 } // namespace
 
 Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx)
@@ -661,130 +625,20 @@ Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx)
     const QString currentDb = ctx.currentDb;
     const DateOrder order = ctx.dateOrder;
     return nativeStep([t, body, currentDb, order](Engine& e) {
-        const std::vector<CommonTable> ctes = commonTablesOf(t, body);
-        std::vector<ExpressionShape> shapes;
-        for (const CommonTable& c : ctes)
-            shapes.push_back(shapeOf(t, c));
-        // the columns a source shows: a table's as stored, or those another expression shows
-        std::function<bool(size_t, QStringList*)> shown;
-        const auto columnsOf = [&](const CommonTable& c, const Source& source, QStringList* out) {
-            if (const CommonTable* other = commonSource(ctes, c, source))
-                return shown(size_t(other - ctes.data()), out);
-            const Toks parts = tokenize(source.table).tokens;
-            const bool temp = source.name.startsWith(QLatin1Char('#'));
-            const QString stored = parts.size() >= 3 && !sameName(parts[parts.size() - 3].text, QStringLiteral("dbo"))
-                                       ? storedName(parts[parts.size() - 3].text, source.name)
-                                       : source.name;
-            std::vector<QVariantList> rows;
-            if (!e.query(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, '%1') WHERE hidden <> 1")
-                             .arg(QLatin1String(temp ? "temp" : "main")),
-                         {stored}, &rows))
+        ShownColumns shown{e, t, commonTablesOf(t, body), {}};
+        for (const CommonTable& c : shown.ctes)
+            shown.shapes.push_back(shapeOf(t, c));
+        ColumnEdits edits;
+        for (size_t i = 0; i < shown.ctes.size(); ++i)
+            if (!starsAsColumns(shown, i, edits) || !columnsQualified(shown, i, edits))
                 return false;
-            for (const QVariantList& r : rows)
-                *out << r[0].toString();
-            return !rows.empty();
-        };
-        // the columns of a `*` of the expression at `i`
-        const auto starColumns = [&](size_t i, const Star& star, QStringList* out) {
-            const ExpressionShape& shape = shapes[i];
-            if (!plainSources(t, shape.fromAt + 1, shape.fromEnd))
-                return false;
-            for (size_t s = 0; s < shape.sources.size(); ++s)
-                if ((star.source < 0 || size_t(star.source) == s) && !columnsOf(ctes[i], shape.sources[s], out))
-                    return false;
-            return true;
-        };
-        shown = [&](size_t i, QStringList* out) {
-            const CommonTable& c = ctes[i];
-            const ExpressionShape& shape = shapes[i];
-            if (c.listOpen != npos) {
-                for (const Range& r : splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen)))
-                    *out << t[r.first].text;
-                return true;
-            }
-            size_t star = 0;
-            for (size_t j = 0; j <= shape.columns.size(); ++j) {
-                for (; star < (j < shape.columns.size() ? shape.starsBefore[j] : shape.starItems.size()); ++star)
-                    if (!starColumns(i, shape.starItems[star], out))
-                        return false;
-                if (j < shape.columns.size())
-                    *out << shape.columns[j].name;
-            }
-            return true;
-        };
-        const auto reference = [](const Source& source) {
-            return quotedToken(source.alias.isEmpty() ? source.name : source.alias, true);
-        };
-        // the text's edits: a `*` written as the columns it shows, a column written alone as its table's
-        std::map<size_t, std::pair<size_t, Toks>> edits; // at the first token replaced, up to the second
-        for (size_t i = 0; i < ctes.size(); ++i) {
-            const ExpressionShape& shape = shapes[i];
-            if (QStringList names; !shape.starItems.empty() && shown(i, &names))
-                for (qsizetype n = 1; n < names.size(); ++n)
-                    for (qsizetype m = 0; m < n; ++m)
-                        if (!names[n].isEmpty() && sameName(names[m], names[n]))
-                            return e.fail(errors::columnShownTwice(names[n], ctes[i].name));
-            for (const Star& star : shape.starItems) {
-                // all of its sources' columns, or the `*` stays
-                Toks columns;
-                for (size_t s = 0; s < shape.sources.size(); ++s) {
-                    QStringList names;
-                    if (star.source >= 0 && size_t(star.source) != s)
-                        continue;
-                    if (!starColumns(i, {star.at, int(s)}, &names)) {
-                        columns.clear();
-                        break;
-                    }
-                    for (const QString& name : names) {
-                        if (!columns.empty())
-                            columns.push_back(op(","));
-                        columns.insert(columns.end(), {reference(shape.sources[s]), op("."), quotedToken(name, false)});
-                    }
-                }
-                if (!columns.empty())
-                    edits[star.at.first] = {star.at.second, std::move(columns)};
-            }
-            if (shape.sources.size() < 2 || std::none_of(shape.columns.begin(), shape.columns.end(),
-                                                         [](const Exposed& x) { return x.at != npos; }))
-                continue;
-            std::vector<QStringList> columns(shape.sources.size());
-            for (size_t s = 0; s < shape.sources.size(); ++s)
-                if (!columnsOf(ctes[i], shape.sources[s], &columns[s]))
-                    return e.fail(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
-            for (const Exposed& x : shape.columns) {
-                if (x.at == npos)
-                    continue;
-                int in = -1;
-                for (size_t s = 0; s < columns.size(); ++s) {
-                    if (!std::any_of(columns[s].begin(), columns[s].end(),
-                                     [&](const QString& name) { return sameName(name, x.column); }))
-                        continue;
-                    if (in >= 0)
-                        return e.fail(errors::ambiguousColumn(x.column));
-                    in = int(s);
-                }
-                if (in < 0)
-                    return e.fail(errors::invalidColumnName(x.column));
-                edits[x.at] = {x.at, {reference(shape.sources[size_t(in)]), op(".")}};
-            }
-        }
         if (edits.empty())
             return e.fail(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
-        Toks named;
-        size_t copied = 0;
-        for (auto& [at, edit] : edits) {
-            copyInto(named, t, copied, at);
-            copyInto(named, edit.second, 0, edit.second.size());
-            copied = edit.first;
-            if (at == copied) // a name qualified: written right after its table's
-                named.push_back(t[copied++]), named.back().spaceBefore = false;
-        }
-        copyInto(named, t, copied, t.size());
         Translator tr;
         tr.currentDb = currentDb;
         tr.dateOrder = order;
         Program program;
-        return translateWrittenAgain(e, tr, std::move(named), &program) && e.run(program);
+        return translateWrittenAgain(e, tr, editedStatement(t, edits), &program) && e.run(program);
     });
 }
 
