@@ -206,130 +206,80 @@ std::optional<Toks> columnKeysApart(const Toks& t, size_t add, const std::vector
     return moved ? std::optional<Toks>(std::move(out)) : std::nullopt;
 }
 
-} // namespace
-
-void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
+// [NO]CHECK CONSTRAINT ALL | name [, name] at `k`: the switch of the table's constraints, re-enabling
+// checking the rows only when WITH CHECK says so.
+void constraintSwitch(const Toks& t, size_t k, const QString& table, Program& out)
 {
-    size_t k = 2;
-    AlterTarget a;
-    a.table = readObject(t, k, &a.tableSql);
-    a.attach = ctx.attach;
-    if (k < t.size() && t[k].is("WITH") && k + 1 < t.size() &&
-        (t[k + 1].is("NOCHECK") || t[k + 1].is("CHECK"))) {
-        a.check = t[k + 1].is("CHECK");
-        k += 2;
-    }
-    if (k >= t.size()) {
-        out.push_back(failStep(errors::syntaxNear(a.table)));
-        return;
-    }
-    if (t[k].is("DISABLE") || t[k].is("ENABLE")) {
-        triggerSwitch(t, k + 1, a.table, t[k].is("ENABLE"), out);
-        return;
-    }
-    if (t[k].is("NOCHECK") || t[k].is("CHECK")) {
-        // [NO]CHECK CONSTRAINT ALL | name [, name]
-        const std::vector<Range> names = k + 1 < t.size() && t[k + 1].is("CONSTRAINT")
-                                             ? splitCommas(t, k + 2, t.size())
-                                             : std::vector<Range>{};
-        for (const Range& r : names) {
-            if (r.second != r.first + 1) {
-                out.push_back(
-                    failStep(errors::syntaxNear(r.first < r.second ? t[r.first + 1].text : t[k].text)));
-                return;
-            }
-        }
-        if (names.empty()) {
-            out.push_back(failStep(errors::syntaxNear(t[k].text)));
+    const std::vector<Range> names =
+        k + 1 < t.size() && t[k + 1].is("CONSTRAINT") ? splitCommas(t, k + 2, t.size()) : std::vector<Range>{};
+    for (const Range& r : names) {
+        if (r.second != r.first + 1) {
+            out.push_back(failStep(errors::syntaxNear(r.first < r.second ? t[r.first + 1].text : t[k].text)));
             return;
         }
-        QStringList named;
-        for (const Range& r : names)
-            if (!t[r.first].is("ALL"))
-                named << t[r.first].text;
-        // re-enabling checks the rows only when WITH CHECK says so
-        const bool withCheck = k >= 2 && t[k - 2].is("WITH") && t[k - 1].is("CHECK");
-        out.push_back(nativeStep([table = a.table, named, enable = t[k].is("CHECK"), withCheck](Engine& e) {
-            return switchConstraints(e, table, named, enable, withCheck);
-        }));
+    }
+    if (names.empty()) {
+        out.push_back(failStep(errors::syntaxNear(t[k].text)));
         return;
     }
-    if (t[k].is("SET") && k + 1 < t.size() && t[k + 1].isOp("(")) {
-        out.push_back(Step{}); // LOCK_ESCALATION and the like: storage options the engine has no use for
-        return;
-    }
-    if (t[k].is("DROP")) {
-        dropPart(t, k + 1, a, out);
-        return;
-    }
-    if (t[k].is("ALTER") && k + 1 < t.size() && t[k + 1].is("COLUMN")) {
-        alterColumn(columnDef(t, k + 2, t.size()), a, out);
-        return;
-    }
-    if (!t[k].is("ADD")) {
-        out.push_back(sqlStep(sqlText(t), ctx.attach));
-        return;
-    }
-    const std::vector<Range> items = splitCommas(t, k + 1, t.size());
-    // ADD with nothing after it, an empty item or a constraint's name without its rule does not compile.
+    QStringList named;
+    for (const Range& r : names)
+        if (!t[r.first].is("ALL"))
+            named << t[r.first].text;
+    const bool withCheck = k >= 2 && t[k - 2].is("WITH") && t[k - 1].is("CHECK");
+    out.push_back(nativeStep([table, named, enable = t[k].is("CHECK"), withCheck](Engine& e) {
+        return switchConstraints(e, table, named, enable, withCheck);
+    }));
+}
+
+// ADD with nothing after it, an empty item or a constraint's name without its rule does not compile; nor a
+// column list with a stray word.
+std::optional<SqlError> addListRefused(const Toks& t, const std::vector<Range>& items)
+{
     for (const Range& item : items) {
         const size_t named =
             item.first < item.second && t[item.first].is("CONSTRAINT") ? item.first + 2 : item.first;
-        if (named >= item.second) {
-            out.push_back(failStep(errors::syntaxNear(t[std::min(item.second, t.size()) - 1].text)));
-            return;
-        }
+        if (named >= item.second)
+            return errors::syntaxNear(t[std::min(item.second, t.size()) - 1].text);
     }
-    if (items.empty()) {
-        out.push_back(failStep(errors::syntaxNear(t.back().text)));
-        return;
-    }
-    if (const std::optional<SqlError> stray = strayInColumns(t, items)) {
-        out.push_back(failStep(*stray));
-        return;
-    }
-    if (const std::optional<Toks> apart = columnKeysApart(t, k, items)) {
-        alterTableForms(*apart, ctx, out);
-        return;
-    }
-    // A type of no known name is an alias type, read from the database as the statement runs, before any of
-    // it.
-    if (namesAliasType(t, items)) {
-        out.push_back(nativeStep([t, items, translator = *this, ctx](Engine& e) mutable {
-            return alterTableOfAliases(e, translator, t, items, ctx);
-        }));
-        return;
-    }
-    const auto isColumn = [&](const Range& item) {
-        const Token& f = t[item.first];
-        return item.first < item.second && !startsTableConstraint(f) && !f.is("DEFAULT");
-    };
+    if (items.empty())
+        return errors::syntaxNear(t.back().text);
+    return strayInColumns(t, items);
+}
+
+// ADD of columns only, all or none; one column too, when it can, as an edit of the stored text: SQLite's own
+// ADD COLUMN reads the whole schema again.
+void addOnlyColumns(Translator& tr, const Toks& t, const std::vector<Range>& items, const AlterTarget& a,
+                    Program& out)
+{
     const size_t first = out.size();
     QStringList defaults;
-    if (!items.empty() && std::all_of(items.begin(), items.end(), isColumn)) {
-        auto addition = std::make_shared<ColumnAddition>();
-        addition->table = a.table;
-        for (const Range& item : items) {
-            AddedColumn c{columnDef(t, item.first, item.second)};
-            c.asWritten = takenAsWritten(t, item, c.def);
-            if (!c.def.computedDefault.isEmpty())
-                defaults << c.def.computedDefault;
-            addition->columns.push_back(std::move(c));
-        }
-        const bool oneEdit =
-            a.attach.isEmpty() && std::all_of(addition->columns.begin(), addition->columns.end(),
-                                              [](const AddedColumn& c) { return c.asWritten; });
-        // one column too, when it can, as an edit of the stored text: SQLite's own ADD COLUMN reads the
-        // whole schema again
-        if (addition->columns.size() > 1 || oneEdit)
-            addColumns(addition, oneEdit, a, out);
-        else
-            addColumn(addition->columns.front().def, a, out);
-        if (oneEdit)
-            out.back().addition = addition;
-        checkDefaults(out, first, defaults);
-        return;
+    auto addition = std::make_shared<ColumnAddition>();
+    addition->table = a.table;
+    for (const Range& item : items) {
+        AddedColumn c{tr.columnDef(t, item.first, item.second)};
+        c.asWritten = takenAsWritten(t, item, c.def);
+        if (!c.def.computedDefault.isEmpty())
+            defaults << c.def.computedDefault;
+        addition->columns.push_back(std::move(c));
     }
+    const bool oneEdit = a.attach.isEmpty() && std::all_of(addition->columns.begin(), addition->columns.end(),
+                                                           [](const AddedColumn& c) { return c.asWritten; });
+    if (addition->columns.size() > 1 || oneEdit)
+        addColumns(addition, oneEdit, a, out);
+    else
+        addColumn(addition->columns.front().def, a, out);
+    if (oneEdit)
+        out.back().addition = addition;
+    checkDefaults(out, first, defaults);
+}
+
+// ADD of constraints, or of columns and constraints: each item in its turn.
+void addEachItem(Translator& tr, const Toks& t, const std::vector<Range>& items, const AlterTarget& a,
+                 Program& out)
+{
+    const size_t first = out.size();
+    QStringList defaults;
     for (const auto& item : items) {
         size_t j = item.first;
         QString cname;
@@ -344,15 +294,65 @@ void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
         else if (t[j].is("DEFAULT"))
             addDefault(t, j, item, cname, a, out);
         else if (t[j].is("FOREIGN") || t[j].is("CHECK"))
-            addCheckOrForeignKey(t, j, item, cname, a, dateOrder, out);
+            addCheckOrForeignKey(t, j, item, cname, a, tr.dateOrder, out);
         else {
-            const ColumnDef column = columnDef(t, j, item.second);
+            const ColumnDef column = tr.columnDef(t, j, item.second);
             if (!column.computedDefault.isEmpty())
                 defaults << column.computedDefault;
             addColumn(column, a, out);
         }
     }
     checkDefaults(out, first, defaults);
+}
+
+} // namespace
+
+void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
+{
+    size_t k = 2;
+    AlterTarget a;
+    a.table = readObject(t, k, &a.tableSql);
+    a.attach = ctx.attach;
+    if (k < t.size() && t[k].is("WITH") && k + 1 < t.size() &&
+        (t[k + 1].is("NOCHECK") || t[k + 1].is("CHECK"))) {
+        a.check = t[k + 1].is("CHECK");
+        k += 2;
+    }
+    if (k >= t.size())
+        return out.push_back(failStep(errors::syntaxNear(a.table)));
+    if (t[k].is("DISABLE") || t[k].is("ENABLE"))
+        return triggerSwitch(t, k + 1, a.table, t[k].is("ENABLE"), out);
+    if (t[k].is("NOCHECK") || t[k].is("CHECK"))
+        return constraintSwitch(t, k, a.table, out);
+    if (t[k].is("SET") && k + 1 < t.size() && t[k + 1].isOp("("))
+        return out.push_back(Step{}); // LOCK_ESCALATION and the like: storage options the engine has no use for
+    if (t[k].is("DROP"))
+        return dropPart(t, k + 1, a, out);
+    if (t[k].is("ALTER") && k + 1 < t.size() && t[k + 1].is("COLUMN"))
+        return alterColumn(columnDef(t, k + 2, t.size()), a, out);
+    if (!t[k].is("ADD"))
+        return out.push_back(sqlStep(sqlText(t), ctx.attach));
+    const std::vector<Range> items = splitCommas(t, k + 1, t.size());
+    if (const std::optional<SqlError> refused = addListRefused(t, items))
+        return out.push_back(failStep(*refused));
+    if (const std::optional<Toks> apart = columnKeysApart(t, k, items))
+        return alterTableForms(*apart, ctx, out);
+    // A type of no known name is an alias type, read from the database as the statement runs, before any of
+    // it.
+    if (namesAliasType(t, items)) {
+        out.push_back(nativeStep([t, items, translator = *this, ctx](Engine& e) mutable {
+            return alterTableOfAliases(e, translator, t, items, ctx);
+        }));
+        return;
+    }
+    const auto isColumn = [&](const Range& item) {
+        const Token& f = t[item.first];
+        return item.first < item.second && !startsTableConstraint(f) && !f.is("DEFAULT");
+    };
+    if (std::all_of(items.begin(), items.end(), isColumn))
+        addOnlyColumns(*this, t, items, a, out);
+    else
+        addEachItem(*this, t, items, a, out);
 }
 
 } // namespace dialect::detail
