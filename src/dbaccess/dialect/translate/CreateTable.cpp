@@ -107,33 +107,12 @@ ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c,
     return c;
 }
 
-} // namespace
-
-// One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
-ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
+// The words of a column definition after its type, written for SQLite: what they say (identity, NULL, a
+// default, a key, WITH VALUES, a collation of its own) noted in `c`.
+QString columnWords(const Toks& t, const TypeInfo& ti, size_t to, const std::optional<TypedDefault>& typed,
+                    ColumnDef& c, bool* collate)
 {
-    ColumnDef c;
-    if (from >= to)
-        return c;
-    c.name = t[from].text;
-    QString out = tokenSql(t[from]);
-    if (from + 2 < to && t[from + 1].is("AS")) {
-        c = computedColumn(t, from, to, c, [this](const QString&, const QString& column) {
-            return definedColumns.value(column.toLower());
-        });
-        if (c.typedBy.isEmpty())
-            c.typeQuery = computedQueries.value(c.name.toLower());
-        return c;
-    }
-    const TypeInfo ti = readType(t, from + 1, to);
-    if (ti.sql.isEmpty()) {
-        c.sql = out + QLatin1Char(' ') + sqlText(t, from + 1, to);
-        return c;
-    }
-    QString typeSql = ti.sql;
     QString rest;
-    bool collate = false;
-    const std::optional<TypedDefault> typed = typedDefault(t, ti, to, dateOrder);
     for (size_t k = ti.end; k < to; ++k) {
         if (typed && k == typed->from) {
             rest += QLatin1Char(' ') + typed->sql;
@@ -184,7 +163,7 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
             continue;
         }
         if (t[k].is("COLLATE"))
-            collate = true;
+            *collate = true;
         if (t[k].is("PRIMARY"))
             c.inlinePk = true;
         if (t[k].is("KEY") && c.inlinePk && c.identity) {
@@ -202,6 +181,36 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
             rest = QStringLiteral(" ");
         appendSql(rest, t[k]);
     }
+    return rest;
+}
+
+} // namespace
+
+// One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
+ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
+{
+    ColumnDef c;
+    if (from >= to)
+        return c;
+    c.name = t[from].text;
+    QString out = tokenSql(t[from]);
+    if (from + 2 < to && t[from + 1].is("AS")) {
+        c = computedColumn(t, from, to, c, [this](const QString&, const QString& column) {
+            return definedColumns.value(column.toLower());
+        });
+        if (c.typedBy.isEmpty())
+            c.typeQuery = computedQueries.value(c.name.toLower());
+        return c;
+    }
+    const TypeInfo ti = readType(t, from + 1, to);
+    if (ti.sql.isEmpty()) {
+        c.sql = out + QLatin1Char(' ') + sqlText(t, from + 1, to);
+        return c;
+    }
+    QString typeSql = ti.sql;
+    bool collate = false;
+    const std::optional<TypedDefault> typed = typedDefault(t, ti, to, dateOrder);
+    QString rest = columnWords(t, ti, to, typed, c, &collate);
     if (c.identity && c.inlinePk)
         typeSql = QStringLiteral("INTEGER");
     // A row version is the database's: every row gets the next one as it is written.
@@ -516,107 +525,133 @@ QHash<QString, QString> computedColumnTypes(const Toks& in, const QHash<QString,
     return types;
 }
 
-void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp,
-                                  const QString& table, const QString& nameSql, Ctx& ctx, Program& out)
-{
-    std::vector<std::optional<ColumnDef>> columns(items.size());
+namespace {
+
+// A CREATE TABLE's items read: each column's definition (none for a table constraint), the identity column,
+// the table constraint that makes it the key alone, and the columns of the table's keys.
+struct TableItems {
+    std::vector<std::optional<ColumnDef>> columns;
     int identity = -1;
+    std::optional<size_t> identityKeyItem;
+    QStringList keyColumns;
+};
+
+TableItems readTableItems(Translator& tr, const Toks& t, const std::vector<Range>& items)
+{
+    TableItems read;
+    read.columns.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].first >= items[i].second || startsTableConstraint(t[items[i].first]))
             continue;
-        columns[i] = columnDef(t, items[i].first, items[i].second);
-        if (columns[i]->identity && identity < 0)
-            identity = int(i);
+        read.columns[i] = tr.columnDef(t, items[i].first, items[i].second);
+        if (read.columns[i]->identity && read.identity < 0)
+            read.identity = int(i);
     }
-    // The key the identity column becomes, when a table constraint names it alone.
-    std::optional<size_t> identityKeyItem;
-    QStringList keyColumns;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (columns[i] || items[i].first >= items[i].second)
+        if (read.columns[i] || items[i].first >= items[i].second)
             continue;
         const std::optional<TableKey> key = tableKey(t, items[i]);
         if (key)
-            keyColumns << key->columns;
-        if (key && identity >= 0 && key->columns.size() == 1 &&
-            sameName(key->columns.front(), columns[identity]->name))
-            identityKeyItem = i;
+            read.keyColumns << key->columns;
+        if (key && read.identity >= 0 && key->columns.size() == 1 &&
+            sameName(key->columns.front(), read.columns[read.identity]->name))
+            read.identityKeyItem = i;
     }
+    return read;
+}
+
+// The SQLite definition of the column of item `i`: its computed type marked, the identity column the row
+// number key (named as the table constraint that makes it the key names it), another column's own key
+// unique, and a key or identity column NOT NULL.
+QString columnDefinition(const Toks& t, const std::vector<Range>& items, size_t i, const TableItems& read,
+                         const QHash<QString, QString>& computedTypes)
+{
+    const ColumnDef& column = *read.columns[i];
+    QString def = column.sql;
+    if (const QString type = computedTypes.value(column.name.toLower()); !type.isEmpty() && column.typedBy.isEmpty())
+        def = withComputedTypeMark(def, tokenSql(t[items[i].first]).size(), type);
+    if (int(i) == read.identity && !column.inlinePk) {
+        const TypeInfo ti = readType(t, items[i].first + 1, items[i].second);
+        // marked: a key the table's text does not declare is no constraint of the catalogue
+        QString key = QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark);
+        if (read.identityKeyItem) {
+            const std::optional<TableKey> named = tableKey(t, items[*read.identityKeyItem]);
+            if (!named->name.isEmpty())
+                key = QStringLiteral("INTEGER CONSTRAINT ") + quoteIdent(named->name) +
+                      QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+        }
+        def.replace(def.indexOf(ti.sql), ti.sql.size(), key);
+    } else if (read.identity >= 0 && int(i) != read.identity && column.inlinePk) {
+        def = keyAsUnique(def, true);
+    }
+    // A key or identity column holds no NULL, whether its declaration says so or not.
+    if (column.nullable &&
+        (column.identity || column.inlinePk || read.keyColumns.contains(column.name, Qt::CaseInsensitive)))
+        def += QLatin1String(" NOT NULL");
+    if (int(i) == read.identity)
+        def += column.identityMark;
+    return def;
+}
+
+// The definitions of the table's columns and constraints, in order.
+QStringList tableDefinitions(const Toks& t, const std::vector<Range>& items, const TableItems& read,
+                             const QHash<QString, QString>& computedTypes)
+{
     QStringList defs;
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].first >= items[i].second)
             continue;
-        if (!columns[i]) {
-            if (identityKeyItem == i)
-                continue;
-            QString c = constraintSql(t, items[i]);
-            if (identity >= 0 && tableKey(t, items[i]))
-                c = keyAsUnique(c, false);
-            defs << c;
+        if (read.columns[i]) {
+            defs << columnDefinition(t, items, i, read, computedTypes);
             continue;
         }
-        QString def = columns[i]->sql;
-        if (const QString type = computedTypes.value(columns[i]->name.toLower());
-            !type.isEmpty() && columns[i]->typedBy.isEmpty())
-            def = withComputedTypeMark(def, tokenSql(t[items[i].first]).size(), type);
-        if (int(i) == identity && !columns[i]->inlinePk) {
-            const TypeInfo ti = readType(t, items[i].first + 1, items[i].second);
-            // marked: a key the table's text does not declare is no constraint of the catalogue
-            QString key = QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark);
-            if (identityKeyItem) {
-                const std::optional<TableKey> named = tableKey(t, items[*identityKeyItem]);
-                if (!named->name.isEmpty())
-                    key = QStringLiteral("INTEGER CONSTRAINT ") + quoteIdent(named->name) +
-                          QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
-            }
-            def.replace(def.indexOf(ti.sql), ti.sql.size(), key);
-        } else if (identity >= 0 && int(i) != identity && columns[i]->inlinePk) {
-            def = keyAsUnique(def, true);
-        }
-        // A key or identity column holds no NULL, whether its declaration says so or not.
-        if (columns[i]->nullable && (columns[i]->identity || columns[i]->inlinePk ||
-                                     keyColumns.contains(columns[i]->name, Qt::CaseInsensitive)))
-            def += QLatin1String(" NOT NULL");
-        if (int(i) == identity)
-            def += columns[i]->identityMark;
-        defs << def;
+        if (read.identityKeyItem == i)
+            continue;
+        QString c = constraintSql(t, items[i]);
+        if (read.identity >= 0 && tableKey(t, items[i]))
+            c = keyAsUnique(c, false);
+        defs << c;
     }
-    // An index holding the name in SQLite's namespace moves to its table-scoped name first.
-    // a name written whole ([a.b], dbo.[a.b]) is dbo's, dots and all; a schema's reaches here made anew
-    const bool ofDbo = nameSql == tokenSql(t[2]) && t[2].kind == Token::Quoted && t[2].end > t[2].pos;
-    if (!temp && ctx.attach.isEmpty())
-        out.push_back(nativeStep([table, ofDbo](Engine& e) { return makeWayForObject(e, table, ofDbo); }));
-    const QString create = QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql;
-    // a computed column calling a function alone is of the function's RETURNS type (money shows as money)
+    return defs;
+}
+
+// The CREATE TABLE itself: a computed column calling a function alone is of the function's RETURNS type
+// (money shows as money), read as the statement runs.
+Step createStep(const QString& create, const QStringList& defs, const std::vector<Range>& items,
+                const TableItems& read, const QStringList& attach)
+{
     std::vector<std::pair<qsizetype, const ColumnDef*>> typedBy;
     for (size_t i = 0, def = 0; i < items.size(); ++i) {
-        if (items[i].first >= items[i].second || (!columns[i] && identityKeyItem == i))
+        if (items[i].first >= items[i].second || (!read.columns[i] && read.identityKeyItem == i))
             continue;
-        if (columns[i] && !columns[i]->typedBy.isEmpty())
-            typedBy.emplace_back(qsizetype(def), &*columns[i]);
+        if (read.columns[i] && !read.columns[i]->typedBy.isEmpty())
+            typedBy.emplace_back(qsizetype(def), &*read.columns[i]);
         ++def;
     }
-    if (typedBy.empty() || !ctx.attach.isEmpty()) {
-        out.push_back(sqlStep(create + QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')'),
-                              ctx.attach));
-    } else {
-        std::vector<std::tuple<qsizetype, qsizetype, QString>> types;
-        for (const auto& [def, column] : typedBy)
-            types.emplace_back(def, column->typeAt, column->typedBy);
-        Step s = nativeStep([create, defs, types](Engine& e) {
-            QStringList typed = defs;
-            for (const auto& [def, at, function] : types)
-                if (ConstraintCatalogue* c = e.constraints(); c && !c->functionType(function).isEmpty())
-                    typed[def].insert(at, QLatin1Char(' ') + c->functionType(function));
-            return e.exec(create + QLatin1String(" (") + typed.join(QLatin1String(", ")) + QLatin1Char(')'));
-        });
-        s.sql = create + QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')');
-        s.syntaxCheck = s.sql.toUtf8();
-        out.push_back(std::move(s));
-    }
-    // its unique keys' companions, which admit one NULL key
+    if (typedBy.empty() || !attach.isEmpty())
+        return sqlStep(create + QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')'), attach);
+    std::vector<std::tuple<qsizetype, qsizetype, QString>> types;
+    for (const auto& [def, column] : typedBy)
+        types.emplace_back(def, column->typeAt, column->typedBy);
+    Step s = nativeStep([create, defs, types](Engine& e) {
+        QStringList typed = defs;
+        for (const auto& [def, at, function] : types)
+            if (ConstraintCatalogue* c = e.constraints(); c && !c->functionType(function).isEmpty())
+                typed[def].insert(at, QLatin1Char(' ') + c->functionType(function));
+        return e.exec(create + QLatin1String(" (") + typed.join(QLatin1String(", ")) + QLatin1Char(')'));
+    });
+    s.sql = create + QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')');
+    s.syntaxCheck = s.sql.toUtf8();
+    return s;
+}
+
+// What follows the CREATE: its unique keys' companions, which admit one NULL key; its foreign keys' triggers
+// (SQL Server makes no table whose key references a missing one); an identity's seed.
+void afterCreate(const Toks& t, const std::vector<Range>& items, int identity, bool temp, const QString& table,
+                 const QString& nameSql, const Ctx& ctx, Program& out)
+{
     if (ctx.attach.isEmpty() && std::any_of(t.begin(), t.end(), [](const Token& w) { return w.is("UNIQUE"); }))
         out.push_back(nativeStep([table, temp](Engine& e) { return keepNullKeys(e, table, temp); }));
-    // its foreign keys' triggers; SQL Server makes no table whose key references a missing one
     if (!temp && ctx.attach.isEmpty() &&
         std::any_of(t.begin(), t.end(), [](const Token& w) { return w.is("REFERENCES"); }))
         out.push_back(nativeStep([table](Engine& e) {
@@ -641,6 +676,23 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
                         .arg(schema, quoteLiteral(table), QString::number(seed - increment)),
                     ctx.attach));
     }
+}
+
+} // namespace
+
+void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp,
+                                  const QString& table, const QString& nameSql, Ctx& ctx, Program& out)
+{
+    const TableItems read = readTableItems(*this, t, items);
+    const QStringList defs = tableDefinitions(t, items, read, computedTypes);
+    // An index holding the name in SQLite's namespace moves to its table-scoped name first.
+    // a name written whole ([a.b], dbo.[a.b]) is dbo's, dots and all; a schema's reaches here made anew
+    const bool ofDbo = nameSql == tokenSql(t[2]) && t[2].kind == Token::Quoted && t[2].end > t[2].pos;
+    if (!temp && ctx.attach.isEmpty())
+        out.push_back(nativeStep([table, ofDbo](Engine& e) { return makeWayForObject(e, table, ofDbo); }));
+    const QString create = QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql;
+    out.push_back(createStep(create, defs, items, read, ctx.attach));
+    afterCreate(t, items, read.identity, temp, table, nameSql, ctx, out);
 }
 
 } // namespace dialect::detail
