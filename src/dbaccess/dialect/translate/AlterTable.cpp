@@ -109,8 +109,6 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
 // runs: a column named in one is 128, a function the engine does not know 195.
 bool defaultsCompile(Engine& e, const QStringList& defaults)
 {
-    // what the translator wrote of them may call SQLite's own functions
-    const Engine::OwnStatements own(e);
     for (const QString& d : defaults) {
         const QByteArray sql = (QLatin1String("SELECT ") + d).toUtf8();
         sqlite3_stmt* raw = nullptr;

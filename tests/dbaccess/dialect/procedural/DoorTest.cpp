@@ -100,3 +100,46 @@ TEST_F(DoorEntries, AModuleAnEarlierFileKeepsIsReadThroughTheDoorWhenCalled)
     EXPECT_GT(Door::passes(Origin::Routine), before);
     EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("kept"));
 }
+
+// A trigger an earlier build only recorded is made at the first open through the door: a body that reaches for
+// the engine's own surface is refused with the server's number and stays recorded, as any text would.
+TEST_F(DoorEntries, ATriggerAnEarlierFileRecordedIsMadeAtItsOpenOnlyThroughTheDoor)
+{
+    struct Case {
+        const char* body;   // after "CREATE TRIGGER TR_R ON R FOR INSERT AS\n"
+        const char* answer; // what the trigger wrote, or "" when it was not made
+        const char* listed; // what the open's list of leftovers says of it ("" when made)
+    };
+    const Case cases[] = {
+        {"INSERT INTO AUD (m) SELECT ''made ''+CAST(id AS varchar(10)) FROM inserted", "made 1", ""},
+        {"insert AUD select printf(''%s'', id) from inserted", "", "printf"},
+        {"INSERT INTO AUD (m) SELECT [sql] FROM sqlite_master", "", "sqlite_master"},
+        {"begin\n declare @n int\n select @n=count(*) from inserted\n insert into AUD values (sqlite_version())\nend",
+         "", "sqlite_version"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString db = QStringLiteral("VIEJA%1").arg(++n);
+        const std::string file =
+            std::string("CREATE TABLE _tsql_modules (id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE NOCASE "
+                        "UNIQUE, xtype TEXT NOT NULL, parent TEXT, definition TEXT, translated TEXT, reason TEXT, "
+                        "created TEXT);"
+                        "CREATE TABLE R (id int NULL);"
+                        "CREATE TABLE AUD (m varchar(40) NULL);"
+                        "INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1, "
+                        "'TR_R', 'TR', 'R', 'CREATE TRIGGER TR_R ON R FOR INSERT AS\n") +
+            c.body + "', 'DECLARE is not run in a trigger body');";
+        openEarlierFile(db, file.c_str());
+        const QString listed = tsql_->upgradeLeftovers().join(u'\n');
+        ok(QStringLiteral("INSERT INTO R VALUES (1)"));
+        EXPECT_EQ(column(QStringLiteral("SELECT m FROM AUD")), QString::fromUtf8(c.answer)) << c.body;
+        if (*c.listed) {
+            EXPECT_TRUE(listed.contains(QLatin1String("TR_R")) && listed.contains(QLatin1String(c.listed)))
+                << c.body << "\n -> " << listed.toStdString();
+            EXPECT_FALSE(listed.contains(QLatin1String("no such")) || listed.contains(QLatin1String("SQLITE_")))
+                << listed.toStdString();
+        } else {
+            EXPECT_TRUE(listed.isEmpty()) << listed.toStdString();
+        }
+    }
+}
