@@ -203,7 +203,9 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     const bool readOtherwise = detail::readAsSession(lex.tokens, tsql, reading);
     if (respelled)
         respellNames(lex.tokens); // a double-quoted text is no name under QUOTED_IDENTIFIER OFF
-    std::optional<QString> key = readOtherwise ? std::nullopt : ShapeCache::keyOf(tsql, lex);
+    // a module of another schema reads its names as that schema holds them now: it is never kept
+    const bool ofSchema = namesInModuleSchema(*this, lex.tokens);
+    std::optional<QString> key = readOtherwise || ofSchema ? std::nullopt : ShapeCache::keyOf(tsql, lex);
     if (key && !tag.isEmpty())
         key->prepend(tag);
     if (key && !shapes_)
@@ -219,7 +221,7 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     if (program->size() == 1 && program->front().kind == Step::Fail && program->front().error.native == 4121)
         return program;
     // a name bound to the columns the tables have now is bound again each time
-    if (known.boundToSchema)
+    if (known.boundToSchema || ofSchema)
         return program;
     if (key && !shapes_->knows(*key) && shapes_->metBefore(*key))
         shapes_->learn(*key, tsql, lex, *program, context_.databaseName, order);

@@ -44,6 +44,11 @@ QString findIndex(Engine& e, const QString& table, const QString& name);
 // trigger of that name can be made; a name of a schema the database lacks is refused (2760). `ofDbo`: the
 // name was written as one part ([a.b]), so that a dot in it is its own, not a schema's.
 bool makeWayForObject(Engine& e, const QString& name, bool ofDbo = false);
+// A module of a schema other than dbo finds the tables, views and functions it names by one part in its own
+// schema first, then in dbo (ModuleSchemaNames.cpp): the tokens of such a module's definition (a trigger's
+// schema is its table's) have each one-part name of an object its schema holds written with the schema. True
+// when they make such a module, whose reading then holds only while the schema does.
+bool namesInModuleSchema(Engine& e, std::vector<Token>& tokens);
 // Schemas other than dbo (Schemas.cpp; their objects' names in text/ObjectNames.h): CREATE SCHEMA, DROP
 // SCHEMA, and whether the schema of a stored name is there (the server's own always are).
 bool createSchema(Engine& e, const QString& name);

@@ -28,7 +28,12 @@ Flow Interpreter::exec(const Stmt& s)
     }
     QVariant returned = qlonglong(0);
     bool found = false;
-    const Admitted<Routine> routine = storedRoutine(e_, name, &found);
+    // a module of another schema finds a procedure named by one part in its schema first
+    Admitted<Routine> routine;
+    if (const QString inSchema = nameInSchemaOf(f_.routineName, name); !inSchema.isEmpty())
+        routine = storedRoutine(e_, inSchema, &found);
+    if (!found)
+        routine = storedRoutine(e_, name, &found);
     if (found && !routine)
         return lastFailed();
     Flow flow = Flow::Next;

@@ -2,6 +2,7 @@
 // a function of SQLite's, a table-valued one a virtual table of it.
 
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
 #include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
@@ -417,19 +418,28 @@ Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found)
     const QString options = rows[0][2].toString();
     const QString key = options.isEmpty() ? definition : options + QChar(u'\x1') + definition;
     State& s = e.procedural();
-    if (auto known = s.routines.value(key))
+    // a module of another schema reads its one-part names as its schema holds them (namesInModuleSchema): it
+    // is read again once the schema moved
+    std::optional<quint64> generation;
+    if (!sameName(schemaOfStored(name), QStringLiteral("dbo")) && e.constraints())
+        generation = e.constraints()->watch().mainGeneration(e.handle());
+    if (auto known = s.routines.value(key); known && (!generation || s.routinesOfSchemas.value(key) == *generation))
         return known;
     SqlError error;
     const DatabaseNames known = databaseNamesOf(e);
     const DatabaseNamesScope here(&known);
-    Admitted<Routine> r =
-        parseRoutine(definition, e.context().databaseName, &error, readingOfText(options),
-                     [&e](std::vector<Token>& tokens) { e.respellNames(tokens); });
+    Admitted<Routine> r = parseRoutine(definition, e.context().databaseName, &error, readingOfText(options),
+                                       [&e](std::vector<Token>& tokens) {
+                                           e.respellNames(tokens);
+                                           namesInModuleSchema(e, tokens);
+                                       });
     if (!r) {
         e.fail(error);
         return {};
     }
     s.routines.insert(key, r);
+    if (generation)
+        s.routinesOfSchemas.insert(key, *generation);
     return r;
 }
 
@@ -587,19 +597,28 @@ bool functionError(State& s, const QString& message, SqlError* error)
     return true;
 }
 
+QString nameInSchemaOf(const QString& module, const QString& name)
+{
+    const QString schema = schemaOfStored(module);
+    if (name.contains(QLatin1Char('.')) || sameName(schema, QStringLiteral("dbo")))
+        return QString();
+    return storedName(schema, name);
+}
+
 void warnMissingProcedures(Engine& e, const Body& body, const QString& module)
 {
     const std::function<void(const std::vector<Stmt>&)> walk = [&](const std::vector<Stmt>& list) {
         for (const Stmt& s : list) {
             walk(s.kids);
+            const QString inSchema = nameInSchemaOf(module, s.name);
             // the system's procedures are the server's own, and a module may call itself
             if (s.kind != Stmt::Exec || s.name.isEmpty() ||
                 s.name.startsWith(QLatin1String("sp_"), Qt::CaseInsensitive) ||
-                s.name.startsWith(QLatin1String("xp_"), Qt::CaseInsensitive) ||
-                s.name.compare(module, Qt::CaseInsensitive) == 0 || answeredProcedure(s.name, ExecArgs{}))
+                s.name.startsWith(QLatin1String("xp_"), Qt::CaseInsensitive) || sameName(s.name, module) ||
+                sameName(inSchema, module) || answeredProcedure(s.name, ExecArgs{}))
                 continue;
             QString type;
-            if (!objectExists(e, s.name, &type))
+            if (!objectExists(e, s.name, &type) && (inSchema.isEmpty() || !objectExists(e, inSchema, &type)))
                 e.message(2007,
                           QStringLiteral("The module '%1' depends on the missing object '%2'. The module "
                                          "will still be created; however, it cannot run successfully "

@@ -233,6 +233,7 @@ Admitted<Trigger> readTrigger(Engine& e, const QString& definition, const QStrin
     const TextReading reading = readingOfText(options);
     readAsSession(lex.tokens, definition, reading);
     e.respellNames(lex.tokens);
+    namesInModuleSchema(e, lex.tokens);
     const DatabaseNames known = databaseNamesOf(e);
     const DatabaseNamesScope here(&known);
     Door::Entered<Trigger> entered = Door::admit<Trigger>(Origin::Trigger, lex.tokens, [&] {

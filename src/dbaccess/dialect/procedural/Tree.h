@@ -207,6 +207,9 @@ Flow callRoutine(Engine& e, const Admitted<Routine>& r, const std::vector<Argume
                  const QVariantList& values, Frame* caller, QVariant* returned, int firstNumber = 1);
 // A stored module's routine, read once per definition; empty with *found false when there is none.
 Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found);
+// A procedure named by one part inside the module `module` of a schema other than dbo is looked for in that
+// schema first: the name it has there; empty for a module of dbo or a name of more parts.
+QString nameInSchemaOf(const QString& module, const QString& name);
 // What procedural code keeps on a connection.
 class State {
 public:
@@ -238,6 +241,7 @@ public:
     int errorState = 1;
     int nesting = 0;
     QHash<QString, Admitted<Routine>> routines;     // by definition text
+    QHash<QString, quint64> routinesOfSchemas; // a module of another schema's: the schema generation it was read at
     QHash<QString, Admitted<Routine>> dynamicTexts; // sp_executesql, by definitions and text
     QHash<QString, QStringList> secretVariables;    // Frame::secretVariables by source
     // Triggers with bodies: whether the database has any, and the rows their capture functions took.

@@ -196,4 +196,60 @@ TEST_F(ScopesTest, TheSetOptionsOfAModuleOrADynamicTextEndWithIt)
     runBatches(kSettingScopes);
 }
 
+// A module of a schema other than dbo finds what it names by one part in its own schema first, then in dbo:
+// tables, views, table-valued functions and procedures, in procedures, functions, views and triggers.
+const ScopedBatch kSchemaNames[] = {
+    {"CREATE SCHEMA [Tareas]"},
+    {"CREATE TABLE [Tareas].[Versions] ([Version] int NOT NULL)"},
+    {"CREATE TABLE dbo.Versions (Version int NOT NULL, Nota varchar(10) NULL)"},
+    {"CREATE TABLE dbo.Solo (Id int NOT NULL)\nINSERT INTO dbo.Solo VALUES (5)"},
+    {"CREATE PROCEDURE [Tareas].[Instala] @v int AS\nSET NOCOUNT ON\nINSERT INTO Versions([Version]) "
+     "VALUES(@v)\nUPDATE [Versions] SET Version=Version+1 WHERE Version=@v"},
+    {"EXEC Tareas.Instala 7\nSELECT CAST((SELECT COUNT(*) FROM dbo.Versions) AS varchar(5))+'/'+CAST((SELECT "
+     "MAX(Version) FROM Tareas.Versions) AS varchar(5))",
+     "0/8"},
+    // a name the schema does not hold is dbo's; a CTE's name and an alias are the statement's own
+    {"create procedure Tareas.Cuenta as with Versions(v) as (select Id from Solo)\nselect count(*) from "
+     "Versions v, Versions w"},
+    {"exec Tareas.Cuenta", "1"},
+    {"CREATE VIEW Tareas.vUltima AS SELECT MAX(v.Version) AS Ultima FROM Versions AS v"},
+    {"SELECT Ultima FROM Tareas.vUltima", "8"},
+    {"CREATE FUNCTION Tareas.Filas() RETURNS TABLE AS RETURN (SELECT Version FROM Versions)"},
+    {"CREATE PROCEDURE Tareas.Lee AS SELECT COUNT(*) FROM Filas() f JOIN Versions ON "
+     "Versions.Version=f.Version"},
+    {"EXEC Tareas.Lee", "1"},
+    // EXEC of one part: the schema's procedure first, dbo's when it has none
+    {"CREATE PROCEDURE dbo.Instala @v int AS INSERT INTO dbo.Versions(Version, Nota) VALUES(@v, 'dbo')"},
+    {"CREATE PROCEDURE dbo.SoloDbo AS INSERT INTO dbo.Versions(Version, Nota) VALUES(1, 'solo')"},
+    {"CREATE PROCEDURE Tareas.Todo AS\nEXEC Instala 20\nEXECUTE SoloDbo"},
+    {"EXEC Tareas.Todo\nSELECT CAST((SELECT COUNT(*) FROM Tareas.Versions) AS varchar(5))+'/'+(SELECT Nota "
+     "FROM dbo.Versions)",
+     "2/solo"},
+    // a trigger belongs to its table's schema
+    {"CREATE TABLE Tareas.Trabajos (Id int NOT NULL)"},
+    {"CREATE TRIGGER Tareas.trTrabajos ON Tareas.Trabajos AFTER INSERT AS\nBEGIN\n  SET NOCOUNT ON\n"
+     "  INSERT INTO Versions (Version) SELECT Id FROM inserted\nEND"},
+    {"INSERT INTO Tareas.Trabajos VALUES (30)\nSELECT COUNT(*) FROM Tareas.Versions WHERE Version=30", "1"},
+    // a table the schema makes later, or drops, is what a module read before names from then on
+    {"CREATE PROCEDURE Tareas.Marca AS INSERT INTO Solo VALUES (9)"},
+    {"EXEC Tareas.Marca\nSELECT COUNT(*) FROM dbo.Solo", "2"},
+    {"CREATE TABLE Tareas.Solo (Id int NOT NULL)"},
+    {"EXEC Tareas.Marca\nSELECT CAST((SELECT COUNT(*) FROM dbo.Solo) AS varchar(5))+'/'+CAST((SELECT "
+     "COUNT(*) FROM Tareas.Solo) AS varchar(5))",
+     "2/1"},
+    {"DROP TABLE Tareas.Solo"},
+    {"EXEC Tareas.Marca\nSELECT COUNT(*) FROM dbo.Solo", "3"},
+    // without a table of that name in either schema
+    {"CREATE PROCEDURE Tareas.Falta AS INSERT INTO Ninguna VALUES (1)"},
+    {"EXEC Tareas.Falta", nullptr, 208},
+    // dbo's modules look in dbo alone
+    {"CREATE PROCEDURE dbo.Cuenta AS SELECT COUNT(*) FROM Versions"},
+    {"EXEC dbo.Cuenta", "1"},
+};
+
+TEST_F(ScopesTest, OnePartNamesInsideAModuleOfAnotherSchemaAreLookedUpThereFirst)
+{
+    runBatches(kSchemaNames);
+}
+
 } // namespace
