@@ -179,6 +179,23 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     return *admittedBatch(lr, tsql, currentDb, order, reading);
 }
 
+bool Engine::collatedColumns()
+{
+    if (!collatedColumns_) {
+        // the layer's own tables and collations aside: the default one (TSQLCI), uniqueidentifier's (TSQLGUID),
+        // SQLite's (an earlier build's case-sensitive columns, the layer's bookkeeping); GLOB is SQLite's own
+        const OwnStatements own(*this);
+        QVariant found;
+        collatedColumns_ =
+            !value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND substr(name, 1, 6) <> "
+                                  "'_tsql_' AND (sql GLOB '*COLLATE [^TBN]*' OR sql GLOB '*COLLATE T[^S]*' OR sql "
+                                  "GLOB '*COLLATE TSQL[AE]*' OR sql GLOB '*COLLATE [BN][^IO]*') LIMIT 1"),
+                   {}, &found) ||
+            found.isValid();
+    }
+    return *collatedColumns_;
+}
+
 std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
 {
     // The translator reads some date texts itself: a text met under another date order is another entry; so
@@ -192,6 +209,10 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     const bool respelled = pastAscii(QStringView(tsql)) && constraints();
     if (respelled)
         tag += QChar(u'\x11') + QString::number(constraints()->watch().mainGeneration(h_)) + QChar(u'\x11');
+    // An expression over a column of another collation compares in it: the translation holds while the schema
+    // does.
+    if (collatedColumns() && constraints())
+        tag += QChar(u'\x12') + QString::number(constraints()->watch().generation(h_)) + QChar(u'\x12');
     const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
     auto it = cache_.constFind(cacheKey);
     if (it != cache_.constEnd())
@@ -217,6 +238,8 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     const detail::DatabaseNamesScope knownHere(&known);
     auto program = admittedBatch(lex, tsql, context_.databaseName, order, reading,
                                  [&lex](Program& p) { inlineCatalogViews(p, lex); });
+    if (known.collatedColumn)
+        noteCollatedColumn();
     // a call of a function the database does not have yet answers again once it does
     if (program->size() == 1 && program->front().kind == Step::Fail && program->front().error.native == 4121)
         return program;

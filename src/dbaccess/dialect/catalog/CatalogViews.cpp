@@ -117,7 +117,7 @@ const std::vector<CatalogView>& catalogViews()
                          "number, 0 AS colstat, "
                          "(c.hidden >= 2) AS iscomputed, 0 AS isoutparam, (CASE WHEN "
                          "tsql_type_length(" TSQL_COLUMN_TYPE ") IS NOT NULL "
-                         "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation FROM main.sqlite_master m "
+                         "THEN tsql_collation_name(m.name, c.name) END) AS collation FROM main.sqlite_master m "
                          "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR "
                          "(m.type = 'view' AND tsql_view_reads(m.name))) AND "
                          "c.hidden <> 1 "
@@ -227,7 +227,7 @@ const std::vector<CatalogView>& catalogViews()
                  "'Precision'), 0) ELSE 0 END) AS precision, IFNULL(COLUMNPROPERTY(m.rowid, c.name, "
                  "'Scale'), 0) AS "
                  "scale, (CASE WHEN tsql_type_length(" TSQL_COLUMN_TYPE
-                 ") IS NOT NULL THEN 'SQL_Latin1_General_CP1_CI_AS' "
+                 ") IS NOT NULL THEN tsql_collation_name(m.name, c.name) "
                  "END) "
                  "AS collation_name, 1 - (c.\"notnull\" OR %3) AS is_nullable, 0 AS is_ansi_padded, 0 AS "
                  "is_rowguidcol, "

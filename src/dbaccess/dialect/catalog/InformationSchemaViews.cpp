@@ -34,10 +34,11 @@ QString characterSet(const char* name)
         .arg(QLatin1String(name), QLatin1String(kCharacterTypes));
 }
 
-QString collationName(const char* name)
+// `collation`: the SQLite expression of a text's collation, the default one's when none is given.
+QString collationName(const char* name, const char* collation = "'SQL_Latin1_General_CP1_CI_AS'")
 {
-    return QStringLiteral("(CASE WHEN %1 IN %2 THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS COLLATION_NAME")
-        .arg(QLatin1String(name), QLatin1String(kCharacterTypes));
+    return QStringLiteral("(CASE WHEN %1 IN %2 THEN %3 END) AS COLLATION_NAME")
+        .arg(QLatin1String(name), QLatin1String(kCharacterTypes), QLatin1String(collation));
 }
 
 // The columns of a declared type, from CHARACTER_MAXIMUM_LENGTH to DATETIME_PRECISION in the order
@@ -90,6 +91,7 @@ void addInformationSchemaViews(std::vector<CatalogView>& v)
              "SELECT DB_NAME() AS TABLE_CATALOG, " TSQL_SCHEMA_OF("m.name") " COLLATE %1 AS TABLE_SCHEMA, "
              TSQL_NAME_IN_SCHEMA("m.name") " COLLATE %1 AS "
              "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
+             "tsql_collation_name(m.name, c.name) AS declared_collation, "
              "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
              "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
              "WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
@@ -108,7 +110,8 @@ void addInformationSchemaViews(std::vector<CatalogView>& v)
              "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
              "tsql_view_reads(m.name))) AND c.hidden <> 1 AND %2)")
              .arg(coll, visibleM, octetLength("DATA_TYPE", "CHARACTER_MAXIMUM_LENGTH"),
-                  precisionRadix("DATA_TYPE"), characterSet("DATA_TYPE"), collationName("DATA_TYPE"))});
+                  precisionRadix("DATA_TYPE"), characterSet("DATA_TYPE"),
+                  collationName("DATA_TYPE", "declared_collation"))});
     v.push_back(
         {QStringLiteral("INFORMATION_SCHEMA.VIEWS"),
          QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, " TSQL_SCHEMA_OF("m.name") " COLLATE %1 AS "

@@ -246,6 +246,8 @@ SqlError unknownType(int column, const QString& type); // 2715
 SqlError notASystemType(const QString& type);
 // 448: COLLATE with a name that is none of the server's collations.
 SqlError invalidCollation(const QString& name);
+// 468: a comparison of texts of two columns' collations, neither named by a COLLATE clause.
+SqlError collationConflict(const QString& left, const QString& right, const QString& operation);
 SqlError columnNotPermitted(const QString& name);      // 128: a column named in a default
 SqlError typeExists(const QString& name);              // 219
 SqlError typeMissing(const QString& name);             // 218

@@ -125,6 +125,13 @@ SqlError invalidCollation(const QString& name)
     return error(448, QStringLiteral("Invalid collation '%1'.").arg(name));
 }
 
+SqlError collationConflict(const QString& left, const QString& right, const QString& operation)
+{
+    return error(468, QStringLiteral("Cannot resolve the collation conflict between \"%1\" and \"%2\" in the %3 "
+                                     "operation.")
+                          .arg(left, right, operation));
+}
+
 SqlError invalidColumnName(const QString& column)
 {
     return error(207, QStringLiteral("Invalid column name '%1'.").arg(column));

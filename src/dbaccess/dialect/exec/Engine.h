@@ -348,6 +348,10 @@ public:
     // schema keeps it takes the kept spelling before it is translated, and one the schema does not hold (an
     // alias) the spelling it has first in the text (Compiled.cpp).
     void respellNames(std::vector<Token>& tokens);
+    // Whether a table of the database may declare a column of another collation than the layer's default: read
+    // off the schema at the first compile, then set by each translation that declares one (Compiled.cpp).
+    bool collatedColumns();
+    void noteCollatedColumn() { collatedColumns_ = true; }
 
 private:
     // SQLite's optimizations the layer turns off (SQLite has no other switch for them). The Bloom filter of a
@@ -548,6 +552,7 @@ private:
     QHash<QString, std::shared_ptr<const Program>> cache_;
     QHash<QString, QStringList> namesPastAscii_;
     std::optional<quint64> namesPastAsciiSeen_; // the schema generation namesPastAscii_ was read at
+    std::optional<bool> collatedColumns_;
     std::shared_ptr<ShapeCache> shapes_; // made at the first compile (Run.cpp)
     QSet<QString> attached_;
     SqlError error_;

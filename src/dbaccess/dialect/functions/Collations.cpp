@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -192,14 +193,15 @@ enum LikeRule : unsigned char {
     kAnyRule = 0x07
 };
 
-// The rule of the collation SQLite names `name` (the layer's own names).
+// The rule of the collation SQLite names `name`.
 unsigned char collationRule(const char* name)
 {
     if (!name)
         return 0;
-    if (qstricmp(name, kAccentlessCollation) == 0)
-        return kAccentless;
-    return qstricmp(name, kSpanishAccentlessCollation) == 0 ? kAccentless | kSpanishLetters : 0;
+    const CollationRules r = collationRules(QString::fromUtf8(name));
+    if (!r.accentless || r.caseSensitive)
+        return 0;
+    return r.spanish ? kAccentless | kSpanishLetters : kAccentless;
 }
 
 // Two letters the collation holds equal: case ignored, accents kept apart but under kAccentless.
@@ -446,27 +448,136 @@ void functions::fnLike(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_set_auxdata(ctx, 0, pattern, [](void* x) { delete static_cast<LikePattern*>(x); });
 }
 
+namespace {
+
 // PATINDEX('%pattern%', text): where the first match of a LIKE pattern begins, 0 when none does. A pattern
 // that does not begin with % only matches from the first character.
-void functions::fnPatIndex(sqlite3_context* ctx, int, sqlite3_value** v)
+void patIndex(sqlite3_context* ctx, sqlite3_value* patternText, sqlite3_value* text, unsigned rule)
 {
-    if (isNull(v[0]) || isNull(v[1]))
+    if (isNull(patternText) || isNull(text))
         return sqlite3_result_null(ctx);
     const std::unique_ptr<LikePattern> pattern(
-        compileLike(sqlite3_value_text(v[0]), sqlite3_value_bytes(v[0]), false, 0));
+        compileLike(sqlite3_value_text(patternText), sqlite3_value_bytes(patternText), false, 0));
     std::vector<char32_t> value;
-    decode(sqlite3_value_text(v[1]), sqlite3_value_bytes(v[1]), &value);
+    decode(sqlite3_value_text(text), sqlite3_value_bytes(text), &value);
     const auto& items = pattern->items;
     if (items.empty() || items.front().kind != LikeItem::Any)
-        return sqlite3_result_int(ctx, likeMatches(items, value) ? 1 : 0);
+        return sqlite3_result_int(ctx, likeMatches(items, value, rule) ? 1 : 0);
     const std::vector<LikeItem> rest(items.begin() + 1, items.end());
     std::vector<char32_t> tail;
     for (size_t at = 0; at < value.size(); ++at) {
         tail.assign(value.begin() + qsizetype(at), value.end());
-        if (likeMatches(rest, tail))
+        if (likeMatches(rest, tail, rule))
             return sqlite3_result_int64(ctx, qint64(at) + 1);
     }
     sqlite3_result_int(ctx, 0);
+}
+
+// The text as an accent-insensitive collation reads it, one unit for each: every letter its base letter in
+// one case, ñ still ñ in Modern_Spanish.
+QString withoutAccents(const QString& s, bool spanish)
+{
+    QString out(s.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (const QChar c : s) {
+        const char32_t u = c.unicode();
+        const Weight w = weightOf(u);
+        *o++ = QChar(char16_t(spanish && w.secondary == 0xF1 ? u'ñ' : w.primary > 0xFFFF ? u : w.primary));
+    }
+    return out;
+}
+
+// The accent rule of the collation a translated call names (its first argument).
+bool accentlessIn(sqlite3_value* collation, bool* spanish)
+{
+    const CollationRules r =
+        collationRules(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(collation))));
+    *spanish = r.spanish;
+    return r.accentless && !r.caseSensitive;
+}
+
+} // namespace
+
+void functions::fnPatIndex(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    patIndex(ctx, v[0], v[1], 0);
+}
+
+// tsql_collated_patindex(collation, pattern, text): PATINDEX in the collation of its operands.
+void functions::fnCollatedPatIndex(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    patIndex(ctx, v[1], v[2], collationRule(reinterpret_cast<const char*>(sqlite3_value_text(v[0]))));
+}
+
+// tsql_collated_charindex(collation, find, text [, start]): CHARINDEX in the collation of its operands.
+void functions::fnCollatedCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    bool spanish = false;
+    if (!accentlessIn(v[0], &spanish))
+        return fnCharIndex(ctx, argc - 1, v + 1);
+    if (isNull(v[1]) || isNull(v[2]))
+        return sqlite3_result_null(ctx);
+    const QString find = withoutAccents(argText(v[1]), spanish);
+    const QString in = withoutAccents(argText(v[2]), spanish);
+    const int start = argc > 3 && !isNull(v[3]) ? std::max(1, sqlite3_value_int(v[3])) : 1;
+    if (find.isEmpty())
+        return sqlite3_result_int(ctx, 0);
+    const qsizetype at = in.indexOf(find, start - 1);
+    sqlite3_result_int64(ctx, at < 0 ? 0 : at + 1);
+}
+
+// tsql_collated_replace(collation, text, find, with): REPLACE in the collation of its operands.
+void functions::fnCollatedReplace(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    bool spanish = false;
+    if (!accentlessIn(v[0], &spanish))
+        return fnReplace(ctx, argc - 1, v + 1);
+    if (isNull(v[1]) || isNull(v[2]) || isNull(v[3]))
+        return sqlite3_result_null(ctx);
+    const QString in = argText(v[1]);
+    const QString find = withoutAccents(argText(v[2]), spanish);
+    const QString folded = withoutAccents(in, spanish);
+    qsizetype at = find.isEmpty() ? -1 : folded.indexOf(find);
+    if (at < 0)
+        return resultText(ctx, in);
+    const QString with = argText(v[3]);
+    QString out;
+    qsizetype copied = 0;
+    for (; at >= 0; at = folded.indexOf(find, copied)) {
+        out += QStringView(in).mid(copied, at - copied);
+        out += with;
+        copied = at + find.size();
+    }
+    out += QStringView(in).mid(copied);
+    resultText(ctx, out);
+}
+
+QString declaredCollation(sqlite3* h, const QString& tables, const QString& column)
+{
+    const QByteArray name = column.toUtf8();
+    for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const char* type = nullptr;
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(h, nullptr, table.toUtf8().constData(), name.constData(), &type,
+                                          &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
+            continue;
+        int length = 0;
+        int scale = 0;
+        // SQLite's BINARY: a column of no text type, or an earlier build's of a case-sensitive collation
+        if (!collation || !type || qstricmp(collation, "BINARY") == 0 ||
+            !isCharType(baseType(QString::fromUtf8(type), &length, &scale)))
+            return {};
+        return QString::fromUtf8(collation);
+    }
+    return {};
+}
+
+// tsql_collation_name(table, column): the server's name of the collation the column is declared in.
+void functions::fnCollationName(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, serverCollationName(declaredCollation(sqlite3_context_db_handle(ctx), argText(v[0]), argText(v[1]))));
 }
 
 int functions::compareCollated(void* none, int n1, const void* p1, int n2, const void* p2)
@@ -474,9 +585,36 @@ int functions::compareCollated(void* none, int n1, const void* p1, int n2, const
     return compareCi(none, n1, p1, n2, p2);
 }
 
+namespace {
+
+// SQLite's BINARY, under the name of a case-sensitive collation a column or a COLLATE clause keeps.
+int compareBytes(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    const int c = std::memcmp(p1, p2, size_t(std::min(n1, n2)));
+    return c != 0 ? c : n1 - n2;
+}
+
+// A server's collation named in a statement or a column is registered when SQLite first needs it, by the
+// rules its name tells; a name that tells none stays unknown (448).
+void collationNeeded(void*, sqlite3* h, int, const char* name)
+{
+    using Compare = int (*)(void*, int, const void*, int, const void*);
+    const CollationRules r = collationRules(QString::fromUtf8(name));
+    if (!r.text)
+        return;
+    const Compare compare = r.caseSensitive ? compareBytes
+                            : r.accentless  ? (r.spanish ? compareCiAs<true, false> : compareCiAs<false, false>)
+                                            : (r.spanish ? compareCiAs<true> : compareCi);
+    sqlite3_create_collation_v2(h, name, SQLITE_UTF8, nullptr, compare, nullptr);
+}
+
+} // namespace
+
 bool functions::registerCollations(sqlite3* h)
 {
     using Compare = int (*)(void*, int, const void*, int, const void*);
+    if (sqlite3_collation_needed(h, nullptr, collationNeeded) != SQLITE_OK)
+        return false;
     for (const auto& [name, compare] : {std::pair<const char*, Compare>{kCollation, compareCi},
                                         {kSpanishCollation, compareCiAs<true>},
                                         {kAccentlessCollation, compareCiAs<false, false>},

@@ -157,6 +157,13 @@ bool registerCollations(sqlite3* h);
 // tsql_collated_pattern (a collation named in the statement).
 void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnPatIndex(sqlite3_context* ctx, int, sqlite3_value** v);
+// CHARINDEX, REPLACE and PATINDEX in the collation the translator names as their first argument: an
+// accent-insensitive one finds a text whatever its accents.
+void fnCollatedCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnCollatedReplace(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnCollatedPatIndex(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_collation_name(table, column): the server's name of a column's collation, as the catalogue shows it.
+void fnCollationName(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnUnicodePattern(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnColumnPattern(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCollatedPattern(sqlite3_context* ctx, int, sqlite3_value** v);

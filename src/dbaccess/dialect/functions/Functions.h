@@ -20,6 +20,10 @@ class ConstraintCatalogue;
 // type, which reads as NULL anywhere else.
 inline constexpr const char* kDefaultArgument = "tsql_default";
 
+// SQLite's name of the collation the column `column` of the first of `tables` (comma-separated) that has it
+// is declared in; empty when none has it or it is of no text type (Collations.cpp).
+QString declaredCollation(sqlite3* h, const QString& tables, const QString& column);
+
 bool registerFunctions(sqlite3* h, const ServerContext* context,
                        std::shared_ptr<const SessionOptions> options = nullptr,
                        std::shared_ptr<ConstraintCatalogue>* constraints = nullptr);

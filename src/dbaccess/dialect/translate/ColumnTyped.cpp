@@ -2,6 +2,7 @@
 // decide: LIKE's pattern beside a column, ISNULL's and COALESCE's replacements, a CASE's text results beside
 // numbers, DATALENGTH and REPLICATE of a column, DATEADD of a column.
 
+#include "dbaccess/dialect/translate/ImplicitCollation.h"
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
@@ -37,7 +38,7 @@ namespace {
 // One statement's tokens copied to `out` as far as a call wraps a value in them.
 class ColumnTypedRewrite {
 public:
-    explicit ColumnTypedRewrite(const Toks& t) : t(t) {}
+    explicit ColumnTypedRewrite(const Toks& t) : t(t), collations(t) {}
 
     // ISNULL's or COALESCE's replacements (at k) take the type of the column named as its first argument.
     void typedReplacements(size_t k);
@@ -61,6 +62,7 @@ private:
               bool byPrecedence = false);
 
     const Toks& t;
+    ImplicitCollations collations;
     Toks out;
     std::optional<StatementTables> tables;
 };
@@ -141,14 +143,20 @@ void ColumnTypedRewrite::likePattern(size_t k)
     const Token* named = end + 1 < t.size() && t[end].is("COLLATE") ? &t[end + 1]
                          : value >= 3 && t[value - 2].is("COLLATE") ? &t[value - 1]
                                                                     : nullptr;
-    if (named && (named->text == QLatin1String(kAccentlessCollation) ||
-                  named->text == QLatin1String(kSpanishAccentlessCollation)))
+    if (named && collationRules(named->text).accentless)
         return wrap("tsql_collated_pattern", k + 1, end, {named->text});
     std::optional<ColumnValue> c;
     if (value >= 3 && t[value - 2].isOp(".") && !(value >= 4 && t[value - 4].isOp(".")))
         c = columnValue(t, value - 3, value);
     if (!c && value >= 1 && !(value >= 2 && t[value - 2].isOp(".")))
         c = columnValue(t, value - 1, value);
+    // a value computed from a column matches in the column's collation
+    if (!c && collations.active())
+        if (const size_t from = operandStart(t, value); from < value) {
+            const ExpressionCollation implicit = collations.of(from, value);
+            if (implicit.other.isEmpty() && collationRules(implicit.name).accentless)
+                return wrap("tsql_collated_pattern", k + 1, end, {implicit.name});
+        }
     if (!c)
         c = columnValue(t, k + 1, end);
     if (!c)

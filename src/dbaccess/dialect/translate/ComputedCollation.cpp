@@ -3,10 +3,12 @@
 // Server's default collation ignores case and trailing blanks there too. Such an operand gets the layer's
 // collation where it is compared, sorted or grouped, unless a column beside it brings the column's own.
 
+#include "dbaccess/dialect/translate/ImplicitCollation.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <vector>
 
 namespace dialect::detail {
@@ -137,8 +139,8 @@ bool isComparison(const Token& t)
            t.isOp(">=") || t.is("LIKE") || t.is("IN") || t.is("BETWEEN");
 }
 
-// The ends of the items of ORDER BY / GROUP BY lists, before ASC/DESC.
-void sortItems(const Toks& t, size_t by, std::vector<size_t>* at)
+// The items of ORDER BY / GROUP BY lists, before ASC/DESC, each [from, to) given to `collate`.
+template <class Collate> void sortItems(const Toks& t, size_t by, Collate&& collate)
 {
     size_t k = by + 1;
     size_t itemStart = k;
@@ -147,8 +149,7 @@ void sortItems(const Toks& t, size_t by, std::vector<size_t>* at)
         size_t stop = end;
         while (stop > itemStart && (t[stop - 1].is("ASC") || t[stop - 1].is("DESC")))
             --stop;
-        if (computedText(t, itemStart, stop))
-            at->push_back(stop);
+        collate(itemStart, stop);
     };
     for (; k < t.size(); ++k) {
         if (t[k].isOp("(")) {
@@ -209,9 +210,9 @@ bool endsSelectList(const Token& x)
            });
 }
 
-// The ends of a select list's computed texts, before their aliases: a derived table, a DISTINCT, a UNION
-// and an IN take the collation of the items they compare.
-void selectItems(const Toks& t, size_t select, std::vector<size_t>* at)
+// A select list's items, before their aliases, each [from, to) given to `collate`: a derived table, a
+// DISTINCT, a UNION and an IN take the collation of the items they compare.
+template <class Collate> void selectItems(const Toks& t, size_t select, Collate&& collate)
 {
     size_t k = select + 1;
     while (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
@@ -232,8 +233,7 @@ void selectItems(const Toks& t, size_t select, std::vector<size_t>* at)
         else if (to - from >= 2 && t[to - 1].isName() && !t[to - 1].is("END") &&
                  (t[to - 2].kind != Token::Op || t[to - 2].isOp(")")))
             to -= 1;
-        if (computedText(t, from, to))
-            at->push_back(to);
+        collate(from, to);
     }
 }
 
@@ -267,10 +267,59 @@ bool compound(const Toks& t, size_t select)
     return false;
 }
 
-Toks collateComputedTexts(Toks t)
+namespace {
+
+// Where a statement's texts take a collation: before each place, the collation SQLite knows it by (empty:
+// the database's), a uniqueidentifier's order where one is made.
+class CollationPlaces {
+public:
+    CollationPlaces(const Toks& t, Ctx& ctx) : t(t), ctx(ctx), collations(t) {}
+
+    // The items of queries others compare, and COUNT(DISTINCT ...)'s.
+    void queryItems();
+    // ORDER BY and GROUP BY items, NULLIF, a CASE of a value, and the operands of comparisons.
+    void sortsAndComparisons();
+    // The tokens with COLLATE written at each place.
+    Toks written(Toks t);
+
+private:
+    // [from, to), when a computed text or an expression over a column of another collation than the
+    // database's, takes its collation before `to`.
+    void collateComputed(size_t from, size_t to)
+    {
+        if (computedText(t, from, to))
+            mark(to, implicitOf(from, to));
+        else if (collations.active() && !isColumn(t, from, to))
+            if (const QString c = implicitOf(from, to); !c.isEmpty())
+                mark(to, c);
+    }
+    // The collation a column gives [from, to) when it is another than the database's.
+    QString implicitOf(size_t from, size_t to)
+    {
+        if (!collations.active())
+            return {};
+        const ExpressionCollation c = collations.of(from, to);
+        return c.named || !c.other.isEmpty() || defaultCollation(c.name) ? QString() : c.name;
+    }
+    void mark(size_t at, const QString& collation)
+    {
+        QString& c = places[at];
+        if (c.isEmpty())
+            c = collation;
+    }
+    // The comparison at k (op: its first token, NOT's of NOT LIKE).
+    void comparison(size_t k, size_t op);
+
+    const Toks& t;
+    Ctx& ctx;
+    ImplicitCollations collations;
+    std::map<size_t, QString> places;
+    std::vector<size_t> guid; // places of uniqueidentifier's order
+};
+
+void CollationPlaces::queryItems()
 {
-    std::vector<size_t> at;   // insert the collation before these tokens
-    std::vector<size_t> guid; // ... uniqueidentifier's there
+    const auto collate = [this](size_t from, size_t to) { collateComputed(from, to); };
     for (size_t k = 0; k < t.size(); ++k) {
         // a query's own result needs none: the items others compare do
         if (t[k].is("SELECT") && ((k + 1 < t.size() && t[k + 1].is("DISTINCT")) ||
@@ -278,94 +327,165 @@ Toks collateComputedTexts(Toks t)
                                              t[k - 1].is("ALL") || t[k - 1].is("EXCEPT") ||
                                              t[k - 1].is("INTERSECT"))) ||
                                   compound(t, k)))
-            selectItems(t, k, &at);
+            selectItems(t, k, collate);
         // COUNT(DISTINCT LTRIM(x)) counts as the collation tells texts apart
         else if (t[k].is("DISTINCT") && k >= 2 && t[k - 1].isOp("(") && t[k - 2].kind == Token::Word) {
             const size_t close = matchParen(t, k - 1);
-            if (close != npos && computedText(t, k + 1, close))
-                at.push_back(close);
+            if (close != npos)
+                collateComputed(k + 1, close);
         }
     }
-    for (size_t k = 1; k < t.size(); ++k) {
+}
+
+void CollationPlaces::sortsAndComparisons()
+{
+    for (size_t k = 1; k < t.size() && !ctx.failed; ++k) {
         if ((t[k].is("ORDER") || t[k].is("GROUP")) && k + 1 < t.size() && t[k + 1].is("BY")) {
-            sortItems(t, k + 1, &at);
+            sortItems(t, k + 1, [this](size_t from, size_t to) { collateComputed(from, to); });
             continue;
         }
         // NULLIF compares in the collation of its first argument that has one, a column's before this.
         if (t[k].is("NULLIF") && k + 1 < t.size() && t[k + 1].isOp("(")) {
             const size_t close = matchParen(t, k + 1);
             if (close != npos && !(t[close - 2].is("COLLATE")))
-                at.push_back(close);
+                mark(close, implicitOf(k + 2, close));
             continue;
         }
         if (t[k].is("CASE") && k + 2 < t.size() && loneLiteral(t, k + 1) && t[k + 2].is("WHEN")) {
-            at.push_back(k + 2);
+            mark(k + 2, QString());
             continue;
         }
-        if (!isComparison(t[k]))
-            continue;
-        const size_t op =
-            k > 1 && t[k - 1].is("NOT") && (t[k].is("LIKE") || t[k].is("IN") || t[k].is("BETWEEN")) ? k - 1
-                                                                                                    : k;
-        const size_t leftStart = operandStart(t, op);
-        if (!t[k].is("LIKE") && !t[k].is("IN")) {
-            const size_t rightEnd = operandEnd(t, k + 1);
-            const bool left = madeGuid(t, leftStart, op);
-            const bool right = rightEnd > k + 1 && madeGuid(t, k + 1, rightEnd);
-            if (left)
-                guid.push_back(op);
-            if (right)
-                guid.push_back(rightEnd);
-            if (left || right)
-                continue;
-        }
-        if (computedText(t, leftStart, op)) {
-            at.push_back(op);
-            continue;
-        }
-        // A value (a literal, a parameter, a variable, a function's result) beside anything but a column: no
-        // column brings its collation.
-        // (Nor where the other names its collation: SQLite would take this one's first.)
-        const auto namesCollation = [&](size_t end) { return end < t.size() && t[end].is("COLLATE"); };
-        if (op > 0 && (loneLiteral(t, op - 1) || schemaCall(t, leftStart, op)) && !t[k].is("LIKE") &&
-            (t[k].is("IN") || t[k].is("BETWEEN") ||
-             (k + 1 < t.size() && !isColumn(t, k + 1, operandEnd(t, k + 1)) &&
-              !namesCollation(operandEnd(t, k + 1))))) {
-            at.push_back(op);
-            continue;
-        }
-        if (t[k].is("IN") || t[k].is("BETWEEN"))
-            continue;
-        const size_t rightEnd = operandEnd(t, k + 1);
-        if (computedText(t, k + 1, rightEnd) ||
-            (!t[k].is("LIKE") && rightEnd > k + 1 &&
-             ((loneLiteral(t, k + 1) && rightEnd == k + 2) || schemaCall(t, k + 1, rightEnd)) &&
-             !isColumn(t, leftStart, op)))
-            at.push_back(rightEnd);
+        if (isComparison(t[k]))
+            comparison(k, k > 1 && t[k - 1].is("NOT") && (t[k].is("LIKE") || t[k].is("IN") || t[k].is("BETWEEN"))
+                              ? k - 1
+                              : k);
     }
-    at.insert(at.end(), guid.begin(), guid.end());
-    if (at.empty())
-        return t;
+}
+
+// The CASE that the END before `end` closes, or `end` when none does.
+size_t caseStart(const Toks& t, size_t end)
+{
+    if (end == 0 || !t[end - 1].is("END"))
+        return end;
+    for (size_t k = end, depth = 0; k-- > 0;) {
+        depth += t[k].is("END") ? 1 : t[k].is("CASE") ? -1 : 0;
+        if (depth == 0)
+            return k;
+    }
+    return end;
+}
+
+// The END that closes the CASE at `from`, one past it; `from` when there is none.
+size_t caseEnd(const Toks& t, size_t from)
+{
+    if (from >= t.size() || !t[from].is("CASE"))
+        return from;
+    for (size_t k = from, depth = 0; k < t.size(); ++k) {
+        depth += t[k].is("CASE") ? 1 : t[k].is("END") ? -1 : 0;
+        if (depth == 0)
+            return k + 1;
+    }
+    return from;
+}
+
+void CollationPlaces::comparison(size_t k, size_t op)
+{
+    size_t leftStart = operandStart(t, op);
+    size_t rightEnd = operandEnd(t, k + 1);
+    if (collations.active()) {
+        if (op > 0 && t[op - 1].is("END"))
+            leftStart = caseStart(t, op);
+        if (rightEnd == k + 1)
+            rightEnd = caseEnd(t, k + 1);
+    }
+    if (!t[k].is("LIKE") && !t[k].is("IN")) {
+        const bool left = madeGuid(t, leftStart, op);
+        const bool right = rightEnd > k + 1 && madeGuid(t, k + 1, rightEnd);
+        if (left)
+            guid.push_back(op);
+        if (right)
+            guid.push_back(rightEnd);
+        if (left || right)
+            return;
+    }
+    // the collation a column of either operand brings, which both compare in
+    QString implicit;
+    const bool named = (op >= 2 && t[op - 2].is("COLLATE")) || (rightEnd < t.size() && t[rightEnd].is("COLLATE"));
+    if (collations.active() && leftStart < op && !named) {
+        const ExpressionCollation l = collations.of(leftStart, op);
+        const ExpressionCollation r =
+            t[k].is("IN") || t[k].is("BETWEEN") ? ExpressionCollation() : collations.of(k + 1, rightEnd);
+        if (const std::optional<SqlError> conflict = collations.conflict(l, r, t[k])) {
+            ctx.failed = true;
+            ctx.error = *conflict;
+            return;
+        }
+        if (!l.named && !r.named)
+            implicit = !defaultCollation(l.name) ? l.name : !defaultCollation(r.name) ? r.name : QString();
+    }
+    if (computedText(t, leftStart, op) || (!implicit.isEmpty() && !isColumn(t, leftStart, op))) {
+        mark(op, implicit);
+        return;
+    }
+    // A value (a literal, a parameter, a variable, a function's result) beside anything but a column: no
+    // column brings its collation.
+    // (Nor where the other names its collation: SQLite would take this one's first.)
+    const auto namesCollation = [&](size_t end) { return end < t.size() && t[end].is("COLLATE"); };
+    if (op > 0 && (loneLiteral(t, op - 1) || schemaCall(t, leftStart, op)) && !t[k].is("LIKE") &&
+        (t[k].is("IN") || t[k].is("BETWEEN") ||
+         (k + 1 < t.size() && !isColumn(t, k + 1, rightEnd) && !namesCollation(rightEnd)))) {
+        mark(op, implicit);
+        return;
+    }
+    if (t[k].is("IN") || t[k].is("BETWEEN"))
+        return;
+    if (computedText(t, k + 1, rightEnd) ||
+        (!t[k].is("LIKE") && rightEnd > k + 1 &&
+         ((loneLiteral(t, k + 1) && rightEnd == k + 2) || schemaCall(t, k + 1, rightEnd)) &&
+         !isColumn(t, leftStart, op)) ||
+        (!implicit.isEmpty() && rightEnd > k + 1 && !isColumn(t, k + 1, rightEnd) && !namesCollation(rightEnd)))
+        mark(rightEnd, implicit);
+}
+
+Toks CollationPlaces::written(Toks in)
+{
+    for (const size_t g : guid)
+        places.try_emplace(g);
+    if (places.empty())
+        return in;
     std::sort(guid.begin(), guid.end());
-    std::sort(at.begin(), at.end());
-    at.erase(std::unique(at.begin(), at.end()), at.end());
+    const QString database = databaseCollation();
     Toks out;
-    out.reserve(t.size() + 2 * at.size());
-    size_t next = 0;
-    for (size_t k = 0; k <= t.size(); ++k) {
-        while (next < at.size() && at[next] == k) {
+    out.reserve(in.size() + 2 * places.size());
+    auto next = places.begin();
+    for (size_t k = 0; k <= in.size(); ++k) {
+        if (next != places.end() && next->first == k) {
             // a uniqueidentifier variable, or one made, orders as its type does
             const bool ordered = std::binary_search(guid.begin(), guid.end(), k) ||
                                  (!out.empty() && out.back().kind == Token::Variable &&
                                   declaredTypeOf(out.back()).startsWith(QLatin1String("uniqueidentifier")));
             out.push_back(word("COLLATE"));
-            out.push_back(raw(QLatin1String(ordered ? kGuidCollation : kCollation)));
+            out.push_back(raw(ordered                    ? QLatin1String(kGuidCollation)
+                              : next->second.isEmpty() ? database
+                                                       : next->second));
             ++next;
         }
-        if (k < t.size())
-            out.push_back(std::move(t[k]));
+        if (k < in.size())
+            out.push_back(std::move(in[k]));
     }
     return out;
+}
+
+} // namespace
+
+Toks collateComputedTexts(Toks t, Ctx& ctx)
+{
+    CollationPlaces places(t, ctx);
+    places.queryItems();
+    places.sortsAndComparisons();
+    if (ctx.failed)
+        return t;
+    return places.written(std::move(t));
 }
 
 Toks valuesCollated(const Toks& t, size_t from, size_t to)
@@ -380,7 +500,7 @@ Toks valuesCollated(const Toks& t, size_t from, size_t to)
     const auto items = splitCommas(out, 2, close);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->second == it->first + 1 && loneLiteral(out, it->first))
-            out.insert(out.begin() + long(it->second), {word("COLLATE"), raw(QLatin1String(kCollation))});
+            out.insert(out.begin() + long(it->second), {word("COLLATE"), raw(databaseCollation())});
     }
     return out;
 }

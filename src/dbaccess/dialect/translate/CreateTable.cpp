@@ -162,8 +162,12 @@ QString columnWords(const Toks& t, const TypeInfo& ti, size_t to, const std::opt
             ++k;
             continue;
         }
-        if (t[k].is("COLLATE"))
+        if (t[k].is("COLLATE")) {
             *collate = true;
+            if (k + 1 < to && !defaultCollation(t[k + 1].text))
+                if (const DatabaseNames* known = databaseNames())
+                    known->collatedColumn = true;
+        }
         if (t[k].is("PRIMARY"))
             c.inlinePk = true;
         if (t[k].is("KEY") && c.inlinePk && c.identity) {
@@ -228,7 +232,7 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     if (ti.upperName == QLatin1String("UNIQUEIDENTIFIER") && !collate)
         out += QLatin1String(" COLLATE ") + QLatin1String(kGuidCollation);
     else if (ti.text && !collate)
-        out += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
+        out += QLatin1String(" COLLATE ") + databaseCollation();
     c.sql = out + rest;
     if (c.hasDefault)
         c.computedDefault = computedDefault(c.sql);

@@ -503,11 +503,12 @@ Toks collateSelectedLiterals(const Toks& t)
     Toks out;
     out.reserve(t.size() + 2 * after.size());
     size_t next = 0;
+    const QString collation = databaseCollation();
     for (size_t k = 0; k < t.size(); ++k) {
         out.push_back(t[k]);
         if (next < after.size() && after[next] == k + 1) {
             out.push_back(word("COLLATE"));
-            out.push_back(raw(QLatin1String(kCollation)));
+            out.push_back(raw(collation));
             ++next;
         }
     }

@@ -10,23 +10,6 @@
 
 namespace dialect::detail {
 
-namespace {
-
-// The collation SQLite knows a server's collation by: binary for a case-sensitive one, else the
-// case-insensitive one of its accent rule, Modern_Spanish's with ñ a letter of its own.
-const char* engineCollation(const QString& name)
-{
-    if (name.contains(QLatin1String("_CS"), Qt::CaseInsensitive) ||
-        name.contains(QLatin1String("_BIN"), Qt::CaseInsensitive))
-        return "BINARY";
-    const bool spanish = name.startsWith(QLatin1String("Modern_Spanish_CI"), Qt::CaseInsensitive);
-    if (name.contains(QLatin1String("_AI"), Qt::CaseInsensitive))
-        return spanish ? kSpanishAccentlessCollation : kAccentlessCollation;
-    return spanish ? kSpanishCollation : kCollation;
-}
-
-} // namespace
-
 // Rewrites the tokens of [from, to) one by one; the state is the paren depth and the TOP counts
 // waiting for their LIMIT.
 class RangeRewriter {
@@ -242,7 +225,7 @@ private:
         }
         if (t.is("COLLATE") && next && next->isName()) {
             out.push_back(t);
-            out.push_back(raw(QLatin1String(engineCollation(next->text))));
+            out.push_back(raw(collationOfClause(next->text)));
             k += 2;
             return true;
         }
@@ -724,7 +707,7 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
                 out[k].text = QStringLiteral("count");
                 out[k].setUpper(QStringLiteral("COUNT"));
             }
-    return collateComputedTexts(std::move(out));
+    return collateComputedTexts(collatedTextSearches(std::move(out)), ctx);
 }
 
 bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared)

@@ -9,6 +9,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
+#include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
@@ -270,8 +271,16 @@ const DatabaseNames* databaseNames()
 
 DatabaseNames databaseNamesOf(Engine& e)
 {
-    return {[&e](const QString& name) { return e.userFunction(name); },
-            [&e](const QString& table, const QString& column) { return tableDeclaresColumn(e, table, column); }};
+    DatabaseNames known;
+    known.function = [&e](const QString& name) { return e.userFunction(name); };
+    known.tableColumn = [&e](const QString& table, const QString& column) {
+        return tableDeclaresColumn(e, table, column);
+    };
+    if (e.collatedColumns())
+        known.columnCollation = [&e](const QString& tables, const QString& column) {
+            return declaredCollation(e.handle(), tables, column);
+        };
+    return known;
 }
 
 DatabaseNamesScope::DatabaseNamesScope(const DatabaseNames* known)

@@ -94,7 +94,13 @@ size_t operandEnd(const Toks& t, size_t first);
 size_t operandStart(const Toks& t, size_t end);
 // Texts computed by a function or a concatenation, and values beside no column, take the layer's collation
 // where they are compared, sorted or grouped (ComputedCollation.cpp).
-Toks collateComputedTexts(Toks t);
+Toks collateComputedTexts(Toks t, Ctx& ctx);
+// CHARINDEX, REPLACE and PATINDEX whose operands are of an accent-insensitive collation, written to search in
+// it (ImplicitCollation.cpp).
+Toks collatedTextSearches(Toks t);
+// SQLite's name of the database's collation, and of the one a COLLATE clause names (ImplicitCollation.cpp).
+QString databaseCollation();
+QString collationOfClause(const QString& name);
 // Whether [from, to) is a uniqueidentifier made by NEWID() or a conversion (ComputedCollation.cpp).
 bool madeGuid(const Toks& t, size_t from, size_t to);
 // [from, to) of a derived table's VALUES with the layer's collation on the texts and variables of its first
@@ -406,6 +412,15 @@ struct DatabaseNames {
     std::function<bool(const QString& table, const QString& column)> tableColumn;
     // set once a translation asked tableColumn: it holds for the schema of that moment only
     mutable bool boundToSchema = false;
+    // SQLite's name of the collation the column of the first of `tables` (comma-separated) that has it is
+    // declared in, empty for a column of no text type: there only while a column of the database has another
+    // collation than the layer's default, whose translations then hold for the schema of their moment
+    std::function<QString(const QString& tables, const QString& column)> columnCollation;
+    // SQLite's name of the database's own collation, which its new columns and its texts take; empty: the
+    // layer's default
+    QString defaultCollation;
+    // set once a translation declared a column of another collation than the layer's default
+    mutable bool collatedColumn = false;
     // the names the translation reads tables' row numbers by (rowNumberOf), by table in lower case: a
     // statement written again when it runs keeps them
     mutable QHash<QString, QString> rowNumbers;

@@ -147,4 +147,60 @@ QString overflowType(const QString& declared)
     return f.money ? f.name : QStringLiteral("numeric");
 }
 
+const char* const kDefaultCollationName = "SQL_Latin1_General_CP1_CI_AS";
+
+CollationRules collationRules(QStringView name)
+{
+    CollationRules r;
+    const auto is = [&](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    if (is(kCollation) || is(kSpanishCollation) || is(kAccentlessCollation) || is(kSpanishAccentlessCollation)) {
+        r.text = true;
+        r.spanish = is(kSpanishCollation) || is(kSpanishAccentlessCollation);
+        r.accentless = is(kAccentlessCollation) || is(kSpanishAccentlessCollation);
+        return r;
+    }
+    if (is("BINARY")) {
+        r.text = r.caseSensitive = true;
+        return r;
+    }
+    // a Windows or SQL collation: its name ends in its case and accent rules or its binary order
+    const auto has = [&](const char* part) { return name.contains(QLatin1String(part), Qt::CaseInsensitive); };
+    if (!(has("_CI") || has("_CS") || has("_BIN")))
+        return r;
+    r.text = true;
+    r.caseSensitive = has("_CS") || has("_BIN");
+    r.accentless = has("_AI");
+    r.spanish = name.startsWith(QLatin1String("Modern_Spanish"), Qt::CaseInsensitive);
+    return r;
+}
+
+bool defaultCollation(QStringView name)
+{
+    return name.isEmpty() || name.compare(QLatin1String(kCollation), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String(kGuidCollation), Qt::CaseInsensitive) == 0;
+}
+
+QString serverCollationName(QStringView name)
+{
+    const auto is = [&](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    // the layer's own names, which a column of an earlier build keeps
+    if (is(kSpanishCollation))
+        return QStringLiteral("Modern_Spanish_CI_AS");
+    if (is(kAccentlessCollation))
+        return QStringLiteral("Latin1_General_CI_AI");
+    if (is(kSpanishAccentlessCollation))
+        return QStringLiteral("Modern_Spanish_CI_AI");
+    if (defaultCollation(name))
+        return QLatin1String(kDefaultCollationName);
+    return name.toString();
+}
+
+QString engineCollationName(const QString& name)
+{
+    if (name.compare(QLatin1String(kDefaultCollationName), Qt::CaseInsensitive) == 0)
+        return QLatin1String(kCollation);
+    return name;
+}
+
 } // namespace dialect

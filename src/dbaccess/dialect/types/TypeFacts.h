@@ -55,5 +55,25 @@ extern const char* const kSpanishCollation;
 // letter of its own in the Spanish one.
 extern const char* const kAccentlessCollation;
 extern const char* const kSpanishAccentlessCollation;
+// The server's name of the layer's default collation, which texts of the database compare in unless told.
+extern const char* const kDefaultCollationName;
+
+// How a collation compares texts, by the name SQLite knows it by: the layer's own names above or a server's
+// name a column or a COLLATE clause keeps (TypeFacts.cpp).
+struct CollationRules {
+    bool text = false;          // a collation of texts the server has (false: uniqueidentifier's, unknown)
+    bool caseSensitive = false; // _CS or _BIN: texts compared by their bytes, as SQLite's BINARY does
+    bool accentless = false;    // _AI: accents never tell letters apart
+    bool spanish = false;       // Modern_Spanish: ñ a letter of its own after n
+};
+CollationRules collationRules(QStringView name);
+// Whether the collation SQLite knows by `name` is the layer's default one (or none: BINARY of a column of no
+// text type, uniqueidentifier's).
+bool defaultCollation(QStringView name);
+// The server's name of the collation SQLite knows by `name`.
+QString serverCollationName(QStringView name);
+// The name SQLite knows the server's collation `name` by, a COLLATE clause's: the default collation's
+// (SQL_Latin1_General_CP1_CI_AS) is the layer's own TSQLCI, others keep theirs.
+QString engineCollationName(const QString& name);
 
 } // namespace dialect

@@ -61,6 +61,72 @@ const Answer kAccentInsensitive[] = {
 const bool kAccentInsensitiveRespelled = answertables::spellingsHold(
     {"AccentInsensitiveCollationsTest.kAccentInsensitive", kAccentInsensitive, kCustomersSetUp});
 
+// An expression over a column takes the column's collation (a function of it, a join, ISNULL, a CASE), and so
+// do the texts beside it; two columns' collations compared meet in neither (468).
+const Answer kColumnExpressions[] = {
+    {"SELECT COUNT(*) FROM Clientes WHERE LTRIM(Nombre) = 'nunez'", 3},
+    {"SELECT COUNT(*) FROM Clientes WHERE RTRIM ( [Nombre] )='NUNEZ  '", 3},
+    {"SELECT COUNT(*) FROM Clientes WHERE UPPER(Nombre) = N'NÚÑEZ'", 3},
+    {"select count(*) from Clientes c where lower(c.Nombre) = 'perez'", 2},
+    {"SELECT COUNT(*) FROM Clientes WHERE SUBSTRING(Nombre, 1, 2) = 'nu'", 3},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre + 'x' = 'NUNEZX'", 3},
+    {"SELECT COUNT(*) FROM Clientes WHERE ISNULL(Nombre, '') = 'Perez'", 2},
+    {"SELECT COUNT(*) FROM Clientes WHERE CASE WHEN Id > 0 THEN Nombre ELSE '' END = 'nunez'", 3},
+    {"SELECT COUNT(*) FROM Clientes WHERE 'nunez' = /* al revés */ LTRIM(Nombre)", 3},
+    {"SELECT COUNT(*) FROM Clientes WHERE LTRIM(Nombre) IN ('nunez', 'x')", 3},
+    {"SELECT COUNT(*) FROM Clientes WHERE LTRIM(Nombre) LIKE 'nu_ez'", 3},
+    {"SELECT COUNT(DISTINCT LTRIM(Nombre)) FROM Clientes", 2},
+    {"SELECT COUNT(*) FROM (SELECT UPPER(Nombre) AS n FROM Clientes GROUP BY UPPER(Nombre)) AS g", 2},
+    {"SELECT COUNT(*) FROM (SELECT DISTINCT RTRIM(Nombre) AS n FROM Clientes) AS d", 2},
+    // a column of the default collation, and Modern_Spanish's ñ, as before
+    {"SELECT COUNT(*) FROM Clientes WHERE LTRIM(Apellido) = 'nunez'", 1},
+    {"SELECT COUNT(*) FROM Clientes WHERE UPPER(Alias) = 'PENA'", 1},
+    {"SELECT COUNT(*) FROM Clientes WHERE UPPER(Alias) = 'PEÑA'", 2},
+    // two columns' collations
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre = Apellido", QVariant(), 468},
+    {"SELECT COUNT(*) FROM Clientes WHERE LTRIM(Nombre) <> Apellido", QVariant(), 468},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre = Apellido COLLATE Latin1_General_CI_AI", 5},
+    {"SELECT COUNT(*) FROM Clientes a JOIN Clientes b ON a.Nombre = b.Nombre", 13},
+};
+
+// CHARINDEX, REPLACE and PATINDEX search in their operands' collation: without regard to accents in an
+// accent-insensitive one, ñ still a letter of its own in Modern_Spanish.
+const Answer kTextSearches[] = {
+    {"SELECT CHARINDEX('u', 'Núñez' COLLATE Latin1_General_CI_AI)", 2},
+    {"SELECT CHARINDEX('u', 'Núñez')", 0},
+    {"SELECT CHARINDEX('N', 'Núñez' COLLATE SQL_Latin1_General_CP1_CI_AI, 2)", 3},
+    {"SELECT CHARINDEX('N', 'Núñez' COLLATE Modern_Spanish_CI_AI, 2)", 0},
+    {"SELECT REPLACE('Núñez' COLLATE Latin1_General_CI_AI, 'nu', 'X')", "Xñez"},
+    {"SELECT REPLACE(N'Ópera única', N'U' COLLATE Latin1_General_CI_AI, N'_')", "Ópera _nica"},
+    {"SELECT PATINDEX('%ne%', 'Núñez' COLLATE Latin1_General_CI_AI)", 3},
+    {"SELECT PATINDEX('%ne%', 'Núñez')", 0},
+    {"SELECT COUNT(*) FROM Clientes WHERE CHARINDEX(N'ñ', Nombre) > 0", 3},
+    {"SELECT COUNT(*) FROM Clientes WHERE CHARINDEX(N'ñ', Apellido) > 0", 2},
+    {"SELECT REPLACE(Nombre, 'e', '*') FROM Clientes WHERE Id = 4", "P*r*z"},
+    {"SELECT PATINDEX('%[ú]%', Nombre) FROM Clientes WHERE Id = 2", 2},
+};
+
+// The catalogue names the collation a column was declared in.
+const Answer kDeclaredCollations[] = {
+    {"SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID('dbo.Clientes') AND name = 'Nombre'",
+     "Latin1_General_CI_AI"},
+    {"SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID('Clientes') AND name = 'Apellido'",
+     "SQL_Latin1_General_CP1_CI_AS"},
+    {"SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID('Clientes') AND name = 'Alias'",
+     "Modern_Spanish_CI_AI"},
+    {"SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID('Clientes') AND name = 'Id'", QVariant()},
+    {"SELECT COLLATION_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'Codigos' AND COLUMN_NAME = 'c'",
+     "SQL_Latin1_General_CP1_CI_AI"},
+    {"SELECT [collation] FROM syscolumns WHERE id = OBJECT_ID('Codigos') AND name = 'e'", "Modern_Spanish_CI_AI"},
+};
+
+const bool kColumnExpressionsRespelled = answertables::spellingsHold(
+    {"AccentInsensitiveCollationsTest.kColumnExpressions", kColumnExpressions, kCustomersSetUp});
+const bool kTextSearchesRespelled = answertables::spellingsHold(
+    {"AccentInsensitiveCollationsTest.kTextSearches", kTextSearches, kCustomersSetUp});
+const bool kDeclaredCollationsRespelled = answertables::spellingsHold(
+    {"AccentInsensitiveCollationsTest.kDeclaredCollations", kDeclaredCollations, kCustomersSetUp});
+
 } // namespace
 
 TEST_F(AccentInsensitiveCollations, CompareAsTheServerComparesThem)
@@ -68,4 +134,33 @@ TEST_F(AccentInsensitiveCollations, CompareAsTheServerComparesThem)
     for (const char* s : kCustomersSetUp)
         ok(QString::fromUtf8(s));
     expectAnswers(kAccentInsensitive);
+}
+
+TEST_F(AccentInsensitiveCollations, ExpressionsOverAColumnCompareInItsCollation)
+{
+    for (const char* s : kCustomersSetUp)
+        ok(QString::fromUtf8(s));
+    expectAnswers(kColumnExpressions);
+    expectAnswers(kTextSearches);
+    expectAnswers(kDeclaredCollations);
+}
+
+// A statement translated before its table took another collation compares in the one the table has now.
+TEST_F(AccentInsensitiveCollations, AStatementFollowsItsTablesCollation)
+{
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM Marcas WHERE LTRIM(m) = 'cafe'");
+    const struct {
+        const char* table;
+        int found;
+    } cases[] = {
+        {"CREATE TABLE Marcas (m varchar(20) NULL)", 1},
+        {"CREATE TABLE Marcas (m varchar(20) COLLATE Latin1_General_CI_AI NULL)", 2},
+        {"CREATE TABLE Marcas (m varchar(20) COLLATE Latin1_General_CI_AS NULL)", 1},
+    };
+    for (const auto& c : cases) {
+        ok(QStringLiteral("IF OBJECT_ID('Marcas') IS NOT NULL DROP TABLE Marcas"));
+        ok(QString::fromUtf8(c.table));
+        ok(QStringLiteral("INSERT INTO Marcas VALUES ('Café'), ('CAFE')"));
+        EXPECT_EQ(scalar(count).toInt(), c.found) << c.table;
+    }
 }
