@@ -194,43 +194,24 @@ bool dropForeignKeyTriggers(Engine& e, const QString& name)
            e.exec(QLatin1String("DROP INDEX IF EXISTS main.") + quoteIdent(triggerName(kIndexRole, name)));
 }
 
-bool makeForeignKeyTriggers(Engine& e, const ForeignKey& k)
-{
-    if (!dropTriggersOnly(e, k.name))
-        return false;
-    if (k.disabled)
-        return true;
+namespace {
+
+// The triggers that keep the key `k` of the referencing table `child` to the referenced `parent` (as
+// stored) and its `referenced` columns.
+struct KeyTriggers {
+    Engine& e;
+    const ForeignKey& k;
     QString parent;
-    if (!storedTable(e, k.parent, &parent))
-        return false;
-    if (parent.isEmpty())
-        return e.fail(errors::invalidReferencedTable(k.name, k.parent));
     QStringList referenced;
-    if (!referencedColumns(e, k, parent, &referenced))
-        return false;
-    // SQL Server refuses such a key where it is made; left as stored
-    if (referenced.isEmpty() || referenced.size() != k.columns.size())
-        return true;
-    if (!keepKeyIndex(e, k))
-        return false;
-    e.keysKept();
-    const QString database = e.context().databaseName;
-    const QString child = quoteIdent(k.child);
-    const QString parentSql = quoteIdent(parent);
+    QString child;
+    QString parentSql;
+    QString check;
+    QString database;
+
     // A row that breaks the key is checked again when its statement ends (tsql_fk_check): the statement may
     // have mended it by then.
-    QStringList childAt;
-    QStringList parentAt;
-    for (qsizetype i = 0; i < k.columns.size(); ++i) {
-        childAt << quoteIdent(k.columns[i]) + QStringLiteral(" = ?%1").arg(i + 1);
-        parentAt << quoteIdent(referenced[i]) + QStringLiteral(" = ?%1").arg(i + 1);
-    }
-    const QString check =
-        QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM main.%1 WHERE %2) AND NOT EXISTS (SELECT 1 FROM "
-                       "main.%3 WHERE %4)")
-            .arg(child, childAt.join(QLatin1String(" AND ")), parentSql,
-                 parentAt.join(QLatin1String(" AND ")));
-    const auto raise = [&](const char* statement, bool reference) {
+    QString raise(const char* statement, bool reference) const
+    {
         const SqlError error =
             reference ? errors::keyConflict(statement, "REFERENCE", k.name, database, k.child,
                                             k.columns.size() == 1 ? k.columns.front() : QString())
@@ -242,44 +223,46 @@ bool makeForeignKeyTriggers(Engine& e, const ForeignKey& k)
                (reference ? each(referenced, QStringLiteral("OLD.%1"), ", ")
                           : each(k.columns, QStringLiteral("NEW.%1"), ", ")) +
                QLatin1String(");");
-    };
-    const auto trigger = [&](const char* role, const QString& event, const QString& table,
-                             const QString& when, const QString& body) {
+    }
+
+    bool trigger(const char* role, const QString& event, const QString& table, const QString& when,
+                 const QString& body) const
+    {
         return e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER %2 ON %3 FOR EACH ROW %4BEGIN %5 END")
                           .arg(quoteIdent(triggerName(role, k.name)), event, table,
                                when.isEmpty() ? QString() : QLatin1String("WHEN ") + when + QLatin1Char(' '),
                                body));
-    };
-    // A row with a NULL in any part of its key references nothing.
-    const QString orphan = QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM %2 WHERE %3)")
-                               .arg(each(k.columns, QStringLiteral("NEW.%1 IS NOT NULL"), " AND "), parentSql,
-                                    pairs(referenced, QString(), k.columns, QStringLiteral("NEW.")));
-    const QString referencing = pairs(k.columns, QString(), referenced, QStringLiteral("OLD."));
-    const QString childColumns = each(k.columns, QStringLiteral("%1"), ", ");
-    const QString parentColumns = each(referenced, QStringLiteral("%1"), ", ");
-    const QString changed = QLatin1Char('(') +
-                            each(referenced, QStringLiteral("OLD.%1 IS NOT NEW.%1"), " OR ") +
-                            QLatin1Char(')');
-    bool ok =
-        trigger("ci", QStringLiteral("INSERT"), child, orphan, raise("INSERT", false)) &&
-        trigger("cu", QLatin1String("UPDATE OF ") + childColumns, child, orphan, raise("UPDATE", false));
-    if (!ok)
-        return false;
-    // SET DEFAULT writes the columns' defaults as the referencing table declares them
-    QStringList defaults;
-    if (k.onDelete == 3 || k.onUpdate == 3) {
+    }
+
+    // The referencing table's: a row written references a row there. A row with a NULL in any part of its
+    // key references nothing.
+    bool ofChild() const
+    {
+        const QString orphan = QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM %2 WHERE %3)")
+                                   .arg(each(k.columns, QStringLiteral("NEW.%1 IS NOT NULL"), " AND "), parentSql,
+                                        pairs(referenced, QString(), k.columns, QStringLiteral("NEW.")));
+        return trigger("ci", QStringLiteral("INSERT"), child, orphan, raise("INSERT", false)) &&
+               trigger("cu", QLatin1String("UPDATE OF ") + each(k.columns, QStringLiteral("%1"), ", "), child,
+                       orphan, raise("UPDATE", false));
+    }
+
+    // SET DEFAULT writes the columns' defaults as the referencing table declares them.
+    bool columnDefaults(QStringList* defaults) const
+    {
         for (const QString& c : k.columns) {
             QVariant d;
-            if (!e.value(
-                    QStringLiteral("SELECT dflt_value FROM pragma_table_info(?1, 'main') WHERE name = ?2 "
-                                   "COLLATE NOCASE"),
-                    {k.child, c}, &d))
+            const QString sql = QStringLiteral("SELECT dflt_value FROM pragma_table_info(?1, 'main') WHERE name = ?2");
+            if (!e.value(sql + QLatin1String(" COLLATE NOCASE"), {k.child, c}, &d))
                 return false;
-            defaults << (d.isNull() ? QStringLiteral("NULL")
-                                    : QLatin1Char('(') + d.toString() + QLatin1Char(')'));
+            *defaults << (d.isNull() ? QStringLiteral("NULL") : QLatin1Char('(') + d.toString() + QLatin1Char(')'));
         }
+        return true;
     }
-    const auto action = [&](int kind, bool update) {
+
+    // What ON DELETE or ON UPDATE (`kind` 1 CASCADE, 2 SET NULL, 3 SET DEFAULT) runs on the rows `referencing`
+    // a row.
+    QString action(int kind, bool update, const QString& referencing, const QStringList& defaults) const
+    {
         QStringList set;
         for (qsizetype i = 0; i < k.columns.size(); ++i)
             set << quoteIdent(k.columns[i]) + QLatin1String(" = ") +
@@ -288,25 +271,69 @@ bool makeForeignKeyTriggers(Engine& e, const ForeignKey& k)
                                     : defaults.value(i, QStringLiteral("NULL")));
         if (kind == 1 && !update)
             return QStringLiteral("DELETE FROM %1 WHERE %2;").arg(child, referencing);
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3;")
-            .arg(child, set.join(QLatin1String(", ")), referencing);
-    };
-    const QString children = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(child, referencing);
-    // a key changed only in case or trailing blanks still matches its rows
-    const QString stillThere =
-        QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2)")
-            .arg(parentSql, pairs(referenced, QString(), referenced, QStringLiteral("OLD.")));
-    ok = k.onDelete == 0
-             ? trigger("pd", QStringLiteral("DELETE"), parentSql, children, raise("DELETE", true))
-             : trigger("pd", QStringLiteral("DELETE"), parentSql, QString(), action(k.onDelete, false));
-    ok = ok &&
-         (k.onUpdate == 0
-              ? trigger("pu", QLatin1String("UPDATE OF ") + parentColumns, parentSql,
-                        changed + QLatin1String(" AND ") + children + QLatin1String(" AND ") + stillThere,
-                        raise("UPDATE", true))
-              : trigger("pu", QLatin1String("UPDATE OF ") + parentColumns, parentSql, changed,
-                        action(k.onUpdate, true)));
-    return ok;
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(child, set.join(QLatin1String(", ")), referencing);
+    }
+
+    // The referenced table's: a row deleted, or its key changed, refuses or acts on the rows referencing it.
+    bool ofParent() const
+    {
+        const QString referencing = pairs(k.columns, QString(), referenced, QStringLiteral("OLD."));
+        const QString updateOf = QLatin1String("UPDATE OF ") + each(referenced, QStringLiteral("%1"), ", ");
+        const QString changed =
+            QLatin1Char('(') + each(referenced, QStringLiteral("OLD.%1 IS NOT NEW.%1"), " OR ") + QLatin1Char(')');
+        const QString children = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(child, referencing);
+        // a key changed only in case or trailing blanks still matches its rows
+        const QString stillThere =
+            QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                .arg(parentSql, pairs(referenced, QString(), referenced, QStringLiteral("OLD.")));
+        QStringList defaults;
+        if ((k.onDelete == 3 || k.onUpdate == 3) && !columnDefaults(&defaults))
+            return false;
+        const bool ok = k.onDelete == 0
+                            ? trigger("pd", QStringLiteral("DELETE"), parentSql, children, raise("DELETE", true))
+                            : trigger("pd", QStringLiteral("DELETE"), parentSql, QString(),
+                                      action(k.onDelete, false, referencing, defaults));
+        return ok && (k.onUpdate == 0 ? trigger("pu", updateOf, parentSql,
+                                                changed + QLatin1String(" AND ") + children +
+                                                    QLatin1String(" AND ") + stillThere,
+                                                raise("UPDATE", true))
+                                      : trigger("pu", updateOf, parentSql, changed,
+                                                action(k.onUpdate, true, referencing, defaults)));
+    }
+};
+
+} // namespace
+
+bool makeForeignKeyTriggers(Engine& e, const ForeignKey& k)
+{
+    if (!dropTriggersOnly(e, k.name))
+        return false;
+    if (k.disabled)
+        return true;
+    KeyTriggers key{e, k, {}, {}, quoteIdent(k.child), {}, {}, e.context().databaseName};
+    if (!storedTable(e, k.parent, &key.parent))
+        return false;
+    if (key.parent.isEmpty())
+        return e.fail(errors::invalidReferencedTable(k.name, k.parent));
+    if (!referencedColumns(e, k, key.parent, &key.referenced))
+        return false;
+    // SQL Server refuses such a key where it is made; left as stored
+    if (key.referenced.isEmpty() || key.referenced.size() != k.columns.size())
+        return true;
+    if (!keepKeyIndex(e, k))
+        return false;
+    e.keysKept();
+    key.parentSql = quoteIdent(key.parent);
+    QStringList childAt, parentAt;
+    for (qsizetype i = 0; i < k.columns.size(); ++i) {
+        childAt << quoteIdent(k.columns[i]) + QStringLiteral(" = ?%1").arg(i + 1);
+        parentAt << quoteIdent(key.referenced[i]) + QStringLiteral(" = ?%1").arg(i + 1);
+    }
+    key.check = QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM main.%1 WHERE %2) AND NOT EXISTS (SELECT 1 "
+                               "FROM main.%3 WHERE %4)")
+                    .arg(key.child, childAt.join(QLatin1String(" AND ")), key.parentSql,
+                         parentAt.join(QLatin1String(" AND ")));
+    return key.ofChild() && key.ofParent();
 }
 
 bool makeTableForeignKeyTriggers(Engine& e, const QString& table)

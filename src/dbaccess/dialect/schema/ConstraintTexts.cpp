@@ -249,43 +249,44 @@ size_t referencesEnd(const Toks& t, size_t k, size_t to, int actions[2])
     return std::min(k, to);
 }
 
-} // namespace
-
-std::vector<StoredConstraint> tableConstraints(const QString& table, const QString& sql)
-{
-    std::vector<StoredConstraint> out;
-    const LexResult lr = tokenize(sql);
-    const Toks& t = lr.tokens;
-    const auto items = detail::columnDefinitions(t);
-    if (!items)
-        return out;
-    int columnId = 0;
-    int ordinal = 0;
+// The constraints of one table's text, read in order.
+struct ConstraintReader {
+    const QString& table;
+    const QString& sql;
+    const Toks& t;
+    std::vector<StoredConstraint>& out;
     // An unnamed constraint's name comes from what it is, never from its place: dropping another leaves it.
     QStringList seeds;
-    const auto add = [&](QString name, const char* xtype, const QString& column, int colId, size_t from,
-                         size_t to, QString definition, QString referenced) {
+    int ordinal = 0;
+
+    // The name of an unnamed constraint of kind `xtype` over [from, to).
+    QString systemName(const QString& xtype, const QString& column, size_t from, size_t to,
+                       const QString& definition)
+    {
+        QString seed = table + QLatin1Char('.') + column + QLatin1Char('.') + xtype;
+        if (xtype == QLatin1String("C"))
+            seed += QLatin1Char('.') + definition;
+        else if (xtype != QLatin1String("D") && xtype != QLatin1String("PK"))
+            for (size_t k = from; k < to; ++k)
+                seed += QLatin1Char(' ') + t[k].text;
+        const auto again = seeds.count(seed);
+        seeds << seed;
+        // a table's foreign key is named after its first column
+        const QString named = column.isEmpty() && xtype == QLatin1String("F") && t[from].is("FOREIGN") &&
+                                      from + 3 < to && t[from + 2].isOp("(")
+                                  ? t[from + 3].text
+                                  : column;
+        return systemConstraintName(xtype, table, named, seed + QString::number(again));
+    }
+
+    // One constraint over the tokens [from, to).
+    void add(const QString& name, const char* xtype, const QString& column, int colId, size_t from, size_t to,
+             QString definition, QString referenced)
+    {
         StoredConstraint c;
         c.systemNamed = name.isEmpty();
         c.xtype = QLatin1String(xtype);
-        if (c.systemNamed) {
-            QString seed = table + QLatin1Char('.') + column + QLatin1Char('.') + c.xtype;
-            if (c.xtype == QLatin1String("C"))
-                seed += QLatin1Char('.') + definition;
-            else if (c.xtype != QLatin1String("D") && c.xtype != QLatin1String("PK"))
-                for (size_t k = from; k < to; ++k)
-                    seed += QLatin1Char(' ') + t[k].text;
-            const auto again = seeds.count(seed);
-            seeds << seed;
-            // a table's foreign key is named after its first column
-            const QString named = column.isEmpty() && c.xtype == QLatin1String("F") &&
-                                          t[from].is("FOREIGN") && from + 3 < to && t[from + 2].isOp("(")
-                                      ? t[from + 3].text
-                                      : column;
-            c.name = systemConstraintName(c.xtype, table, named, seed + QString::number(again));
-        } else {
-            c.name = name;
-        }
+        c.name = c.systemNamed ? systemName(c.xtype, column, from, to, definition) : name;
         c.column = column;
         c.columnId = colId;
         c.definition = std::move(definition);
@@ -295,10 +296,64 @@ std::vector<StoredConstraint> tableConstraints(const QString& table, const QStri
         c.ordinal = ordinal++;
         c.key = c.name.toLower();
         out.push_back(std::move(c));
-    };
-    for (const Range& item : *items) {
-        if (item.first >= item.second)
-            continue;
+    }
+
+    // The constraint clause whose word is at `k` (from `from`, named `pending` when not empty) of a column
+    // (`column`, `columnId`) or of the table; its end, npos when the word begins none.
+    size_t clause(Range item, size_t k, size_t from, const QString& pending, const QString& column, int columnId,
+                  bool tableLevel)
+    {
+        const Token& w = t[k];
+        if (w.is("PRIMARY") || w.is("UNIQUE")) {
+            const size_t end = clauseEnd(t, k + (w.is("PRIMARY") ? 2 : 1), item.second);
+            const int textEnd = end < t.size() ? t[end].pos : int(sql.size());
+            if (!(w.is("PRIMARY") && pending.isEmpty() &&
+                  sql.mid(w.pos, textEnd - w.pos).contains(QLatin1String(kRowNumberMark))))
+                add(pending, w.is("PRIMARY") ? "PK" : "UQ", QString(), 0, from, end, QString(), QString());
+            return end;
+        }
+        if (w.is("DEFAULT") && !tableLevel) {
+            const size_t end = defaultEnd(t, k + 1, item.second);
+            // a late default shows as it was written
+            const bool late = end >= k + 5 && hasMark(sql, t[k + 1].pos, t[k + 2].pos, kLateDefaultMark);
+            add(pending, "D", column, columnId, from, end,
+                shownDefinition(late ? detail::sqlText(t, k + 2, end - 3) : detail::sqlText(t, k + 1, end)),
+                QString());
+            return end;
+        }
+        if (w.is("CHECK") && k + 1 < item.second && t[k + 1].isOp("(")) {
+            const size_t close = detail::matchParen(t, k + 1);
+            const size_t end = close == detail::npos ? item.second : close + 1;
+            const bool off = hasMark(sql, t[from].pos, t[end - 1].end, kNoCheckMark);
+            // a disabled check keeps its expression behind "1 OR"
+            const bool wrapped = off && k + 4 < end && t[k + 2].text == QLatin1String("1") && t[k + 3].is("OR") &&
+                                 t[k + 4].isOp("(");
+            add(pending, "C", tableLevel ? QString() : column, tableLevel ? 0 : columnId, from, end,
+                shownDefinition(wrapped ? detail::sqlText(t, k + 4, end - 1) : detail::sqlText(t, k + 1, end)),
+                QString());
+            readMarks(sql, out.back());
+            return end;
+        }
+        if (w.is("FOREIGN") || w.is("REFERENCES")) {
+            size_t r = k;
+            while (r < item.second && !t[r].is("REFERENCES"))
+                ++r;
+            const QString referenced = r + 1 < item.second ? t[r + 1].text : QString();
+            int actions[2] = {0, 0};
+            const size_t end = clauseEnd(t, referencesEnd(t, r + 2, item.second, actions), item.second);
+            add(pending, "F", tableLevel ? QString() : column, tableLevel ? 0 : columnId, from, end, QString(),
+                referenced);
+            out.back().deleteAction = actions[0];
+            out.back().updateAction = actions[1];
+            readMarks(sql, out.back());
+            return end;
+        }
+        return detail::npos;
+    }
+
+    // The constraints of one item of the table's list: a column's, or a table constraint.
+    void item(Range item, int& columnId)
+    {
         const bool tableLevel = detail::startsTableConstraint(t[item.first]);
         QString column;
         if (!tableLevel) {
@@ -322,58 +377,31 @@ std::vector<StoredConstraint> tableConstraints(const QString& table, const QStri
                 ++k;
                 continue;
             }
-            const size_t from = pending.isEmpty() ? k : clauseStart;
-            if (w.is("PRIMARY") || w.is("UNIQUE")) {
-                const size_t end = clauseEnd(t, k + (w.is("PRIMARY") ? 2 : 1), item.second);
-                const int textEnd = end < t.size() ? t[end].pos : int(sql.size());
-                if (w.is("PRIMARY") && pending.isEmpty() &&
-                    sql.mid(w.pos, textEnd - w.pos).contains(QLatin1String(kRowNumberMark))) {
-                    k = end - 1;
-                    continue;
-                }
-                add(pending, w.is("PRIMARY") ? "PK" : "UQ", QString(), 0, from, end, QString(), QString());
-                k = end - 1;
-            } else if (w.is("DEFAULT") && !tableLevel) {
-                const size_t end = defaultEnd(t, k + 1, item.second);
-                // a late default shows as it was written
-                const bool late = end >= k + 5 && hasMark(sql, t[k + 1].pos, t[k + 2].pos, kLateDefaultMark);
-                add(pending, "D", column, columnId, from, end,
-                    shownDefinition(late ? detail::sqlText(t, k + 2, end - 3)
-                                         : detail::sqlText(t, k + 1, end)),
-                    QString());
-                k = end - 1;
-            } else if (w.is("CHECK") && k + 1 < item.second && t[k + 1].isOp("(")) {
-                const size_t close = detail::matchParen(t, k + 1);
-                const size_t end = close == detail::npos ? item.second : close + 1;
-                const bool off = hasMark(sql, t[from].pos, t[end - 1].end, kNoCheckMark);
-                // a disabled check keeps its expression behind "1 OR"
-                const bool wrapped = off && k + 4 < end && t[k + 2].text == QLatin1String("1") &&
-                                     t[k + 3].is("OR") && t[k + 4].isOp("(");
-                add(pending, "C", tableLevel ? QString() : column, tableLevel ? 0 : columnId, from, end,
-                    shownDefinition(wrapped ? detail::sqlText(t, k + 4, end - 1)
-                                            : detail::sqlText(t, k + 1, end)),
-                    QString());
-                readMarks(sql, out.back());
-                k = end - 1;
-            } else if (w.is("FOREIGN") || w.is("REFERENCES")) {
-                size_t r = k;
-                while (r < item.second && !t[r].is("REFERENCES"))
-                    ++r;
-                const QString referenced = r + 1 < item.second ? t[r + 1].text : QString();
-                int actions[2] = {0, 0};
-                const size_t end = clauseEnd(t, referencesEnd(t, r + 2, item.second, actions), item.second);
-                add(pending, "F", tableLevel ? QString() : column, tableLevel ? 0 : columnId, from, end,
-                    QString(), referenced);
-                out.back().deleteAction = actions[0];
-                out.back().updateAction = actions[1];
-                readMarks(sql, out.back());
-                k = end - 1;
-            } else {
+            const size_t end =
+                clause(item, k, pending.isEmpty() ? k : clauseStart, pending, column, columnId, tableLevel);
+            if (end == detail::npos)
                 continue;
-            }
+            k = end - 1;
             pending.clear();
         }
     }
+};
+
+} // namespace
+
+std::vector<StoredConstraint> tableConstraints(const QString& table, const QString& sql)
+{
+    std::vector<StoredConstraint> out;
+    const LexResult lr = tokenize(sql);
+    const Toks& t = lr.tokens;
+    const auto items = detail::columnDefinitions(t);
+    if (!items)
+        return out;
+    ConstraintReader reader{table, sql, t, out, {}, 0};
+    int columnId = 0;
+    for (const Range& item : *items)
+        if (item.first < item.second)
+            reader.item(item, columnId);
     return out;
 }
 

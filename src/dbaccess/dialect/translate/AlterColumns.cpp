@@ -125,6 +125,102 @@ QString convertedValue(const QString& column, const QString& before, const QStri
     return QStringLiteral("tsql_store(%1, %2)").arg(value, quoteLiteral(after));
 }
 
+// Whether the column `col` of `table` may take the definition (SQL Server's order of refusals: a column not
+// there, NULLs in a column made NOT NULL, an index or constraint the change leaves invalid); its stored
+// column into *was.
+bool alterationAllowed(Engine& e, const QString& table, const QString& realName, const QString& col,
+                       const QString& type, bool nullable, StoredColumn* was)
+{
+    std::vector<StoredColumn> stored;
+    if (!storedColumns(e, realName, &stored))
+        return false;
+    const auto found =
+        std::find_if(stored.begin(), stored.end(), [&](const StoredColumn& c) { return sameName(c.name, col); });
+    if (found == stored.end() && !stored.empty())
+        return e.fail(errors::alteredColumnMissing(col, table));
+    if (!nullable) {
+        QVariant any;
+        if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1").arg(quoteIdent(table), quoteIdent(col)),
+                     {}, &any))
+            return false;
+        if (any.isValid())
+            return e.fail(errors::nullsInAlteredColumn(col, table));
+    }
+    if (found == stored.end())
+        return e.fail(errors::alteredColumnMissing(col, table));
+    *was = *found;
+    if (keepsDependents(was->type, type))
+        return true;
+    QString object;
+    if (!dependentOf(e, realName, was->name, &object))
+        return false;
+    if (!object.isEmpty())
+        return e.fail(errors::columnHasDependents(object, was->name, QStringLiteral("ALTER")));
+    return true;
+}
+
+// The stored definition [it) of an identity column, which stays the row's number: only the type its mark
+// keeps changes (the mark may follow the definition's last word).
+void identityRetyped(QString& sql, const Toks& tk, Range it, const QString& type)
+{
+    const qsizetype end = tk[it.second - 1].end;
+    QString column = sql.mid(tk[it.first].pos, end - tk[it.first].pos);
+    qsizetype after = end;
+    while (after < sql.size() && sql[after] == QLatin1Char(' '))
+        ++after;
+    qsizetype markEnd = end;
+    if (sql.mid(after).startsWith(QLatin1String(kIdentityTypeMarkStart)))
+        markEnd = sql.indexOf(QLatin1String("*/"), after) + 2;
+    const qsizetype mark = column.indexOf(QLatin1String(kIdentityTypeMarkStart));
+    if (mark >= 0)
+        column.remove(mark, column.indexOf(QLatin1String("*/"), mark) + 2 - mark);
+    sql.replace(tk[it.first].pos, markEnd - tk[it.first].pos, column.trimmed() + identityTypeMark(type));
+}
+
+// The stored definition [it) of a column replaced by `def`, keeping the column's DEFAULT / PRIMARY KEY /
+// UNIQUE / REFERENCES / CHECK constraints.
+void definitionReplaced(QString& sql, const Toks& tk, Range it, const QString& def)
+{
+    QString keep;
+    const auto kept = [](const Token& w) {
+        return w.is("DEFAULT") || w.is("PRIMARY") || w.is("UNIQUE") || w.is("REFERENCES") || w.is("CHECK");
+    };
+    for (size_t j = it.first + 1; j < it.second; ++j) {
+        if (kept(tk[j]) || (tk[j].is("CONSTRAINT") && j + 2 < it.second && kept(tk[j + 2]))) {
+            keep = sql.mid(tk[j].pos, tk[it.second - 1].end - tk[j].pos);
+            break;
+        }
+    }
+    const QString repl = def + (keep.isEmpty() ? QString() : QLatin1Char(' ') + keep);
+    sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, repl);
+}
+
+// The rows still hold the column's values as the old type `before` stored them: each is converted to
+// `type`, and a text longer than the new length is refused, not cut.
+bool valuesConverted(Engine& e, const QString& realName, const QString& column, const QString& before,
+                     const QString& type)
+{
+    const QString converted = convertedValue(column, before, type);
+    int length = 0, scale = -1;
+    const QString base = baseType(type, &length, &scale);
+    if (length > 0 && (isCharType(base) || isBinaryType(type))) {
+        QString whole = convertedValue(column, before, base + QLatin1String("(max)"));
+        if (whole.isEmpty())
+            whole = quoteIdent(column);
+        QVariant longer;
+        if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE length(%2) > %3 LIMIT 1")
+                         .arg(quoteIdent(realName), whole)
+                         .arg(length),
+                     {}, &longer))
+            return false;
+        if (longer.isValid())
+            return e.fail(errors::dataTruncated());
+    }
+    if (converted.isEmpty())
+        return true;
+    return updateExistingRows(e, realName, quoteIdent(column) + QLatin1String(" = ") + converted);
+}
+
 } // namespace
 
 // ALTER COLUMN: the stored definition changes, then every value takes the new type's form; a value that does
@@ -139,70 +235,20 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
     const bool nullable = column.nullable;
     out.push_back(nativeStep([table, col, def, type, nullable](Engine& e) {
         const QString realName = realTableName(e, table);
-        std::vector<StoredColumn> stored;
-        if (!storedColumns(e, realName, &stored))
+        StoredColumn was;
+        if (!alterationAllowed(e, table, realName, col, type, nullable, &was))
             return false;
-        const auto was = std::find_if(stored.begin(), stored.end(),
-                                      [&](const StoredColumn& c) { return sameName(c.name, col); });
-        if (was == stored.end() && !stored.empty())
-            return e.fail(errors::alteredColumnMissing(col, table));
-        if (!nullable) {
-            QVariant any;
-            if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1")
-                             .arg(quoteIdent(table), quoteIdent(col)),
-                         {}, &any))
-                return false;
-            if (any.isValid())
-                return e.fail(errors::nullsInAlteredColumn(col, table));
-        }
-        if (was == stored.end())
-            return e.fail(errors::alteredColumnMissing(col, table));
-        const QString before = was->type;
-        if (!keepsDependents(before, type)) {
-            QString object;
-            if (!dependentOf(e, realName, was->name, &object))
-                return false;
-            if (!object.isEmpty())
-                return e.fail(errors::columnHasDependents(object, was->name, QStringLiteral("ALTER")));
-        }
-        // an identity is the row's number: it stays one, and only the type its mark keeps changes
-        const bool identity = sameName(e.identityColumn(realName), was->name);
+        const QString before = was.type;
+        const bool identity = sameName(e.identityColumn(realName), was.name);
         Savepoint sp(e);
         bool found = false;
         const bool ok = editColumn(
             e, table, col, &found,
             [&](QString& sql, const Toks& tk, Range it) {
-                if (identity) {
-                    const qsizetype end = tk[it.second - 1].end;
-                    QString column = sql.mid(tk[it.first].pos, end - tk[it.first].pos);
-                    // the mark may follow the definition's last word
-                    qsizetype after = end;
-                    while (after < sql.size() && sql[after] == QLatin1Char(' '))
-                        ++after;
-                    qsizetype markEnd = end;
-                    if (sql.mid(after).startsWith(QLatin1String(kIdentityTypeMarkStart)))
-                        markEnd = sql.indexOf(QLatin1String("*/"), after) + 2;
-                    const qsizetype mark = column.indexOf(QLatin1String(kIdentityTypeMarkStart));
-                    if (mark >= 0)
-                        column.remove(mark, column.indexOf(QLatin1String("*/"), mark) + 2 - mark);
-                    sql.replace(tk[it.first].pos, markEnd - tk[it.first].pos,
-                                column.trimmed() + identityTypeMark(type));
-                    return true;
-                }
-                // keep the column's DEFAULT / PRIMARY KEY / UNIQUE / REFERENCES / CHECK constraints
-                QString keep;
-                const auto kept = [](const Token& w) {
-                    return w.is("DEFAULT") || w.is("PRIMARY") || w.is("UNIQUE") || w.is("REFERENCES") ||
-                           w.is("CHECK");
-                };
-                for (size_t j = it.first + 1; j < it.second; ++j) {
-                    if (kept(tk[j]) || (tk[j].is("CONSTRAINT") && j + 2 < it.second && kept(tk[j + 2]))) {
-                        keep = sql.mid(tk[j].pos, tk[it.second - 1].end - tk[j].pos);
-                        break;
-                    }
-                }
-                const QString repl = def + (keep.isEmpty() ? QString() : QLatin1Char(' ') + keep);
-                sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, repl);
+                if (identity)
+                    identityRetyped(sql, tk, it, type);
+                else
+                    definitionReplaced(sql, tk, it, def);
                 return true;
             },
             [&](std::vector<StoredColumn>& columns) {
@@ -225,28 +271,7 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
             return sp.end(false);
         if (identity || sameDeclaredType(before, type))
             return sp.end(true);
-        // The rows still hold the values as the old type stored them: each is converted, and a text longer
-        // than the new length is refused, not cut.
-        const QString converted = convertedValue(was->name, before, type);
-        int length = 0, scale = -1;
-        const QString base = baseType(type, &length, &scale);
-        if (length > 0 && (isCharType(base) || isBinaryType(type))) {
-            QString whole = convertedValue(was->name, before, base + QLatin1String("(max)"));
-            if (whole.isEmpty())
-                whole = quoteIdent(was->name);
-            QVariant longer;
-            if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE length(%2) > %3 LIMIT 1")
-                             .arg(quoteIdent(realName), whole)
-                             .arg(length),
-                         {}, &longer))
-                return sp.end(false);
-            if (longer.isValid())
-                return sp.end(e.fail(errors::dataTruncated()));
-        }
-        if (converted.isEmpty())
-            return sp.end(true);
-        return sp.end(
-            updateExistingRows(e, realName, quoteIdent(was->name) + QLatin1String(" = ") + converted));
+        return sp.end(valuesConverted(e, realName, was.name, before, type));
     }));
 }
 
