@@ -1,5 +1,5 @@
 // A batch's text made a program: translated whole, or taken from the cache of texts seen before or of
-// their shapes.
+// their shapes; then compiled whole before any of it runs.
 
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
@@ -12,11 +12,14 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 namespace dialect {
 
 namespace {
 
 constexpr int kCacheLimit = 4096;
+constexpr size_t kKeptStatements = 2000;
 
 // Whether a text holds a character past ASCII.
 bool pastAscii(QStringView text)
@@ -254,6 +257,83 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
         cache_.clear();
     cache_.insert(cacheKey, program);
     return program;
+}
+
+bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
+{
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    const StatementLength length(*this, utf8.size());
+    std::vector<KeptStatement> made;
+    while (tail && tail < end) {
+        const char* start = tail;
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, start, int(end - start), &raw, &tail);
+        KeptStatement statement(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK) {
+            const SqlError e = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
+            // SQLite reports a missing column only once the statement's tables are found: a table that
+            // exists has its columns resolved as the batch compiles, one the batch makes later at its turn.
+            if (errors::reachOf(e.native) == errors::Reach::Compile || e.native == 207)
+                return fail(e);
+            // A name the batch makes before this statement's turn, or a failure the turn reports itself.
+            return true;
+        }
+        if (!statement)
+            break;
+        if (tailRefused(tail, end))
+            return false;
+        made.push_back(std::move(statement));
+    }
+    // A long batch keeps its first statements only: each kept statement holds its compiled program, so the
+    // rest are checked here and compiled again at their turn.
+    if (keep && made.size() == 1 && kept_.size() < kKeptStatements)
+        kept_.emplace(&step, std::move(made.front()));
+    return true;
+}
+
+bool Engine::compileSteps(const Program& program)
+{
+    for (const Step& step : program) {
+        switch (step.kind) {
+        case Step::Sql:
+            // A result set goes to the caller through the driver, which prepares it itself.
+            if (!compileText(step, step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8,
+                             !step.rows && !throughDriver_))
+                return false;
+            break;
+        case Step::If:
+            if (!compileText(step, step.sql.toUtf8(), true) || !compileSteps(step.thenSteps) ||
+                !compileSteps(step.elseSteps))
+                return false;
+            break;
+        case Step::Native:
+            if (!step.syntaxCheck.isEmpty() && !compileText(step, step.syntaxCheck, false))
+                return false;
+            if (step.compileCheck && !step.compileCheck(*this))
+                return false;
+            break;
+        case Step::Fail:
+            if (step.compileCheck && !step.compileCheck(*this))
+                return false;
+            break;
+        case Step::NoOp:
+            break;
+        }
+    }
+    return true;
+}
+
+bool Engine::compileBatch(const Program& program)
+{
+    // A lone statement is compiled at its turn, which is the same moment; options set beside it change no
+    // data.
+    if (loneSql(program))
+        return true;
+    if (compileSteps(program))
+        return true;
+    kept_.clear();
+    return false;
 }
 
 } // namespace dialect

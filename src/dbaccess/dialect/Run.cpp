@@ -26,8 +26,6 @@ namespace dialect {
 
 namespace {
 
-constexpr size_t kKeptStatements = 2000;
-
 // A SELECT, INSERT ... SELECT, UPDATE or DELETE of SQLite text that reads or changes at most `limit` rows
 // (SET ROWCOUNT): its own LIMIT (a TOP) stays when smaller. Empty for any other statement.
 QString withRowLimit(const QString& sql, qint64 limit)
@@ -419,83 +417,6 @@ bool Engine::runKept(const Step& step, bool* found, QVariant* firstValue)
     return true;
 }
 
-bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
-{
-    const char* tail = utf8.constData();
-    const char* end = tail + utf8.size();
-    const StatementLength length(*this, utf8.size());
-    std::vector<KeptStatement> made;
-    while (tail && tail < end) {
-        const char* start = tail;
-        sqlite3_stmt* raw = nullptr;
-        const int prepared = sqlite3_prepare_v2(h_, start, int(end - start), &raw, &tail);
-        KeptStatement statement(raw, &sqlite3_finalize);
-        if (prepared != SQLITE_OK) {
-            const SqlError e = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
-            // SQLite reports a missing column only once the statement's tables are found: a table that
-            // exists has its columns resolved as the batch compiles, one the batch makes later at its turn.
-            if (errors::reachOf(e.native) == errors::Reach::Compile || e.native == 207)
-                return fail(e);
-            // A name the batch makes before this statement's turn, or a failure the turn reports itself.
-            return true;
-        }
-        if (!statement)
-            break;
-        if (tailRefused(tail, end))
-            return false;
-        made.push_back(std::move(statement));
-    }
-    // A long batch keeps its first statements only: each kept statement holds its compiled program, so the
-    // rest are checked here and compiled again at their turn.
-    if (keep && made.size() == 1 && kept_.size() < kKeptStatements)
-        kept_.emplace(&step, std::move(made.front()));
-    return true;
-}
-
-bool Engine::compileSteps(const Program& program)
-{
-    for (const Step& step : program) {
-        switch (step.kind) {
-        case Step::Sql:
-            // A result set goes to the caller through the driver, which prepares it itself.
-            if (!compileText(step, step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8,
-                             !step.rows && !throughDriver_))
-                return false;
-            break;
-        case Step::If:
-            if (!compileText(step, step.sql.toUtf8(), true) || !compileSteps(step.thenSteps) ||
-                !compileSteps(step.elseSteps))
-                return false;
-            break;
-        case Step::Native:
-            if (!step.syntaxCheck.isEmpty() && !compileText(step, step.syntaxCheck, false))
-                return false;
-            if (step.compileCheck && !step.compileCheck(*this))
-                return false;
-            break;
-        case Step::Fail:
-            if (step.compileCheck && !step.compileCheck(*this))
-                return false;
-            break;
-        case Step::NoOp:
-            break;
-        }
-    }
-    return true;
-}
-
-bool Engine::compileBatch(const Program& program)
-{
-    // A lone statement is compiled at its turn, which is the same moment; options set beside it change no
-    // data.
-    if (loneSql(program))
-        return true;
-    if (compileSteps(program))
-        return true;
-    kept_.clear();
-    return false;
-}
-
 bool Engine::stepReady(const Step& step)
 {
     if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true)) {
@@ -667,20 +588,8 @@ bool Engine::runText(const QString& tsql)
     return ok;
 }
 
-SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowReader* read)
+void Engine::startBatch()
 {
-    SqliteTsql::Result result;
-    read_ = read;
-    ++batches_;
-    const auto noReader = qScopeGuard([this] {
-        read_ = nullptr;
-        --batches_;
-    });
-    if (!h_) {
-        result.ok = false;
-        result.error = errors::connectionNotOpen(QStringLiteral("08003"));
-        return result;
-    }
     error_ = SqlError{};
     // each batch the caller sends is a scope of its own
     if (batches_ == 1)
@@ -694,33 +603,41 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     dropCatalogViewsWhenIdle();
     if (!tempTableEnds_.isEmpty())
         alterTempTables({}, true);
-    const std::vector<quint64> levelsAtStart = openLevels();
     failedRunning_ = false;
-    bool began = false;
+}
+
+bool Engine::runBatch(const QString& tsql, bool* began)
+{
+    bool ok = false;
     // No statement text, however malformed, may end the program: what the layer throws fails the statement.
     try {
-        if (tsql.size() > kCachedTextLimit && runLongBatch(tsql, &result.ok)) {
-            began = true;
+        if (tsql.size() > kCachedTextLimit && runLongBatch(tsql, &ok)) {
+            *began = true;
         } else {
             const auto program = compiled(tsql);
-            began = compileBatch(*program);
-            result.ok = began && run(*program);
+            *began = compileBatch(*program);
+            ok = *began && run(*program);
         }
     } catch (const std::exception& x) {
-        result.ok = fail(errors::layerFailure(x.what()));
+        ok = fail(errors::layerFailure(x.what()));
     } catch (...) {
-        result.ok = fail(errors::layerFailure("unknown"));
+        ok = fail(errors::layerFailure("unknown"));
     }
+    return ok;
+}
+
+bool Engine::endBatch(bool ok, bool began, const std::vector<quint64>& levelsAtStart)
+{
     kept_.clear();
     boundStatements_.clear();
     for (const Utf8Text& t : std::exchange(lentToDriver_, {}))
         giveBack(t);
     if (procedural_)
         procedural::batchEnded(*procedural_);
-    if (heldCatalogue_ && !endHeldCatalogue(result.ok))
-        result.ok = false;
+    if (heldCatalogue_ && !endHeldCatalogue(ok))
+        ok = false;
     dropCatalogViewsWhenIdle();
-    if (!result.ok && began) {
+    if (!ok && began) {
         if ((options_->xactAbort || abortsTransaction_) && failedRunning_) {
             // XACT_ABORT: the error rolls back the transaction statements see (a step's own stays).
             if (visibleLevels() > 0) {
@@ -738,7 +655,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     failedInTrigger_ = false;
     endedBatch_ = false;
     nativeTriggerBodies_ = 0;
-    if (!result.ok && ownSavepoints_ == 0 && tranLevels_.empty() && !autocommit()) {
+    if (!ok && ownSavepoints_ == 0 && tranLevels_.empty() && !autocommit()) {
         // A statement cut short (a timeout, a cancel) where the layer's own savepoint could not be ended: what
         // it began goes, as any failed statement's work goes, so the next batch finds no transaction.
         const SqlError keep = error_;
@@ -756,6 +673,11 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
         }
         doom(false);
     }
+    return ok;
+}
+
+void Engine::batchResult(const QString& tsql, SqliteTsql::Result& result)
+{
     endMessages();
     result.messages = std::move(messages_);
     messages_.clear();
@@ -780,6 +702,28 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
         }
         result.error = result.errors.front();
     }
+}
+
+SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowReader* read)
+{
+    SqliteTsql::Result result;
+    read_ = read;
+    ++batches_;
+    const auto noReader = qScopeGuard([this] {
+        read_ = nullptr;
+        --batches_;
+    });
+    if (!h_) {
+        result.ok = false;
+        result.error = errors::connectionNotOpen(QStringLiteral("08003"));
+        return result;
+    }
+    startBatch();
+    const std::vector<quint64> levelsAtStart = openLevels();
+    bool began = false;
+    result.ok = runBatch(tsql, &began);
+    result.ok = endBatch(result.ok, began, levelsAtStart);
+    batchResult(tsql, result);
     return result;
 }
 

@@ -355,37 +355,29 @@ private:
     std::vector<sqlite3_value*> values_;
 };
 
-// A table made again from its new text `sql` rather than edited in place: SQLite then parses only what is
-// made (the table, and its indexes and triggers from their texts), where an edit in place makes the
-// connection read every stored text again. Each object keeps its row of the schema, and so its id. Inside
-// the edit's savepoint. A table with rows is made so only when `carried` can take them (a few, of an edit
-// that only appends columns). *made is false, and nothing changed, where it cannot be made so: rows it
-// cannot take, a temporary object of its name or on it (the texts would name that one), a text SQLite
-// refuses to make (it may still read it), rows the new text refuses. *asListed is false where the catalogue's
-// rows moved (its list is then read again).
-bool remakeTable(Engine& e, const QString& realName, const QString& sql, CarriedRows* carried, bool* made,
-                 bool* asListed)
+// What a table to be made again holds: its rows (as many as can be carried, and one more), whether a
+// temporary object stands in the way, and its counter (none when the database has no counters or it has
+// none), read in one statement.
+struct TableHolds {
+    qint64 rows = 0;
+    bool inTheWay = false;
+    bool counters = false;
+    QVariant sequence;
+};
+
+bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTable>& around, bool listed,
+                int carriable, TableHolds* holds)
 {
-    *made = false;
-    *asListed = true;
-    const QString table = quoteIdent(realName);
-    // The rows there (as many as can be carried, and one more), whether a temporary object stands in the
-    // way, and the table's counter, in one statement.
-    TableList* list = catalogueList(e);
-    const QByteArray name = realName.toUtf8();
-    std::optional<AroundTable> around;
     QVariant counters;
-    if (list) {
-        around = aroundTable(*list, name);
+    if (listed) {
         if (around->counters)
             counters = 1;
     } else if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
                         &counters)) {
         return false;
     }
-    const int carriable = carried ? kCarriedRows : 0;
     std::vector<QVariantList> first;
-    if (!e.query(QLatin1String("SELECT (SELECT count(*) FROM (SELECT 1 FROM main.") + table +
+    if (!e.query(QLatin1String("SELECT (SELECT count(*) FROM (SELECT 1 FROM main.") + quoteIdent(realName) +
                      QLatin1String(" LIMIT ") + QString::number(carriable + 1) +
                      QLatin1String(")), EXISTS (SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE "
                                    "NOCASE)") +
@@ -396,40 +388,20 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
                  {realName}, &first) ||
         first.empty())
         return false;
-    const qint64 rows = first[0][0].toLongLong();
-    if (first[0][1].toLongLong() != 0 || rows > carriable)
-        return true;
-    if (rows > 0 && !carried->read(e.handle(), realName))
-        return true;
-    QVariant sequence;
-    if (counters.isValid() && first[0][2].toLongLong() != 0)
-        sequence = first[0][3];
-    std::vector<QVariantList> before;
-    if (!tableObjects(e, realName, around ? &*around : nullptr, &before))
-        return false;
-    // What is made again takes rows after every other object's: only those are read back.
-    const qint64 others = around ? around->others : 0;
-    Savepoint sp(e);
-    bool ok = e.exec(QLatin1String("DROP TABLE main.") + table) && e.exec(sql);
-    ok = ok && (rows == 0 || carried->write(e.handle(), realName));
-    for (size_t i = 0; ok && i < before.size(); ++i)
-        if (before[i][1].toString() != QLatin1String("table") && !before[i][3].isNull())
-            ok = e.exec(before[i][3].toString());
-    // the rows written back moved the counter: it is as it was, or none
-    QVariant none;
-    if (ok && rows > 0 && counters.isValid())
-        ok = e.value(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = ?1"), {realName}, &none);
-    if (ok && sequence.isValid())
-        ok = e.value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)"),
-                     {realName, sequence}, &none);
-    // every object back in its row: the catalogue's ids are the rows
-    std::vector<QVariantList> remade;
-    ok = ok &&
-         e.query(QStringLiteral("SELECT rowid, type, name, tbl_name FROM main.sqlite_master WHERE rowid > "
-                                "?1 ORDER BY rowid"),
-                 {others}, &remade);
-    // the catalogue's rows are as they were when the same objects are back in the same rows, and no other
-    bool same = remade.size() == before.size();
+    holds->rows = first[0][0].toLongLong();
+    holds->inTheWay = first[0][1].toLongLong() != 0;
+    holds->counters = counters.isValid();
+    if (holds->counters && first[0][2].toLongLong() != 0)
+        holds->sequence = first[0][3];
+    return true;
+}
+
+// Every object of the table made again moved back to its row of the schema (`before`, as they were;
+// `remade`, as they are): the catalogue's ids are the rows. *same is false when other objects, or others
+// than before, are there.
+bool objectsBackInTheirRows(Engine& e, const QByteArray& name, const std::vector<QVariantList>& before,
+                            const std::vector<QVariantList>& remade, bool* same)
+{
     sqlite3* h = e.handle();
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> move(nullptr, &sqlite3_finalize);
     const auto moveRow = [&](qint64 to, qint64 from) {
@@ -450,25 +422,79 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
         sqlite3_reset(move.get());
         return moved || e.fail(why);
     };
-    ok = ok && writableSchema(e, true);
-    if (ok) {
-        for (const QVariantList& now : remade) {
-            const QString type = now[1].toString();
-            if ((type != QLatin1String("table") && type != QLatin1String("index") &&
-                 type != QLatin1String("trigger")) ||
-                !sameStoredName(now[3].toString().toUtf8(), name)) {
-                same = false;
-                continue;
-            }
-            const auto was = std::find_if(before.begin(), before.end(), [&](const QVariantList& b) {
-                return b[1] == now[1] && b[2] == now[2];
-            });
-            same = same && was != before.end();
-            if (was != before.end() && (*was)[0] != now[0])
-                ok = ok && moveRow((*was)[0].toLongLong(), now[0].toLongLong());
+    if (!writableSchema(e, true))
+        return false;
+    bool ok = true;
+    for (const QVariantList& now : remade) {
+        const QString type = now[1].toString();
+        if ((type != QLatin1String("table") && type != QLatin1String("index") && type != QLatin1String("trigger")) ||
+            !sameStoredName(now[3].toString().toUtf8(), name)) {
+            *same = false;
+            continue;
         }
-        ok = writableSchema(e, false) && ok;
+        const auto was = std::find_if(before.begin(), before.end(),
+                                      [&](const QVariantList& b) { return b[1] == now[1] && b[2] == now[2]; });
+        *same = *same && was != before.end();
+        if (was != before.end() && (*was)[0] != now[0])
+            ok = ok && moveRow((*was)[0].toLongLong(), now[0].toLongLong());
     }
+    return writableSchema(e, false) && ok;
+}
+
+// A table made again from its new text `sql` rather than edited in place: SQLite then parses only what is
+// made (the table, and its indexes and triggers from their texts), where an edit in place makes the
+// connection read every stored text again. Each object keeps its row of the schema, and so its id. Inside
+// the edit's savepoint. A table with rows is made so only when `carried` can take them (a few, of an edit
+// that only appends columns). *made is false, and nothing changed, where it cannot be made so: rows it
+// cannot take, a temporary object of its name or on it (the texts would name that one), a text SQLite
+// refuses to make (it may still read it), rows the new text refuses. *asListed is false where the catalogue's
+// rows moved (its list is then read again).
+bool remakeTable(Engine& e, const QString& realName, const QString& sql, CarriedRows* carried, bool* made,
+                 bool* asListed)
+{
+    *made = false;
+    *asListed = true;
+    const QString table = quoteIdent(realName);
+    TableList* list = catalogueList(e);
+    const QByteArray name = realName.toUtf8();
+    std::optional<AroundTable> around;
+    if (list)
+        around = aroundTable(*list, name);
+    const int carriable = carried ? kCarriedRows : 0;
+    TableHolds holds;
+    if (!tableHolds(e, realName, around, list != nullptr, carriable, &holds))
+        return false;
+    const qint64 rows = holds.rows;
+    if (holds.inTheWay || rows > carriable)
+        return true;
+    if (rows > 0 && !carried->read(e.handle(), realName))
+        return true;
+    std::vector<QVariantList> before;
+    if (!tableObjects(e, realName, around ? &*around : nullptr, &before))
+        return false;
+    // What is made again takes rows after every other object's: only those are read back.
+    const qint64 others = around ? around->others : 0;
+    Savepoint sp(e);
+    bool ok = e.exec(QLatin1String("DROP TABLE main.") + table) && e.exec(sql);
+    ok = ok && (rows == 0 || carried->write(e.handle(), realName));
+    for (size_t i = 0; ok && i < before.size(); ++i)
+        if (before[i][1].toString() != QLatin1String("table") && !before[i][3].isNull())
+            ok = e.exec(before[i][3].toString());
+    // the rows written back moved the counter: it is as it was, or none
+    QVariant none;
+    if (ok && rows > 0 && holds.counters)
+        ok = e.value(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = ?1"), {realName}, &none);
+    if (ok && holds.sequence.isValid())
+        ok = e.value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)"),
+                     {realName, holds.sequence}, &none);
+    std::vector<QVariantList> remade;
+    ok = ok &&
+         e.query(QStringLiteral("SELECT rowid, type, name, tbl_name FROM main.sqlite_master WHERE rowid > "
+                                "?1 ORDER BY rowid"),
+                 {others}, &remade);
+    // the catalogue's rows are as they were when the same objects are back in the same rows, and no other
+    bool same = remade.size() == before.size();
+    ok = ok && objectsBackInTheirRows(e, name, before, remade, &same);
     // What SQLite refuses here is left to the edit in place, which says why when it fails too.
     *made = sp.end(ok);
     *asListed = !*made || same;

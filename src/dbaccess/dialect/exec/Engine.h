@@ -492,6 +492,13 @@ private:
                              detail::Translator reading, bool first);
     // Takes back all a long batch's run did, for the batch to be read whole.
     void undoLongBatch(quint64 guard, const SessionOptions& before, int lastErrorBefore);
+    // A batch's steps (Run.cpp): the state of the last one cleared; its program run (`began`: it compiled),
+    // what it throws failing it; what it leaves ended (its statements, catalogue, transactions), `ok` as it
+    // stands then; its messages, rows and errors handed to the caller.
+    void startBatch();
+    bool runBatch(const QString& tsql, bool* began);
+    bool endBatch(bool ok, bool began, const std::vector<quint64>& levelsAtStart);
+    void batchResult(const QString& tsql, SqliteTsql::Result& result);
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);
     // The identities of the open levels, outermost first.

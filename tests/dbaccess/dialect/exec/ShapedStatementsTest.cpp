@@ -225,7 +225,8 @@ TEST(ShapedDecimals, OnlyWritesWithoutPlacesReadByValueTakeTheirLiteralsOut)
         dialect::ShapedText shaped;
         const bool read = shaped.read(QByteArray(c.sql));
         EXPECT_EQ(read, c.key != nullptr) << c.sql;
-        if (read && c.key)
+        if (read && c.key) {
             EXPECT_EQ(shaped.key.left(shaped.sqlSize).toStdString(), std::string(c.key)) << c.sql;
+        }
     }
 }
