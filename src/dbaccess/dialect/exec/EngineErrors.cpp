@@ -243,22 +243,10 @@ std::optional<std::pair<QString, QString>> keyOver(sqlite3* h, const QString& ta
     return std::nullopt;
 }
 
-// The key value of the row an INSERT ... VALUES could not add, as SQL Server shows it ("3", "3, abc"): the
-// first row whose key the table holds already, else the first that repeats an earlier row's. Empty when the
-// statement's form does not tell it (a value that is no literal, a statement of another kind).
-QString duplicateValue(sqlite3* h, const QString& table, const QStringList& key, const QString& statement,
-                       const QVariantList& bound)
+// The columns an INSERT's values go to: those it lists after its table (read from `k`, left after them), else
+// the table's.
+QStringList insertedColumns(sqlite3* h, const QString& table, const std::vector<Token>& t, size_t& k)
 {
-    const LexResult lex = tokenize(statement);
-    const std::vector<Token>& t = lex.tokens;
-    size_t k = 0;
-    if (t.empty() || !t[0].is("INSERT"))
-        return {};
-    while (k < t.size() && !t[k].is("INTO"))
-        ++k;
-    k += 2; // INTO name
-    if (k < t.size() && t[k].isOp("."))
-        k += 2;
     QStringList columns;
     if (k < t.size() && t[k].isOp("(")) {
         for (++k; k < t.size() && !t[k].isOp(")"); ++k)
@@ -266,78 +254,87 @@ QString duplicateValue(sqlite3* h, const QString& table, const QStringList& key,
                 columns << t[k].text;
         ++k;
     } else {
-        for (const QVariantList& c :
-             rowsOf(h, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table}))
+        for (const QVariantList& c : rowsOf(h, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table}))
             columns << c.value(0).toString();
     }
-    if (k >= t.size() || !t[k].is("VALUES"))
-        return {};
-    // a column the statement does not list is NULL where it has no default
-    const auto unlistedNull = [&](const QString& column) {
-        const auto rows =
-            rowsOf(h,
-                   QStringLiteral("SELECT dflt_value IS NULL AND pk = 0 FROM pragma_table_info(?1) "
-                                  "WHERE name = ?2 COLLATE NOCASE"),
-                   {table, column});
-        return !rows.empty() && rows.front().value(0).toString() == QLatin1String("1");
-    };
-    int parameter = 0;
-    std::vector<QVariantList> tuples;
-    for (++k; k < t.size() && t[k].isOp("(");) {
-        QVariantList values;
-        QVariant value;
-        bool known = true;
-        bool negative = false;
-        int depth = 0;
-        for (++k; k < t.size(); ++k) {
-            const Token& x = t[k];
-            if (depth == 0 && (x.isOp(",") || x.isOp(")"))) {
-                values << (known ? value : QVariant());
-                value = QVariant();
-                known = true;
-                negative = false;
-                if (x.isOp(")"))
-                    break;
-                continue;
-            }
-            if (x.isOp("(")) {
-                ++depth;
-                known = false;
-            } else if (x.isOp(")"))
-                --depth;
-            else if (x.isOp("-") && !value.isValid())
-                negative = true;
-            else if (x.isOp("?"))
-                value = bound.value(parameter++);
-            else if (!value.isValid() && x.is("NULL"))
-                value = QVariant::fromValue(nullptr); // a NULL key, which a unique key holds once
-            else if (!value.isValid() && x.kind == Token::Number)
-                value = negative ? QStringLiteral("-") + x.text : x.text;
-            else if (!value.isValid() && (x.kind == Token::String || x.kind == Token::NString))
-                value = x.text;
-            else
-                known = false;
+    return columns;
+}
+
+// The values of the VALUES row whose "(" is at `k` (left after it), each a literal's text, a bound value or
+// NULL; invalid where the value is an expression.
+QVariantList rowValues(const std::vector<Token>& t, size_t& k, const QVariantList& bound, int& parameter)
+{
+    QVariantList values;
+    QVariant value;
+    bool known = true;
+    bool negative = false;
+    int depth = 0;
+    for (++k; k < t.size(); ++k) {
+        const Token& x = t[k];
+        if (depth == 0 && (x.isOp(",") || x.isOp(")"))) {
+            values << (known ? value : QVariant());
+            value = QVariant();
+            known = true;
+            negative = false;
+            if (x.isOp(")"))
+                break;
+            continue;
         }
+        if (x.isOp("(")) {
+            ++depth;
+            known = false;
+        } else if (x.isOp(")"))
+            --depth;
+        else if (x.isOp("-") && !value.isValid())
+            negative = true;
+        else if (x.isOp("?"))
+            value = bound.value(parameter++);
+        else if (!value.isValid() && x.is("NULL"))
+            value = QVariant::fromValue(nullptr); // a NULL key, which a unique key holds once
+        else if (!value.isValid() && x.kind == Token::Number)
+            value = negative ? QStringLiteral("-") + x.text : x.text;
+        else if (!value.isValid() && (x.kind == Token::String || x.kind == Token::NString))
+            value = x.text;
+        else
+            known = false;
+    }
+    ++k;
+    if (k < t.size() && t[k].isOp(","))
         ++k;
-        if (k < t.size() && t[k].isOp(","))
-            ++k;
-        QVariantList keyValues;
-        for (const QString& c : key) {
-            const int at = int(columns.indexOf(QRegularExpression(
-                QRegularExpression::anchoredPattern(QRegularExpression::escape(c)),
-                QRegularExpression::CaseInsensitiveOption)));
-            if (at < 0 && unlistedNull(c)) {
+    return values;
+}
+
+// The values of a row's `key` columns; none when one is not known. A column the statement does not list is
+// NULL where it has no default.
+std::optional<QVariantList> keyValuesOf(sqlite3* h, const QString& table, const QStringList& key,
+                                        const QStringList& columns, const QVariantList& values)
+{
+    QVariantList keyValues;
+    for (const QString& c : key) {
+        const int at = int(columns.indexOf(
+            QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(c)),
+                               QRegularExpression::CaseInsensitiveOption)));
+        if (at < 0) {
+            const auto rows = rowsOf(h,
+                                     QStringLiteral("SELECT dflt_value IS NULL AND pk = 0 FROM pragma_table_info(?1) "
+                                                    "WHERE name = ?2 COLLATE NOCASE"),
+                                     {table, c});
+            if (!rows.empty() && rows.front().value(0).toString() == QLatin1String("1")) {
                 keyValues << QVariant::fromValue(nullptr);
                 continue;
             }
-            if (at < 0 || at >= values.size() || !values[at].isValid())
-                return {};
-            keyValues << values[at];
         }
-        tuples.push_back(std::move(keyValues));
+        if (at < 0 || at >= values.size() || !values[at].isValid())
+            return std::nullopt;
+        keyValues << values[at];
     }
-    if (tuples.empty())
-        return {};
+    return keyValues;
+}
+
+// Of the rows' key values, the first the table holds already, else the first that repeats an earlier row's.
+QString firstDuplicate(sqlite3* h, const QString& table, const QStringList& key,
+                       const std::vector<QVariantList>& tuples)
+{
     QStringList conditions;
     for (int i = 0; i < key.size(); ++i)
         conditions << quotedName(key[i]) + QStringLiteral(" IS ?%1").arg(i + 1);
@@ -357,6 +354,39 @@ QString duplicateValue(sqlite3* h, const QString& table, const QStringList& key,
             if (shown(tuples[i]).compare(shown(tuples[j]), Qt::CaseInsensitive) == 0)
                 return shown(tuples[i]);
     return {};
+}
+
+// The key value of the row an INSERT ... VALUES could not add, as SQL Server shows it ("3", "3, abc"): the
+// first row whose key the table holds already, else the first that repeats an earlier row's. Empty when the
+// statement's form does not tell it (a value that is no literal, a statement of another kind).
+QString duplicateValue(sqlite3* h, const QString& table, const QStringList& key, const QString& statement,
+                       const QVariantList& bound)
+{
+    const LexResult lex = tokenize(statement);
+    const std::vector<Token>& t = lex.tokens;
+    size_t k = 0;
+    if (t.empty() || !t[0].is("INSERT"))
+        return {};
+    while (k < t.size() && !t[k].is("INTO"))
+        ++k;
+    k += 2; // INTO name
+    if (k < t.size() && t[k].isOp("."))
+        k += 2;
+    const QStringList columns = insertedColumns(h, table, t, k);
+    if (k >= t.size() || !t[k].is("VALUES"))
+        return {};
+    int parameter = 0;
+    std::vector<QVariantList> tuples;
+    for (++k; k < t.size() && t[k].isOp("(");) {
+        const QVariantList values = rowValues(t, k, bound, parameter);
+        std::optional<QVariantList> keyValues = keyValuesOf(h, table, key, columns, values);
+        if (!keyValues)
+            return {};
+        tuples.push_back(std::move(*keyValues));
+    }
+    if (tuples.empty())
+        return {};
+    return firstDuplicate(h, table, key, tuples);
 }
 
 SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, const QString& statement,

@@ -550,6 +550,85 @@ bool withTriggersOnce(Engine& e, const std::function<bool()>& actions)
     });
 }
 
+namespace {
+
+// The columns a trigger's body asks UPDATE() of (lowercase), or *everyColumn when it reads
+// COLUMNS_UPDATED(), which tells of each column.
+void updatedColumns(const Toks& body, QSet<QString>* touched, bool* everyColumn)
+{
+    for (const Token& x : withInternalNames(body)) {
+        if (x.kind == Token::Variable && x.text.startsWith(QLatin1String("@__updated_")))
+            touched->insert(x.text.mid(11));
+        *everyColumn = *everyColumn ||
+                       (x.kind == Token::Variable && x.text.startsWith(QLatin1String("@__columns_updated")));
+    }
+}
+
+// The trigger's table as stored and its columns (8197 when there is none), with the inserted and deleted
+// tables there to read the body against.
+bool tableOfTrigger(Engine& e, const TriggerHead& head, QString* table, std::vector<StoredColumn>* columns)
+{
+    *table = realTableName(e, head.table);
+    if (table->isEmpty() || !storedColumns(e, *table, columns) || columns->empty())
+        return e.fail(errors::invalidTriggerTable(head.table));
+    for (const bool ins : {true, false}) {
+        if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                        .arg(quoteIdent(triggerRowsTable(head.name, ins)),
+                             rowsTableColumns(e, QStringLiteral("main"), *table, *columns))))
+            return false;
+    }
+    return true;
+}
+
+// The SQLite triggers that note the trigger's rows for each of its events: after the statement's rows, or,
+// for INSTEAD OF, SQLite's own INSTEAD OF on a view and on a table a BEFORE trigger that skips the row it
+// takes; for UPDATE, one more for each column its body asks UPDATE() of.
+bool captureTriggers(Engine& e, const TriggerHead& head, const QString& table,
+                     const std::vector<StoredColumn>& columns, bool instead, const QSet<QString>& touched,
+                     bool everyColumn)
+{
+    QStringList olds;
+    QStringList news;
+    for (const StoredColumn& c : columns) {
+        if (c.hidden != 0)
+            continue;
+        olds << QLatin1String("OLD.") + quoteIdent(c.name);
+        news << QLatin1String("NEW.") + quoteIdent(c.name);
+    }
+    int part = 0;
+    auto partName = [&]() {
+        ++part;
+        return part == 1 ? head.name : head.name + QLatin1Char('$') + QString::number(part);
+    };
+    QVariant kind;
+    bool ok = e.value(QStringLiteral("SELECT type FROM main.sqlite_master WHERE name = ?1"), {table}, &kind);
+    const bool view = kind.toString() == QLatin1String("view");
+    const QString timing = !instead ? QStringLiteral("AFTER")
+                           : view   ? QStringLiteral("INSTEAD OF")
+                                    : QStringLiteral("BEFORE");
+    const QString action = instead && !view ? QStringLiteral("WHEN tsql_instead(%1, %2, %3) BEGIN SELECT "
+                                                             "RAISE(IGNORE); END")
+                                            : QStringLiteral("BEGIN SELECT tsql_capture(%1, %2, %3); END");
+    for (const QString& event : head.events) {
+        const QString values = event == QLatin1String("INSERT")   ? news.join(QLatin1String(", "))
+                               : event == QLatin1String("DELETE") ? olds.join(QLatin1String(", "))
+                                                                  : (olds + news).join(QLatin1String(", "));
+        ok = ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 %2 %3 ON %4 FOR EACH ROW ")
+                              .arg(quoteIdent(partName()), timing, event, quoteIdent(table)) +
+                          action.arg(quoteLiteral(head.name), quoteLiteral(event), values));
+        if (event == QLatin1String("UPDATE"))
+            for (const StoredColumn& c : columns)
+                if (everyColumn || touched.contains(c.name.toLower()))
+                    ok = ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 %6 UPDATE OF %2 ON %3 FOR EACH "
+                                                     "ROW BEGIN SELECT tsql_touched(%4, %5); END")
+                                          .arg(quoteIdent(partName()), quoteIdent(c.name), quoteIdent(table),
+                                               quoteLiteral(head.name), quoteLiteral(c.name.toLower()), timing));
+    }
+    return ok;
+}
+
+} // namespace
+
 bool defineTrigger(const Node& n, const QString& currentDb, Program& out, TextReading reading)
 {
     const Toks& t = n.toks;
@@ -572,30 +651,15 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out, TextRe
     const bool alter = t.front().is("ALTER");
     const bool orAlter = t.size() > 2 && t[1].is("OR") && t[2].is("ALTER");
     const QString source = n.source;
-    const Toks bodyTokens(t.begin() + long(head.bodyAt), t.end());
     QSet<QString> touched;
-    bool everyColumn = false; // COLUMNS_UPDATED() tells of each column
-    for (const Token& x : withInternalNames(bodyTokens)) {
-        if (x.kind == Token::Variable && x.text.startsWith(QLatin1String("@__updated_")))
-            touched.insert(x.text.mid(11));
-        everyColumn = everyColumn ||
-                      (x.kind == Token::Variable && x.text.startsWith(QLatin1String("@__columns_updated")));
-    }
+    bool everyColumn = false;
+    updatedColumns(Toks(t.begin() + long(head.bodyAt), t.end()), &touched, &everyColumn);
     out.push_back(nativeStep([=](Engine& e) {
         QString type;
         const bool exists = objectExists(e, head.name, &type);
+        QString table;
         std::vector<StoredColumn> columns;
-        const QString table = realTableName(e, head.table);
-        if (table.isEmpty() || !storedColumns(e, table, &columns) || columns.empty())
-            return e.fail(errors::invalidTriggerTable(head.table));
-        // inserted and deleted are there to read the body against
-        for (const bool ins : {true, false}) {
-            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
-                            .arg(quoteIdent(triggerRowsTable(head.name, ins)),
-                                 rowsTableColumns(e, QStringLiteral("main"), table, columns))))
-                return false;
-        }
-        if (!bodyCompiles(e, *parsed))
+        if (!tableOfTrigger(e, head, &table, &columns) || !bodyCompiles(e, *parsed))
             return false;
         if (alter && !orAlter && !exists)
             return e.fail(errors::invalidObject(head.name));
@@ -603,50 +667,8 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out, TextRe
             return e.fail(errors::objectAlreadyExists(head.name));
         Savepoint sp(e);
         bool ok = ensureBodies(e) && (!exists || dropTrigger(e, head.name)) &&
-                  (exists || makeWayForObject(e, head.name));
-        QStringList olds;
-        QStringList news;
-        for (const StoredColumn& c : columns) {
-            if (c.hidden != 0)
-                continue;
-            olds << QLatin1String("OLD.") + quoteIdent(c.name);
-            news << QLatin1String("NEW.") + quoteIdent(c.name);
-        }
-        int part = 0;
-        auto partName = [&]() {
-            ++part;
-            return part == 1 ? head.name : head.name + QLatin1Char('$') + QString::number(part);
-        };
-        QVariant kind;
-        ok = ok &&
-             e.value(QStringLiteral("SELECT type FROM main.sqlite_master WHERE name = ?1"), {table}, &kind);
-        const bool view = kind.toString() == QLatin1String("view");
-        // SQLite's own INSTEAD OF on a view; on a table a BEFORE trigger that skips the row it takes
-        const QString timing = !instead ? QStringLiteral("AFTER")
-                               : view   ? QStringLiteral("INSTEAD OF")
-                                        : QStringLiteral("BEFORE");
-        const QString action = instead && !view
-                                   ? QStringLiteral("WHEN tsql_instead(%1, %2, %3) BEGIN SELECT "
-                                                    "RAISE(IGNORE); END")
-                                   : QStringLiteral("BEGIN SELECT tsql_capture(%1, %2, %3); END");
-        for (const QString& event : head.events) {
-            const QString values = event == QLatin1String("INSERT") ? news.join(QLatin1String(", "))
-                                   : event == QLatin1String("DELETE")
-                                       ? olds.join(QLatin1String(", "))
-                                       : (olds + news).join(QLatin1String(", "));
-            ok = ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 %2 %3 ON %4 FOR EACH ROW ")
-                                  .arg(quoteIdent(partName()), timing, event, quoteIdent(table)) +
-                              action.arg(quoteLiteral(head.name), quoteLiteral(event), values));
-            if (event == QLatin1String("UPDATE"))
-                for (const StoredColumn& c : columns)
-                    if (everyColumn || touched.contains(c.name.toLower()))
-                        ok =
-                            ok &&
-                            e.exec(QStringLiteral("CREATE TRIGGER main.%1 %6 UPDATE OF %2 ON %3 FOR EACH "
-                                                  "ROW BEGIN SELECT tsql_touched(%4, %5); END")
-                                       .arg(quoteIdent(partName()), quoteIdent(c.name), quoteIdent(table),
-                                            quoteLiteral(head.name), quoteLiteral(c.name.toLower()), timing));
-        }
+                  (exists || makeWayForObject(e, head.name)) &&
+                  captureTriggers(e, head, table, columns, instead, touched, everyColumn);
         const Engine::OwnStatements own(e);
         QVariant ignored;
         ok =
