@@ -130,17 +130,19 @@ bool takesAlias(const Toks& out, const Toks& in, size_t next, size_t to)
     return before.is("FROM") && !(out.size() > 1 && out[out.size() - 2].is("DELETE"));
 }
 
-} // namespace
-
-// A possibly multi-part name starting at k (name . name . name, parts may be empty as in db..t).
-bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
+bool isDboPart(const Token* p)
 {
-    if (!(in[k].isName() || in[k].kind == Token::TempName))
-        return false;
-    if (!(k + 1 < to && in[k + 1].isOp(".")))
-        return false;
-    if (k > 0 && in[k - 1].isOp("."))
-        return false;
+    return p == nullptr || sameName(p->text, QStringLiteral("dbo"));
+}
+
+bool isCatalogPart(const Token* p)
+{
+    return p && (sameName(p->text, QStringLiteral("sys")) || sameName(p->text, QStringLiteral("INFORMATION_SCHEMA")));
+}
+
+// The parts of the name at k (null for an empty one, as in db..table), *end past them.
+std::vector<const Token*> nameParts(const Toks& in, size_t k, size_t to, size_t* end)
+{
     std::vector<const Token*> parts;
     size_t j = k;
     parts.push_back(&in[j]);
@@ -156,103 +158,67 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
             break;
         }
     }
-    auto isDbo = [](const Token* p) { return p == nullptr || sameName(p->text, QStringLiteral("dbo")); };
-    const bool space = in[k].spaceBefore;
-    std::vector<const Token*> keep;
-    if (parts.size() == 4)
-        parts.erase(parts.begin()); // server.db.schema.object
-    // the list of databases is the server's: master's, read from any database
-    const bool serverList = parts.size() == 3 && parts[0] && parts[2] &&
-                            sameName(parts[0]->text, QStringLiteral("master")) &&
-                            (isDbo(parts[1]) ? sameName(parts[2]->text, QStringLiteral("sysdatabases"))
-                                             : sameName(parts[1]->text, QStringLiteral("sys")) &&
-                                                   sameName(parts[2]->text, QStringLiteral("databases")));
-    if (serverList && !isDbo(parts[1])) {
-        out.push_back(quotedToken(QStringLiteral("sys.databases"), space));
-        k = j;
-        return true;
-    }
-    const bool ofSchema = parts.size() >= 2 && parts[parts.size() - 2] && parts.back() &&
-                          !isDbo(parts[parts.size() - 2]) && !parts.back()->isOp("*") &&
-                          (parts.size() == 2 || parts[0]);
-    const auto isCatalog = [](const Token* p) {
-        return p && (sameName(p->text, QStringLiteral("sys")) ||
-                     sameName(p->text, QStringLiteral("INFORMATION_SCHEMA")));
-    };
-    const NamePlace place = ofSchema ? placeOfName(out) : NamePlace::Column;
+    *end = j;
+    return parts;
+}
+
+// A name of a schema's object (schema.x, db.schema.x) written as the object's stored name (ObjectNames.h)
+// where it names a function called, an object or a source; false, with nothing written, elsewhere.
+bool schemaObjectWritten(const Toks& in, const std::vector<const Token*>& parts, size_t j, size_t to,
+                         NamePlace place, bool space, Ctx& ctx, Toks& out)
+{
     // schema.f( and db.schema.f( of this database call a function of the schema by its stored name
-    if (ofSchema && !isCatalog(parts[parts.size() - 2]) && place != NamePlace::Object && j < to &&
-        in[j].isOp("(") && (parts.size() == 2 || sameName(parts[0]->text, ctx.currentDb))) {
+    if (place != NamePlace::Object && j < to && in[j].isOp("(") &&
+        (parts.size() == 2 || sameName(parts[0]->text, ctx.currentDb))) {
         Token call = quotedToken(storedName(parts[parts.size() - 2]->text, parts.back()->text), space);
         markSchemaFunction(call);
         out.push_back(call);
-        k = j;
         return true;
     }
-    if (ofSchema && !isCatalog(parts[parts.size() - 2]) &&
-        (place == NamePlace::Object || (place == NamePlace::Source && !(j < to && in[j].isOp("("))))) {
-        // schema.object, db.schema.object: the object's stored name (ObjectNames.h)
-        const QString db = parts.size() == 3 ? parts[0]->text : QString();
-        const bool prefixed =
-            !db.isEmpty() && !sameName(db, ctx.currentDb) && !sameName(db, QStringLiteral("tempdb"));
-        if (prefixed) {
-            if (!ctx.attach.contains(db, Qt::CaseInsensitive))
-                ctx.attach << db;
-            Token d = *parts[0];
-            d.spaceBefore = space;
-            out.push_back(d);
-            out.push_back(op("."));
-        }
-        const bool alias = takesAlias(out, in, j, to);
-        out.push_back(quotedToken(storedName(parts[parts.size() - 2]->text, parts.back()->text),
-                                  prefixed ? false : space));
-        if (alias) {
-            out.push_back(word("AS"));
-            out.push_back(quotedToken(parts.back()->text, true));
-        }
-        k = j;
-        return true;
+    if (place != NamePlace::Object && (place != NamePlace::Source || (j < to && in[j].isOp("("))))
+        return false;
+    const QString db = parts.size() == 3 ? parts[0]->text : QString();
+    const bool prefixed = !db.isEmpty() && !sameName(db, ctx.currentDb) && !sameName(db, QStringLiteral("tempdb"));
+    if (prefixed) {
+        if (!ctx.attach.contains(db, Qt::CaseInsensitive))
+            ctx.attach << db;
+        Token d = *parts[0];
+        d.spaceBefore = space;
+        out.push_back(d);
+        out.push_back(op("."));
     }
-    if (parts.size() == 3 && place == NamePlace::Column && parts[0] && !isDbo(parts[0]) && !isDbo(parts[1]) &&
-        !isCatalog(parts[0])) {
-        // schema.table.column: the table is known by its name in its schema (takesAlias)
-        parts.erase(parts.begin());
+    const bool alias = takesAlias(out, in, j, to);
+    out.push_back(
+        quotedToken(storedName(parts[parts.size() - 2]->text, parts.back()->text), prefixed ? false : space));
+    if (alias) {
+        out.push_back(word("AS"));
+        out.push_back(quotedToken(parts.back()->text, true));
     }
-    if (parts.size() == 3 && parts[0] && isDbo(parts[1])) {
-        const QString db = parts[0]->text;
-        if (serverList || sameName(db, ctx.currentDb) || sameName(db, QStringLiteral("tempdb"))) {
-            keep = {parts[2]};
-        } else {
-            keep = {parts[0], parts[2]};
-            if (!ctx.attach.contains(db, Qt::CaseInsensitive))
-                ctx.attach << db;
-        }
-    } else if (parts.size() >= 2 && parts[0] && sameName(parts[0]->text, QStringLiteral("dbo"))) {
-        keep.assign(parts.begin() + 1, parts.end());
-    } else if ((parts.size() == 2 || parts.size() == 3) && parts[0] && parts[1] && parts.back() &&
-               (sameName(parts[0]->text, QStringLiteral("INFORMATION_SCHEMA")) ||
-                sameName(parts[0]->text, QStringLiteral("sys")))) {
-        out.push_back(quotedToken(parts[0]->text.toUpper() == QLatin1String("SYS")
-                                      ? QLatin1String("sys.") + parts[1]->text.toLower()
-                                      : QLatin1String("INFORMATION_SCHEMA.") + parts[1]->text.toUpper(),
-                                  space));
-        // a column named by its catalogue view's two-part name: sys.indexes.name
-        if (parts.size() == 3) {
-            out.push_back(op("."));
-            Token c = *parts[2];
-            c.spaceBefore = false;
-            out.push_back(c);
-        }
-        k = j;
-        return true;
-    } else {
-        keep = parts;
+    return true;
+}
+
+// A catalogue view's name (sys.x, INFORMATION_SCHEMA.x) as the layer's view is named, and a column named by
+// its two-part name after it (sys.indexes.name).
+void catalogNameWritten(const std::vector<const Token*>& parts, bool space, Toks& out)
+{
+    out.push_back(quotedToken(parts[0]->text.toUpper() == QLatin1String("SYS")
+                                  ? QLatin1String("sys.") + parts[1]->text.toLower()
+                                  : QLatin1String("INFORMATION_SCHEMA.") + parts[1]->text.toUpper(),
+                              space));
+    if (parts.size() == 3) {
+        out.push_back(op("."));
+        Token c = *parts[2];
+        c.spaceBefore = false;
+        out.push_back(c);
     }
-    // dbo.f( calls a function of the schema
-    const bool schemaCall =
-        keep.size() == 1 && keep[0] && keep.size() < parts.size() && j < to && in[j].isOp("(");
-    // written quoted where it is an expression's, so that SQLite's "no such function" of it is told from a
-    // built-in's (4121)
+}
+
+// The parts of the name kept, as written. dbo.f( calls a function of the schema: written quoted where it is
+// an expression's, so that SQLite's "no such function" of it is told from a built-in's (4121).
+void keptPartsWritten(const Toks& in, const std::vector<const Token*>& keep, size_t partCount, size_t j,
+                      size_t to, bool space, Toks& out)
+{
+    const bool schemaCall = keep.size() == 1 && keep[0] && keep.size() < partCount && j < to && in[j].isOp("(");
     const bool quotedCall = schemaCall && placeOfName(out) == NamePlace::Column;
     bool first = true;
     for (const Token* p : keep) {
@@ -271,6 +237,71 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
         }
         first = false;
     }
+}
+
+} // namespace
+
+// A possibly multi-part name starting at k (name . name . name, parts may be empty as in db..t).
+bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
+{
+    if (!(in[k].isName() || in[k].kind == Token::TempName))
+        return false;
+    if (!(k + 1 < to && in[k + 1].isOp(".")))
+        return false;
+    if (k > 0 && in[k - 1].isOp("."))
+        return false;
+    size_t j = k;
+    std::vector<const Token*> parts = nameParts(in, k, to, &j);
+    const bool space = in[k].spaceBefore;
+    std::vector<const Token*> keep;
+    if (parts.size() == 4)
+        parts.erase(parts.begin()); // server.db.schema.object
+    // the list of databases is the server's: master's, read from any database
+    const bool serverList = parts.size() == 3 && parts[0] && parts[2] &&
+                            sameName(parts[0]->text, QStringLiteral("master")) &&
+                            (isDboPart(parts[1]) ? sameName(parts[2]->text, QStringLiteral("sysdatabases"))
+                                                 : sameName(parts[1]->text, QStringLiteral("sys")) &&
+                                                       sameName(parts[2]->text, QStringLiteral("databases")));
+    if (serverList && !isDboPart(parts[1])) {
+        out.push_back(quotedToken(QStringLiteral("sys.databases"), space));
+        k = j;
+        return true;
+    }
+    const bool ofSchema = parts.size() >= 2 && parts[parts.size() - 2] && parts.back() &&
+                          !isDboPart(parts[parts.size() - 2]) && !parts.back()->isOp("*") &&
+                          (parts.size() == 2 || parts[0]);
+    const NamePlace place = ofSchema ? placeOfName(out) : NamePlace::Column;
+    if (ofSchema && !isCatalogPart(parts[parts.size() - 2]) &&
+        schemaObjectWritten(in, parts, j, to, place, space, ctx, out)) {
+        k = j;
+        return true;
+    }
+    if (parts.size() == 3 && place == NamePlace::Column && parts[0] && !isDboPart(parts[0]) &&
+        !isDboPart(parts[1]) && !isCatalogPart(parts[0])) {
+        // schema.table.column: the table is known by its name in its schema (takesAlias)
+        parts.erase(parts.begin());
+    }
+    if (parts.size() == 3 && parts[0] && isDboPart(parts[1])) {
+        const QString db = parts[0]->text;
+        if (serverList || sameName(db, ctx.currentDb) || sameName(db, QStringLiteral("tempdb"))) {
+            keep = {parts[2]};
+        } else {
+            keep = {parts[0], parts[2]};
+            if (!ctx.attach.contains(db, Qt::CaseInsensitive))
+                ctx.attach << db;
+        }
+    } else if (parts.size() >= 2 && parts[0] && sameName(parts[0]->text, QStringLiteral("dbo"))) {
+        keep.assign(parts.begin() + 1, parts.end());
+    } else if ((parts.size() == 2 || parts.size() == 3) && parts[0] && parts[1] && parts.back() &&
+               (sameName(parts[0]->text, QStringLiteral("INFORMATION_SCHEMA")) ||
+                sameName(parts[0]->text, QStringLiteral("sys")))) {
+        catalogNameWritten(parts, space, out);
+        k = j;
+        return true;
+    } else {
+        keep = parts;
+    }
+    keptPartsWritten(in, keep, parts.size(), j, to, space, out);
     k = j;
     return true;
 }

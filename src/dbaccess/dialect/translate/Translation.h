@@ -145,8 +145,10 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx);
 // HASHBYTES, PARSE, TRY_PARSE and STRING_SPLIT as the layer's functions take them (BuiltInForms.cpp).
 bool rewriteBuiltInCalls(Toks& t, Ctx& ctx);
 bool rewriteXmlPaths(Toks& t);
+// PIVOT and UNPIVOT of a derived table or common table expression (Pivots.cpp).
+bool rewritePivots(Toks& t, Ctx& ctx);
 // The start of the table source that ends just before the PIVOT or UNPIVOT at `pivot` (its alias included),
-// its end at *sourceEnd; npos when there is none (VendorForms.cpp).
+// its end at *sourceEnd; npos when there is none (Pivots.cpp).
 size_t pivotSourceStart(const Toks& t, size_t pivot, size_t* sourceEnd);
 // The SELECT a source [first, last] of the statement stands for: `(SELECT ...) alias`, or the common table
 // expression of its name, its end (the closing parenthesis) at *selectEnd; npos when it is neither.

@@ -1,7 +1,6 @@
 // T-SQL forms that vendor scripts use and SQLite has no counterpart of, written as T-SQL the rest of the
-// translator reads: joins nested without parentheses, PIVOT and UNPIVOT of a derived table or common table
-// expression, OFFSET ... FETCH, and comparisons with ANY, SOME or ALL of a subquery (STRING_AGG and FOR XML
-// PATH('') in TextJoins.cpp).
+// translator reads: joins nested without parentheses, OFFSET ... FETCH, and comparisons with ANY, SOME or ALL
+// of a subquery (PIVOT and UNPIVOT in Pivots.cpp, STRING_AGG and FOR XML PATH('') in TextJoins.cpp).
 
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -86,16 +85,6 @@ unsigned formsIn(const Toks& in, size_t from, size_t to)
     return forms;
 }
 
-Token vendorQuotedName(const QString& name, bool space = true)
-{
-    return madeToken(Token::Quoted, name, space);
-}
-
-Token vendorNumber(const QString& text, bool space = true)
-{
-    return madeToken(Token::Number, text, space);
-}
-
 Token vendorNumber(const char* text, bool space = true)
 {
     return madeToken(Token::Number, QLatin1String(text), space);
@@ -117,68 +106,7 @@ void replaceTokens(Toks& t, size_t from, size_t to, const Toks& w)
     t = std::move(out);
 }
 
-// The SELECT a source of the statement stands for: `(SELECT ...) alias` ending at `last`, or the common
-// table expression of its name; npos when it is neither.
-size_t pivotSourceSelect(const Toks& t, size_t first, size_t last, size_t* selectEnd)
-{
-    if (t[first].isOp("(") && first + 1 < t.size() && t[first + 1].is("SELECT")) {
-        *selectEnd = matchParen(t, first);
-        return *selectEnd == npos || *selectEnd > last ? npos : first + 1;
-    }
-    if (first != last || !t[first].isName())
-        return npos;
-    // WITH name AS (SELECT ...), name AS (...)
-    for (size_t k = 1; k + 3 < t.size(); ++k) {
-        if (!(t[k - 1].is("WITH") || t[k - 1].isOp(",")) || !sameName(t[k].text, t[first].text) ||
-            !t[k + 1].is("AS") || !t[k + 2].isOp("(") || !t[k + 3].is("SELECT"))
-            continue;
-        *selectEnd = matchParen(t, k + 2);
-        return *selectEnd == npos ? npos : k + 3;
-    }
-    return npos;
-}
-
-// The start of the table source that ends just before `pivot` (its alias included).
-size_t pivotSourceStart(const Toks& t, size_t pivot, size_t* sourceEnd)
-{
-    size_t k = pivot;
-    if (k == 0)
-        return npos;
-    --k;
-    // alias, AS alias
-    const auto named = [&](const Token& x) {
-        return x.isName() && !x.is("FROM") && !x.is("JOIN") && !x.is("APPLY");
-    };
-    if (t[k].isName() && k > 0 && (t[k - 1].isOp(")") || named(t[k - 1]) || t[k - 1].is("AS"))) {
-        if (t[k - 1].is("AS"))
-            --k;
-        if (k == 0)
-            return npos;
-        --k;
-    }
-    *sourceEnd = k;
-    if (t[k].isOp(")")) {
-        int depth = 0;
-        for (size_t i = k + 1; i-- > 0;) {
-            if (t[i].isOp(")"))
-                ++depth;
-            else if (t[i].isOp("(") && --depth == 0)
-                return i;
-        }
-        return npos;
-    }
-    return t[k].isName() ? k : npos;
-}
-
 namespace {
-
-void refuseVendorForm(Ctx& ctx, const QString& form)
-{
-    if (!ctx.failed) {
-        ctx.failed = true;
-        ctx.error = errors::notOnEmbeddedEngine(form);
-    }
-}
 
 // Nested joins ---------------------------------------------------------------------------------
 
@@ -316,160 +244,6 @@ bool nestJoins(Toks& t)
     }
     t = std::move(out);
     return true;
-}
-
-// PIVOT and UNPIVOT ----------------------------------------------------------------------------
-
-Toks literalOf(const Token& name)
-{
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    if (number.match(name.text).hasMatch()) {
-        if (name.text.startsWith(QLatin1Char('-')))
-            return {op("-", true), vendorNumber(name.text.mid(1), false)};
-        return {vendorNumber(name.text)};
-    }
-    Token s = str(name.text);
-    s.kind = Token::NString;
-    s.spaceBefore = true;
-    return {s};
-}
-
-// FROM source [AS] s PIVOT (agg(value) FOR column IN ([a], [b])) [AS] p: the rows grouped by the source's
-// other columns, each listed value's aggregate a column. UNPIVOT (value FOR column IN (a, b)): a row per
-// listed column whose value is not NULL.
-bool rewritePivots(Toks& t, Ctx& ctx)
-{
-    bool changed = false;
-    for (size_t k = 0; k < t.size(); ++k) {
-        const bool un = t[k].is("UNPIVOT");
-        if (!(un || t[k].is("PIVOT")) || k + 1 >= t.size() || !t[k + 1].isOp("("))
-            continue;
-        const QString form = un ? QStringLiteral("UNPIVOT") : QStringLiteral("PIVOT");
-        const size_t close = matchParen(t, k + 1);
-        size_t srcLast = npos;
-        const size_t src = pivotSourceStart(t, k, &srcLast);
-        size_t selectEnd = npos;
-        const size_t select = src == npos ? npos : pivotSourceSelect(t, src, srcLast, &selectEnd);
-        const std::optional<QStringList> names =
-            select == npos ? std::nullopt : selectedNames(t, select, selectEnd);
-        if (close == npos || !names) {
-            refuseVendorForm(ctx, form + QLatin1String(" of a table or a query whose columns are not named"));
-            return changed;
-        }
-        // inside: agg ( value ) FOR column IN ( list )  |  value FOR column IN ( list )
-        size_t i = k + 2;
-        Toks aggregate;
-        size_t valueAt = npos;
-        if (!un && i + 3 < close && t[i].kind == Token::Word && t[i + 1].isOp("(")) {
-            const size_t argClose = matchParen(t, i + 1);
-            if (argClose == npos || argClose != i + 3 || !t[i + 2].isName()) {
-                refuseVendorForm(ctx, form);
-                return changed;
-            }
-            aggregate.push_back(t[i]);
-            valueAt = i + 2;
-            i = argClose + 1;
-        } else if (un && i < close && t[i].isName()) {
-            valueAt = i;
-            ++i;
-        }
-        if (valueAt == npos || i + 3 >= close || !t[i].is("FOR") || !t[i + 1].isName() ||
-            !t[i + 2].is("IN") || !t[i + 3].isOp("(")) {
-            refuseVendorForm(ctx, form);
-            return changed;
-        }
-        Token value = t[valueAt];
-        Token column = t[i + 1];
-        value.spaceBefore = column.spaceBefore = true;
-        const size_t listClose = matchParen(t, i + 3);
-        if (listClose == npos || listClose + 1 != close) {
-            refuseVendorForm(ctx, form);
-            return changed;
-        }
-        std::vector<Token> listed;
-        for (const Range& item : splitCommas(t, i + 4, listClose)) {
-            if (item.second != item.first + 1) {
-                refuseVendorForm(ctx, form);
-                return changed;
-            }
-            listed.push_back(t[item.first]);
-        }
-        // the alias after the closing parenthesis
-        size_t end = close + 1;
-        if (end < t.size() && t[end].is("AS"))
-            ++end;
-        if (end >= t.size() || !t[end].isName()) {
-            refuseVendorForm(ctx, form);
-            return changed;
-        }
-        Token alias = t[end];
-        alias.spaceBefore = true;
-        ++end;
-        QStringList others;
-        for (const QString& n : *names) {
-            bool taken = sameName(n, un ? QString() : value.text) || (!un && sameName(n, column.text));
-            for (const Token& l : listed)
-                taken = taken || (un && sameName(n, l.text));
-            if (!taken)
-                others << n;
-        }
-        const auto otherColumns = [&](Toks& out) {
-            for (const QString& n : others) {
-                out.push_back(vendorQuotedName(n));
-                out.push_back(op(","));
-            }
-        };
-        Toks source(t.begin() + qsizetype(src), t.begin() + qsizetype(k));
-        source.front().spaceBefore = true;
-        Toks w{op("(", true)};
-        if (!un) {
-            w.push_back(word("SELECT"));
-            otherColumns(w);
-            for (const Token& l : listed) {
-                w.push_back(aggregate[0]);
-                w.back().spaceBefore = true;
-                w.push_back(op("("));
-                w.insert(w.end(), {word("CASE", false), word("WHEN"), column, op("=", true)});
-                const Toks lit = literalOf(l);
-                w.insert(w.end(), lit.begin(), lit.end());
-                w.insert(w.end(), {word("THEN"), value, word("END"), op(")"), word("AS"),
-                                   vendorQuotedName(l.text), op(",")});
-            }
-            w.pop_back();
-            w.push_back(word("FROM"));
-            w.insert(w.end(), source.begin(), source.end());
-            if (!others.isEmpty()) {
-                w.insert(w.end(), {word("GROUP"), word("BY")});
-                otherColumns(w);
-                w.pop_back();
-            }
-        } else {
-            w.insert(w.end(), {word("SELECT"), op("*", true), word("FROM"), op("(", true)});
-            bool first = true;
-            for (const Token& l : listed) {
-                if (!first)
-                    w.insert(w.end(), {word("UNION"), word("ALL")});
-                first = false;
-                w.push_back(word("SELECT"));
-                otherColumns(w);
-                Token name = str(l.text);
-                name.kind = Token::NString;
-                name.spaceBefore = true;
-                Token c = l;
-                c.kind = Token::Quoted;
-                c.spaceBefore = true;
-                w.insert(w.end(), {name, word("AS"), column, op(","), c, word("AS"), value, word("FROM")});
-                w.insert(w.end(), source.begin(), source.end());
-            }
-            w.insert(w.end(), {op(")"), word("AS"), raw(QStringLiteral("tsql_unpivoted")), word("WHERE"),
-                               value, word("IS"), word("NOT"), word("NULL")});
-        }
-        w.insert(w.end(), {op(")"), word("AS"), alias});
-        replaceTokens(t, src, end, w);
-        k = src;
-        changed = true;
-    }
-    return changed;
 }
 
 // OFFSET ... FETCH -----------------------------------------------------------------------------
