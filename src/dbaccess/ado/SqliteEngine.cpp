@@ -698,6 +698,9 @@ QVariant valueAsDeclared(const QVariant& v, int type)
         // a number no double holds comes as its digits
         if (QString digits; dialect::wideNumberText(v.toByteArray(), &digits))
             return QVariant(digits);
+        // a sql_variant's value as a value of its base type
+        if (QVariant base; dialect::variantBaseValue(v.toByteArray(), &base))
+            return valueAsDeclared(base, type);
     }
     switch (type) {
     case adBoolean:

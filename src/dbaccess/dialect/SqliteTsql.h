@@ -179,6 +179,9 @@ SqlError mapSqliteError(int extendedCode, const QString& message, const QString&
 // An amount no double holds, as the layer stores it (a blob of its wide form), written as its digits;
 // false for any other bytes.
 bool wideNumberText(const QByteArray& bytes, QString* digits);
+// A sql_variant's value the layer keeps with its base type (a blob of its variant form), as a value of that
+// type crosses the layer; false for any other bytes.
+bool variantBaseValue(const QByteArray& bytes, QVariant* value);
 // A number the layer gives (an integer, a double, a wide amount or its digits) as the server writes it as
 // text, at `scale` places (-1: its own digits), a double read as the decimal of its shortest text; false for
 // a value that is no number.

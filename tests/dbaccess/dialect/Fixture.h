@@ -210,12 +210,15 @@ protected:
         return rows.join(QLatin1Char(';'));
     }
 
-    // A value as the recordset reads it: a number no double holds as its digits.
+    // A value as the recordset reads it: a number no double holds as its digits, a sql_variant's as its base
+    // value.
     static QVariant read(const QVariant& v)
     {
         if (v.typeId() != QMetaType::QByteArray)
             return v;
         dialect::Decimal d;
+        if (QVariant base; dialect::variantBaseValue(v.toByteArray(), &base))
+            return read(base);
         return dialect::exact::fromWideForm(v.toByteArray(), &d) ? QVariant(dialect::exact::text(d)) : v;
     }
 

@@ -293,6 +293,9 @@ SqlError conversionNotAllowed(const QString& from, const QString& to);
 
 // 8117: unary minus of a text or a date (`type` "varchar", "datetime").
 SqlError invalidMinusOperand(const QString& type);
+// 402: an arithmetic operator between types it does not take (a sql_variant not converted); `operation`
+// "add", "subtract", "multiply", "divide", "modulo".
+SqlError incompatibleOperands(const QString& left, const QString& right, const QString& operation);
 SqlError invalidTopCount(); // 1014: a TOP count that is negative or NULL when it runs
 
 // 8117: an operand type the operator or aggregate (`what`: "sum", "avg") does not take.

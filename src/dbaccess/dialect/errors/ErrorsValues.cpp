@@ -95,6 +95,12 @@ SqlError numericNotConverted()
     return error(native::NumericConversion, QStringLiteral("Error converting data type varchar to numeric."));
 }
 
+SqlError incompatibleOperands(const QString& left, const QString& right, const QString& operation)
+{
+    return error(402, QStringLiteral("The data types %1 and %2 are incompatible in the %3 operator.")
+                          .arg(left, right, operation));
+}
+
 SqlError invalidMinusOperand(const QString& type)
 {
     return invalidOperand(type, QStringLiteral("minus"));

@@ -224,6 +224,13 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
                     row << exact::text(wide);
                     break;
                 }
+                if (QVariant base; variantBaseValue(QByteArray::fromRawData(
+                                                        static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                                        sqlite3_column_bytes(st, c)),
+                                                    &base)) {
+                    row << base;
+                    break;
+                }
                 [[fallthrough]];
             default:
                 row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),

@@ -406,6 +406,24 @@ private:
         QString comparedNumber; // the number type a text beside the column converts to; empty beside no number
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
+    // typedValues' steps (TypedValues.cpp).
+    ColumnFacts comparedFacts(const ColumnTexts& texts, const QString& qualifier, const QString& column);
+    ColumnFacts slotFacts(const ColumnTexts& texts, const ColumnTexts::Slot& slot);
+    bool slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                   bool errorsWhenRun, std::vector<detail::TokenEdit>* edits);
+    bool variableEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                      std::vector<detail::TokenEdit>* edits);
+    void besideNumberEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                          std::vector<detail::TokenEdit>* edits);
+    bool comparedLiteralEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                             bool text, std::vector<detail::TokenEdit>* edits);
+    std::optional<bool> literalEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot,
+                                    const ColumnFacts& facts, bool text, bool number, bool errorsWhenRun,
+                                    std::vector<detail::TokenEdit>* edits);
+    void variantValueEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot,
+                          std::vector<detail::TokenEdit>* edits);
+    void orderedValueEdits(const ColumnTexts& texts, bool errorsWhenRun, const Bindings* variables,
+                           std::vector<detail::TokenEdit>* edits);
     // Whether a value a statement writes is of a date type: a variable's declared one, or its written form's.
     bool ofDateType(const ColumnTexts::Slot& slot, const Token& first);
     // The declared type a written value's type part (expressionTypeParts) names: a settled type, or a

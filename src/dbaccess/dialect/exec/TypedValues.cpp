@@ -89,308 +89,406 @@ bool Engine::ofDateType(const ColumnTexts::Slot& slot, const Token& first)
     return dateKind(valueDeclaredType(slot.valueType)) != DateKind::None;
 }
 
+// A compared column: in the source its qualifier names, or else in the first that has it.
+Engine::ColumnFacts Engine::comparedFacts(const ColumnTexts& texts, const QString& qualifier, const QString& column)
+{
+    ColumnFacts facts;
+    for (const ColumnTexts::Source& source : texts.sources) {
+        if (!qualifier.isEmpty() && qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
+                                                      Qt::CaseInsensitive) != 0)
+            continue;
+        facts = columnFacts(source.name, column);
+        if (!facts.declared.isEmpty())
+            break;
+    }
+    return facts;
+}
+
+// The facts of the column a slot's value goes into or is compared with (none declared: no such column).
+Engine::ColumnFacts Engine::slotFacts(const ColumnTexts& texts, const ColumnTexts::Slot& slot)
+{
+    ColumnFacts facts;
+    if (slot.compared) {
+        facts = comparedFacts(texts, slot.qualifier, slot.column);
+        // a text beside a value of a date type that no table of the statement has: read as that type
+        if (const QString declared = facts.declared.isEmpty() && !slot.valueType.isEmpty()
+                                         ? valueDeclaredType(slot.valueType)
+                                         : QString();
+            dateKind(declared) != DateKind::None) {
+            facts.declared = declared;
+            facts.form = columnForm(declared);
+        }
+    } else {
+        QString column = slot.column;
+        if (column.isEmpty()) {
+            const auto known = columnOrders_.constFind(texts.table);
+            if (known != columnOrders_.constEnd()) {
+                column = known.value().value(slot.position);
+            } else {
+                // A statement naming no columns writes all but the identity.
+                QStringList order = tableColumns(*this, texts.table);
+                const QString identity = identityColumn(texts.table);
+                order.removeIf([&](const QString& c) { return detail::sameName(c, identity); });
+                if (!order.isEmpty()) // an empty list may be a failed read
+                    columnOrders_.insert(texts.table, order);
+                column = order.value(slot.position);
+            }
+        }
+        facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
+    }
+    return facts;
+}
+
+// A variable's value: searched for in a uniqueidentifier column, or of a date or amount type into a text
+// column; false when the rules after these decide.
+bool Engine::variableEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                          std::vector<detail::TokenEdit>* edits)
+{
+    const ColumnForm& form = facts.form;
+    const Token& first = texts.tokens[slot.token];
+    // a text variable searched for in a uniqueidentifier column is read as one (8169 when it is none)
+    if (slot.variable && slot.compared) {
+        if (form.kind == ColumnForm::Guid)
+            edits->push_back({slot.token, slot.end, asGuid(texts.tokens, slot.token, slot.end)});
+        return true;
+    }
+    // a variable of the column's own type holds the column's form already
+    if (slot.variable && sameDeclaredType(detail::declaredTypeOf(first), facts.declared))
+        return true;
+    // a date or an amount goes into a text column as its text ('Ene  1 2020 12:00AM', '10.00')
+    if (slot.variable && form.kind == ColumnForm::Free && isCharType(form.typeName)) {
+        const QString& type = detail::declaredTypeOf(first);
+        const TypeFacts number = typeFacts(type);
+        if (isDateType(type) || number.form == TypeFacts::Exact) {
+            const int places = number.form != TypeFacts::Exact ? -1
+                               : number.money                  ? functions::kMoneyValue
+                                                               : number.scale;
+            edits->push_back(
+                {slot.token,
+                 slot.end,
+                 {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
+                  detail::raw(QStringLiteral("tsql_convert"), false), detail::op("("),
+                  detail::str(QStringLiteral("varchar(max)")), detail::op(","), first, detail::op(","),
+                  detail::raw(QStringLiteral("NULL")), detail::op(","),
+                  detail::raw(QString::number(places)), detail::op(")"), detail::op(","),
+                  detail::str(form.declared), detail::op(")")}});
+            return true;
+        }
+    }
+    return false;
+}
+
+// A text column compared with a number, or beside a number or uniqueidentifier column: read as one.
+void Engine::besideNumberEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                              std::vector<detail::TokenEdit>* edits)
+{
+    const Token& first = texts.tokens[slot.token];
+    // a text column beside a number is read as a number, or the statement fails on a value that is
+    // none
+    int length = 0;
+    int places = -1;
+    if (!isCharType(baseType(facts.declared, &length, &places)))
+        return;
+    const ColumnFacts besideFacts =
+        slot.beside.isEmpty() ? ColumnFacts() : comparedFacts(texts, slot.besideQualifier, slot.beside);
+    const QString& beside = besideFacts.declared;
+    // beside a uniqueidentifier column a text column is read as one, or the statement fails (8169)
+    if (beside.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0) {
+        edits->push_back({slot.token, slot.end, asGuid(texts.tokens, slot.token, slot.end)});
+        return;
+    }
+    const QString number = slot.beside.isEmpty() ? slot.comparedNumber : besideFacts.comparedNumber;
+    if (number.isEmpty())
+        return;
+    std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),
+                               detail::op("(")};
+    wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                   texts.tokens.begin() + qsizetype(slot.end));
+    wrapped[2].spaceBefore = false;
+    wrapped.push_back(detail::op(","));
+    wrapped.push_back(detail::str(number));
+    wrapped.push_back(detail::op(")"));
+    edits->push_back({slot.token, slot.end, std::move(wrapped)});
+    return;
+}
+
+// A literal searched for in an amount, uniqueidentifier or date column, read as the column reads what is
+// written into it; false when it cannot be.
+bool Engine::comparedLiteralEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                                 bool text, std::vector<detail::TokenEdit>* edits)
+{
+    const ColumnForm& form = facts.form;
+    const Token& first = texts.tokens[slot.token];
+    // A number text searched for in an amount column is read to its last digit (money at its four
+    // places), where SQLite would read it as a double; any other text is left to SQLite as before.
+    if (Decimal x; form.kind == ColumnForm::Exact && text && exact::parse(first.text, &x) &&
+                   (!form.typeName.endsWith(QLatin1String("money")) || exact::atScale(&x, 4))) {
+        edits->push_back({slot.token,
+                         slot.end,
+                         {detail::raw(exact::needsWideForm(x) ? wideLiteral(x) : exact::text(x),
+                                      first.spaceBefore)}});
+        return true;
+    }
+    // A text searched for in a uniqueidentifier column is read as one (8169 when it is none).
+    if (form.kind == ColumnForm::Guid && text) {
+        Token value = first;
+        if (!guidText(first.text, &value.text))
+            return fail(errors::guidNotConverted());
+        if (value.text != first.text)
+            edits->push_back({slot.token, slot.end, {value}});
+        return true;
+    }
+    // Beside a number column a text is converted to its number, or the statement fails (245, 8114,
+    // 235) on one that is none.
+    if (const QString converted =
+            form.typeName == QLatin1String("bit") ? QString() : facts.comparedNumber;
+        text && !converted.isEmpty()) {
+        edits->push_back(
+            {slot.token,
+             slot.end,
+             {detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore), detail::op("("),
+              first, detail::op(","), detail::str(converted), detail::op(")")}});
+        edits->back().with[2].spaceBefore = false;
+        return true;
+    }
+    // A date text searched for is read as the column reads what is written into it.
+    if (form.kind != ColumnForm::Date || !text)
+        return true;
+    Token value = first;
+    if (!storedDate(first.text, form.declared, options_->dateOrder, &value.text, options_->language))
+        return fail(errors::dateTextNotStored(first.text, form.declared));
+    if (value.text != first.text)
+        edits->push_back({slot.token, slot.end, {value}});
+    return true;
+}
+
+// A text or number literal written into the column, in the column's stored form; nothing when tsql_store
+// stores it as the statement runs, false when the column cannot hold it.
+std::optional<bool> Engine::literalEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot,
+                                        const ColumnFacts& facts, bool text, bool number, bool errorsWhenRun,
+                                        std::vector<detail::TokenEdit>* edits)
+{
+    const ColumnForm& form = facts.form;
+    const Token& first = texts.tokens[slot.token];
+    const size_t length = slot.end - slot.token;
+    WrittenValue in;
+    in.kind = text ? WrittenValue::Text : WrittenValue::Number;
+    in.text = text ? first.text
+                   : detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                        texts.tokens.begin() + qsizetype(slot.end)));
+    if (length == 1 && number && first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        // a binary value into a number column: its last 8 bytes, most significant first
+        in.kind = WrittenValue::Integer;
+        in.integer = qint64(first.text.mid(2).right(16).toULongLong(nullptr, 16));
+    }
+    WrittenValue out;
+    SqlError error;
+    if (storedValue(form, in, &out, &error, options_->dateOrder, options_->language)) {
+        if (out.kind == WrittenValue::Number ||
+            (out.kind == WrittenValue::Text && text && out.text == in.text))
+            return true;
+        Token value = first;
+        if (out.kind == WrittenValue::Text) {
+            value.kind = Token::String;
+            value.text = out.text;
+        } else if (out.kind == WrittenValue::Wide) {
+            value = detail::raw(wideLiteral(out.wide), first.spaceBefore);
+        } else {
+            value = detail::raw(out.kind == WrittenValue::Integer
+                                    ? QString::number(out.integer)
+                                    : QString::number(out.real, 'g', QLocale::FloatingPointShortest),
+                                first.spaceBefore);
+        }
+        edits->push_back({slot.token, slot.end, {value}});
+        return true;
+    }
+    // A trigger's body is made once and fails only when it runs, as the server's does.
+    if (!errorsWhenRun) {
+        fail(error);
+        return false;
+    }
+    return std::nullopt;
+}
+
+// A value written into a sql_variant column keeps the base type its written form gives it, where that is told.
+void Engine::variantValueEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot,
+                              std::vector<detail::TokenEdit>* edits)
+{
+    const Token& first = texts.tokens[slot.token];
+    const Token& last = texts.tokens[slot.end - 1];
+    QString part;
+    const bool converted = slot.end - slot.token > 4 && first.text.compare(QLatin1String("tsql_convert"),
+                                                                           Qt::CaseInsensitive) == 0 &&
+                           texts.tokens[slot.token + 2].kind == Token::String &&
+                           texts.tokens[slot.token + 3].isOp(",") && texts.tokens[slot.end - 1].isOp(")");
+    if (slot.variable)
+        part = QLatin1Char('t') + detail::declaredTypeOf(first);
+    else if (converted) // CAST and CONVERT name the type
+        part = QLatin1Char('t') + texts.tokens[slot.token + 2].text;
+    else if (!slot.valueType.isEmpty())
+        part = slot.valueType;
+    else if (!slot.numberType.isEmpty())
+        part = QLatin1Char('n') + slot.numberType;
+    else if (slot.end - slot.token == 1 && first.kind == Token::String && first.upper == QLatin1String("N"))
+        part = QStringLiteral("tnvarchar(%1)").arg(std::max<qsizetype>(1, first.text.size()));
+    else if (last.kind == Token::Number && literalNumberType(last.text))
+        part = QLatin1Char('n') + numberTypeText(literalNumberType(last.text));
+    if (part.isEmpty())
+        return;
+    edits->push_back({slot.token,
+                      slot.token,
+                      {detail::raw(QStringLiteral("tsql_variant"), first.spaceBefore), detail::op("(")}});
+    edits->push_back({slot.end, slot.end, {detail::op(","), detail::str(part), detail::op(")")}});
+}
+
+// The edits that put one slot's value in its column's stored form; false when a literal cannot be held.
+bool Engine::slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                       bool errorsWhenRun, std::vector<detail::TokenEdit>* edits)
+{
+    const ColumnForm& form = facts.form;
+    const Token& first = texts.tokens[slot.token];
+    if (slot.variable && variableEdit(texts, slot, facts, edits))
+        return true;
+    if (!slot.compared && form.sized() && slot.end - slot.token == 1 &&
+        !tooLongFor(first, form.length, form.binary).isEmpty()) {
+        // ANSI_WARNINGS ON: a longer value is refused, never cut
+        if (!errorsWhenRun)
+            return fail(errors::dataTruncated());
+        return true;
+    }
+    if (slot.end - slot.token == 1 && first.kind == Token::Number &&
+        first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
+        // A binary column takes a binary literal as its bytes, however short; binary(n) pads it with
+        // zeros.
+        QString hex = first.text;
+        if (form.padded && !slot.compared) {
+            hex = first.text.mid(2);
+            if (hex.size() % 2)
+                hex.prepend(QLatin1Char('0'));
+            hex = QLatin1String("0x") + hex.leftJustified(2 * form.length, QLatin1Char('0'));
+        }
+        edits->push_back({slot.token, slot.end, {detail::raw(blobLiteral(hex), first.spaceBefore)}});
+        return true;
+    }
+    if (!slot.comparedNumber.isEmpty() || !slot.beside.isEmpty()) {
+        besideNumberEdit(texts, slot, facts, edits);
+        return true;
+    }
+    if (!slot.numberType.isEmpty() && !slot.compared && isCharType(form.typeName)) {
+        // a number into a text column is its text, as CAST writes it
+        std::vector<Token> open{detail::raw(QStringLiteral("tsql_number_text"), first.spaceBefore),
+                                detail::op("(")};
+        std::vector<Token> close{detail::op(","), detail::str(slot.numberType), detail::op(")")};
+        if (form.sized()) {
+            open.insert(open.begin(),
+                        {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")});
+            close.insert(close.end(), {detail::op(","), detail::str(form.declared), detail::op(")")});
+        }
+        edits->push_back({slot.token, slot.token, std::move(open)});
+        edits->push_back({slot.end, slot.end, std::move(close)});
+        return true;
+    }
+    if (!slot.compared && facts.declared.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0) {
+        variantValueEdit(texts, slot, edits);
+        return true;
+    }
+    if (form.kind == ColumnForm::Free && !form.sized())
+        return true;
+    const size_t length = slot.end - slot.token;
+    const bool text = length == 1 && first.kind == Token::String;
+    const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
+                              texts.tokens[slot.token + 1].kind == Token::Number;
+    const bool number = (length == 1 && first.kind == Token::Number) || signedNumber;
+    if (slot.compared)
+        return comparedLiteralEdit(texts, slot, facts, text, edits);
+    if (text || number)
+        if (const std::optional<bool> done = literalEdit(texts, slot, facts, text, number, errorsWhenRun, edits))
+            return *done;
+    std::vector<Token> closing{detail::op(","), detail::str(form.declared), detail::op(")")};
+    if (number && form.kind == ColumnForm::Exact) { // as its text, which keeps the digits a double loses
+        std::vector<Token> wrapped{
+            detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
+            detail::str(detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                           texts.tokens.begin() + qsizetype(slot.end)))
+                            .remove(QLatin1Char(' ')))};
+        wrapped.insert(wrapped.end(), closing.begin(), closing.end());
+        edits->push_back({slot.token, slot.end, std::move(wrapped)});
+        return true;
+    }
+    // a value of a date type goes into a date column by its parts: its text is its stored form
+    if (form.kind == ColumnForm::Date && ofDateType(slot, first))
+        closing.insert(closing.end() - 1, {detail::op(","), detail::raw(QStringLiteral("1"))});
+    // Put around the value, so that what is changed inside it (a compared column) stays changed.
+    edits->push_back({slot.token,
+                     slot.token,
+                     {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")}});
+    edits->push_back({slot.end, slot.end, std::move(closing)});
+    return true;
+}
+
+// Comparisons, orderings and extremes whose operands may hold amounts past a double, in the layer's exact
+// order.
+void Engine::orderedValueEdits(const ColumnTexts& texts, bool errorsWhenRun, const Bindings* variables,
+                               std::vector<detail::TokenEdit>* edits)
+{
+    const auto declaredIn = [&](const QString& tables, const QString& column) {
+        for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (const ColumnFacts facts = columnFacts(table, column); !facts.declared.isEmpty())
+                return facts.declared;
+        return QString();
+    };
+    const auto mayHoldWide = [&](const QString& type) {
+        std::optional<NumberType> number;
+        QString columnTables;
+        QString columnName;
+        const auto declared = [&](const QString& tables, const QString& column) {
+            columnTables = tables;
+            columnName = column;
+            return declaredIn(tables, column);
+        };
+        if (!readNumberType(type, declared, &number) || !mayBeWide(number))
+            return false;
+        // A column that holds none now keeps SQLite's order, which its index serves; not in a view's or
+        // trigger's text, which stays as made while the column changes.
+        return errorsWhenRun || !type.startsWith(QLatin1Char('c')) ||
+               !holdsNoWide(columnTables + QLatin1Char(',') + texts.orderedTables, columnName);
+    };
+    const detail::VariableValues values{variables, [&](const QString& type) {
+                                            std::optional<NumberType> number;
+                                            return readNumberType(type, declaredIn, &number) &&
+                                                   number.has_value();
+                                        }};
+    std::vector<detail::TokenEdit> ordered;
+    // what a view's or trigger's text keeps is made once, for every value its variables take
+    detail::orderedEdits(texts, mayHoldWide, &ordered, errorsWhenRun ? nullptr : &values);
+    if (ordered.empty() && texts.extremesFrom > 0 && !errorsWhenRun)
+        extremesApart(texts, &ordered);
+    for (detail::TokenEdit& e : ordered)
+        edits->push_back(std::move(e));
+}
+
 bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun,
                          const Bindings* variables)
 {
-    struct Edit {
-        size_t from;
-        size_t end;
-        std::vector<Token> with;
-    };
-    std::vector<Edit> edits;
+    std::vector<detail::TokenEdit> edits;
     schemaMoved();
-    // A compared column: in the source its qualifier names, or else in the first that has it.
-    const auto comparedFacts = [&](const QString& qualifier, const QString& column) {
-        ColumnFacts facts;
-        for (const ColumnTexts::Source& source : texts.sources) {
-            if (!qualifier.isEmpty() && qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
-                                                          Qt::CaseInsensitive) != 0)
-                continue;
-            facts = columnFacts(source.name, column);
-            if (!facts.declared.isEmpty())
-                break;
-        }
-        return facts;
-    };
     for (const ColumnTexts::Slot& slot : texts.places) {
-        ColumnFacts facts;
-        if (slot.compared) {
-            facts = comparedFacts(slot.qualifier, slot.column);
-            // a text beside a value of a date type that no table of the statement has: read as that type
-            if (const QString declared = facts.declared.isEmpty() && !slot.valueType.isEmpty()
-                                             ? valueDeclaredType(slot.valueType)
-                                             : QString();
-                dateKind(declared) != DateKind::None) {
-                facts.declared = declared;
-                facts.form = columnForm(declared);
-            }
-        } else {
-            QString column = slot.column;
-            if (column.isEmpty()) {
-                const auto known = columnOrders_.constFind(texts.table);
-                if (known != columnOrders_.constEnd()) {
-                    column = known.value().value(slot.position);
-                } else {
-                    // A statement naming no columns writes all but the identity.
-                    QStringList order = tableColumns(*this, texts.table);
-                    const QString identity = identityColumn(texts.table);
-                    order.removeIf([&](const QString& c) { return detail::sameName(c, identity); });
-                    if (!order.isEmpty()) // an empty list may be a failed read
-                        columnOrders_.insert(texts.table, order);
-                    column = order.value(slot.position);
-                }
-            }
-            facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
-        }
-        const ColumnForm& form = facts.form;
-        if (facts.declared.isEmpty())
-            continue;
-        const Token& first = texts.tokens[slot.token];
-        // a text variable searched for in a uniqueidentifier column is read as one (8169 when it is none)
-        if (slot.variable && slot.compared) {
-            if (form.kind == ColumnForm::Guid)
-                edits.push_back({slot.token, slot.end, asGuid(texts.tokens, slot.token, slot.end)});
-            continue;
-        }
-        // a variable of the column's own type holds the column's form already
-        if (slot.variable && sameDeclaredType(detail::declaredTypeOf(first), facts.declared))
-            continue;
-        // a date or an amount goes into a text column as its text ('Ene  1 2020 12:00AM', '10.00')
-        if (slot.variable && form.kind == ColumnForm::Free && isCharType(form.typeName)) {
-            const QString& type = detail::declaredTypeOf(first);
-            const TypeFacts number = typeFacts(type);
-            if (isDateType(type) || number.form == TypeFacts::Exact) {
-                const int places = number.form != TypeFacts::Exact ? -1
-                                   : number.money                  ? functions::kMoneyValue
-                                                                   : number.scale;
-                edits.push_back(
-                    {slot.token,
-                     slot.end,
-                     {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
-                      detail::raw(QStringLiteral("tsql_convert"), false), detail::op("("),
-                      detail::str(QStringLiteral("varchar(max)")), detail::op(","), first, detail::op(","),
-                      detail::raw(QStringLiteral("NULL")), detail::op(","),
-                      detail::raw(QString::number(places)), detail::op(")"), detail::op(","),
-                      detail::str(form.declared), detail::op(")")}});
-                continue;
-            }
-        }
-        if (!slot.compared && form.sized() && slot.end - slot.token == 1 &&
-            !tooLongFor(first, form.length, form.binary).isEmpty()) {
-            // ANSI_WARNINGS ON: a longer value is refused, never cut
-            if (!errorsWhenRun)
-                return fail(errors::dataTruncated());
-            continue;
-        }
-        if (slot.end - slot.token == 1 && first.kind == Token::Number &&
-            first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
-            // A binary column takes a binary literal as its bytes, however short; binary(n) pads it with
-            // zeros.
-            QString hex = first.text;
-            if (form.padded && !slot.compared) {
-                hex = first.text.mid(2);
-                if (hex.size() % 2)
-                    hex.prepend(QLatin1Char('0'));
-                hex = QLatin1String("0x") + hex.leftJustified(2 * form.length, QLatin1Char('0'));
-            }
-            edits.push_back({slot.token, slot.end, {detail::raw(blobLiteral(hex), first.spaceBefore)}});
-            continue;
-        }
-        if (!slot.comparedNumber.isEmpty() || !slot.beside.isEmpty()) {
-            // a text column beside a number is read as a number, or the statement fails on a value that is
-            // none
-            int length = 0;
-            int places = -1;
-            if (!isCharType(baseType(facts.declared, &length, &places)))
-                continue;
-            const ColumnFacts besideFacts =
-                slot.beside.isEmpty() ? ColumnFacts() : comparedFacts(slot.besideQualifier, slot.beside);
-            const QString& beside = besideFacts.declared;
-            // beside a uniqueidentifier column a text column is read as one, or the statement fails (8169)
-            if (beside.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0) {
-                edits.push_back({slot.token, slot.end, asGuid(texts.tokens, slot.token, slot.end)});
-                continue;
-            }
-            const QString number = slot.beside.isEmpty() ? slot.comparedNumber : besideFacts.comparedNumber;
-            if (number.isEmpty())
-                continue;
-            std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),
-                                       detail::op("(")};
-            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
-                           texts.tokens.begin() + qsizetype(slot.end));
-            wrapped[2].spaceBefore = false;
-            wrapped.push_back(detail::op(","));
-            wrapped.push_back(detail::str(number));
-            wrapped.push_back(detail::op(")"));
-            edits.push_back({slot.token, slot.end, std::move(wrapped)});
-            continue;
-        }
-        if (!slot.numberType.isEmpty() && !slot.compared && isCharType(form.typeName)) {
-            // a number into a text column is its text, as CAST writes it
-            std::vector<Token> open{detail::raw(QStringLiteral("tsql_number_text"), first.spaceBefore),
-                                    detail::op("(")};
-            std::vector<Token> close{detail::op(","), detail::str(slot.numberType), detail::op(")")};
-            if (form.sized()) {
-                open.insert(open.begin(),
-                            {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")});
-                close.insert(close.end(), {detail::op(","), detail::str(form.declared), detail::op(")")});
-            }
-            edits.push_back({slot.token, slot.token, std::move(open)});
-            edits.push_back({slot.end, slot.end, std::move(close)});
-            continue;
-        }
-        if (form.kind == ColumnForm::Free && !form.sized())
-            continue;
-        const size_t length = slot.end - slot.token;
-        const bool text = length == 1 && first.kind == Token::String;
-        const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
-                                  texts.tokens[slot.token + 1].kind == Token::Number;
-        const bool number = (length == 1 && first.kind == Token::Number) || signedNumber;
-        if (slot.compared) {
-            // A number text searched for in an amount column is read to its last digit (money at its four
-            // places), where SQLite would read it as a double; any other text is left to SQLite as before.
-            if (Decimal x; form.kind == ColumnForm::Exact && text && exact::parse(first.text, &x) &&
-                           (!form.typeName.endsWith(QLatin1String("money")) || exact::atScale(&x, 4))) {
-                edits.push_back({slot.token,
-                                 slot.end,
-                                 {detail::raw(exact::needsWideForm(x) ? wideLiteral(x) : exact::text(x),
-                                              first.spaceBefore)}});
-                continue;
-            }
-            // A text searched for in a uniqueidentifier column is read as one (8169 when it is none).
-            if (form.kind == ColumnForm::Guid && text) {
-                Token value = first;
-                if (!guidText(first.text, &value.text))
-                    return fail(errors::guidNotConverted());
-                if (value.text != first.text)
-                    edits.push_back({slot.token, slot.end, {value}});
-                continue;
-            }
-            // Beside a number column a text is converted to its number, or the statement fails (245, 8114,
-            // 235) on one that is none.
-            if (const QString converted =
-                    form.typeName == QLatin1String("bit") ? QString() : facts.comparedNumber;
-                text && !converted.isEmpty()) {
-                edits.push_back(
-                    {slot.token,
-                     slot.end,
-                     {detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore), detail::op("("),
-                      first, detail::op(","), detail::str(converted), detail::op(")")}});
-                edits.back().with[2].spaceBefore = false;
-                continue;
-            }
-            // A date text searched for is read as the column reads what is written into it.
-            if (form.kind != ColumnForm::Date || !text)
-                continue;
-            Token value = first;
-            if (!storedDate(first.text, form.declared, options_->dateOrder, &value.text, options_->language))
-                return fail(errors::dateTextNotStored(first.text, form.declared));
-            if (value.text != first.text)
-                edits.push_back({slot.token, slot.end, {value}});
-            continue;
-        }
-        if (text || number) {
-            WrittenValue in;
-            in.kind = text ? WrittenValue::Text : WrittenValue::Number;
-            in.text = text ? first.text
-                           : detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
-                                                                texts.tokens.begin() + qsizetype(slot.end)));
-            if (length == 1 && number && first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-                // a binary value into a number column: its last 8 bytes, most significant first
-                in.kind = WrittenValue::Integer;
-                in.integer = qint64(first.text.mid(2).right(16).toULongLong(nullptr, 16));
-            }
-            WrittenValue out;
-            SqlError error;
-            if (storedValue(form, in, &out, &error, options_->dateOrder, options_->language)) {
-                if (out.kind == WrittenValue::Number ||
-                    (out.kind == WrittenValue::Text && text && out.text == in.text))
-                    continue;
-                Token value = first;
-                if (out.kind == WrittenValue::Text) {
-                    value.kind = Token::String;
-                    value.text = out.text;
-                } else if (out.kind == WrittenValue::Wide) {
-                    value = detail::raw(wideLiteral(out.wide), first.spaceBefore);
-                } else {
-                    value = detail::raw(out.kind == WrittenValue::Integer
-                                            ? QString::number(out.integer)
-                                            : QString::number(out.real, 'g', QLocale::FloatingPointShortest),
-                                        first.spaceBefore);
-                }
-                edits.push_back({slot.token, slot.end, {value}});
-                continue;
-            }
-            // A trigger's body is made once and fails only when it runs, as the server's does.
-            if (!errorsWhenRun)
-                return fail(error);
-        }
-        std::vector<Token> closing{detail::op(","), detail::str(form.declared), detail::op(")")};
-        if (number && form.kind == ColumnForm::Exact) { // as its text, which keeps the digits a double loses
-            std::vector<Token> wrapped{
-                detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
-                detail::str(detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
-                                                               texts.tokens.begin() + qsizetype(slot.end)))
-                                .remove(QLatin1Char(' ')))};
-            wrapped.insert(wrapped.end(), closing.begin(), closing.end());
-            edits.push_back({slot.token, slot.end, std::move(wrapped)});
-            continue;
-        }
-        // a value of a date type goes into a date column by its parts: its text is its stored form
-        if (form.kind == ColumnForm::Date && ofDateType(slot, first))
-            closing.insert(closing.end() - 1, {detail::op(","), detail::raw(QStringLiteral("1"))});
-        // Put around the value, so that what is changed inside it (a compared column) stays changed.
-        edits.push_back({slot.token,
-                         slot.token,
-                         {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")}});
-        edits.push_back({slot.end, slot.end, std::move(closing)});
+        const ColumnFacts facts = slotFacts(texts, slot);
+        if (!facts.declared.isEmpty() && !slotEdits(texts, slot, facts, errorsWhenRun, &edits))
+            return false;
     }
-    if (!texts.ordered.empty()) {
-        const auto declaredIn = [&](const QString& tables, const QString& column) {
-            for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (const ColumnFacts facts = columnFacts(table, column); !facts.declared.isEmpty())
-                    return facts.declared;
-            return QString();
-        };
-        const auto mayHoldWide = [&](const QString& type) {
-            std::optional<NumberType> number;
-            QString columnTables;
-            QString columnName;
-            const auto declared = [&](const QString& tables, const QString& column) {
-                columnTables = tables;
-                columnName = column;
-                return declaredIn(tables, column);
-            };
-            if (!readNumberType(type, declared, &number) || !mayBeWide(number))
-                return false;
-            // A column that holds none now keeps SQLite's order, which its index serves; not in a view's or
-            // trigger's text, which stays as made while the column changes.
-            return errorsWhenRun || !type.startsWith(QLatin1Char('c')) ||
-                   !holdsNoWide(columnTables + QLatin1Char(',') + texts.orderedTables, columnName);
-        };
-        const detail::VariableValues values{variables, [&](const QString& type) {
-                                                std::optional<NumberType> number;
-                                                return readNumberType(type, declaredIn, &number) &&
-                                                       number.has_value();
-                                            }};
-        std::vector<detail::TokenEdit> ordered;
-        // what a view's or trigger's text keeps is made once, for every value its variables take
-        detail::orderedEdits(texts, mayHoldWide, &ordered, errorsWhenRun ? nullptr : &values);
-        if (ordered.empty() && texts.extremesFrom > 0 && !errorsWhenRun)
-            extremesApart(texts, &ordered);
-        for (detail::TokenEdit& e : ordered)
-            edits.push_back({e.from, e.end, std::move(e.with)});
-    }
+    if (!texts.ordered.empty())
+        orderedValueEdits(texts, errorsWhenRun, variables, &edits);
     if (edits.empty())
         return true;
     // by place; where a value begins, what goes before it first
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    std::stable_sort(edits.begin(), edits.end(), [](const detail::TokenEdit& a, const detail::TokenEdit& b) {
         return a.from != b.from ? a.from < b.from : (a.from == a.end) > (b.from == b.end);
     });
     std::vector<Token> changed;
     changed.reserve(texts.tokens.size() + 6 * edits.size());
     size_t at = 0;
-    for (Edit& e : edits) {
+    for (detail::TokenEdit& e : edits) {
         if (e.from < at)
             continue; // inside a value already changed
         changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at),

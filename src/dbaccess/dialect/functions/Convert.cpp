@@ -472,6 +472,8 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const int style = argc > 2 && !isNull(v[2]) ? sqlite3_value_int(v[2]) : 0;
     if (isNull(x))
         return sqlite3_result_null(ctx);
+    if (VariantValue w; variantArg(x, &w))
+        return convertVariant(ctx, v, argc, w);
     if (isBinaryTarget(type))
         return toBinary(ctx, x, type, written, length, style);
     const bool binary = sqlite3_value_type(x) == SQLITE_BLOB && !isWide(x);

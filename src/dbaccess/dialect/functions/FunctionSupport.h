@@ -12,6 +12,7 @@
 #include "dbaccess/dialect/types/NumberTypes.h"
 #include "dbaccess/dialect/types/SessionOptions.h"
 #include "dbaccess/dialect/types/StoredValue.h"
+#include "dbaccess/dialect/types/StoredVariant.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QDateTime>
@@ -88,6 +89,16 @@ void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnNChar(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnVariantProperty(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnToVariant(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// Whether `v` is a sql_variant's value kept with its base type (types/StoredVariant.h), and which.
+bool variantArg(sqlite3_value* v, VariantValue* out = nullptr);
+// tsql_convert(type, value [, style]) of such a value: its base value converted as one of its base type.
+void convertVariant(sqlite3_context* ctx, sqlite3_value** v, int argc, const VariantValue& w);
+// readTypeText for an operator's operands: a sql_variant column among them is refused (402, in `refused`),
+// as the server takes a variant only converted to its base type.
+bool readOperandTypes(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out, SqlError* refused);
+// 402 for an operator of `sign` whose operand is a variant's value (null: a variant's value already read).
+SqlError variantOperand(QChar sign, sqlite3_value* left, sqlite3_value* right);
 void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // A text's bytes in the server's code page (1252), '?' for a character it lacks.

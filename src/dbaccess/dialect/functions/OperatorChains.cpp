@@ -110,12 +110,16 @@ private:
             *out = *known;
             return true;
         }
-        if (!readTypeText(ctx_, QString::fromUtf8(text), out))
+        if (!readOperandTypes(ctx_, QString::fromUtf8(text), out, &refused))
             return false;
         read_.insert(text, *out);
         return true;
     }
 
+public:
+    SqlError refused = notAChain(); // why a step's types were not read
+
+private:
     sqlite3_context* ctx_;
     std::optional<NumberType> type_;
     QHash<QByteArray, std::optional<NumberType>> read_;
@@ -153,8 +157,10 @@ void appliedOperands(sqlite3_context* ctx, sqlite3_value* first, sqlite3_value* 
         if (at >= end)
             return resultError(ctx, notAChain());
         const char type = *at++;
-        if (!read(&bytes) || !running.typed(&operation))
+        if (!read(&bytes))
             return resultError(ctx, notAChain());
+        if (!running.typed(&operation))
+            return resultError(ctx, running.refused);
         if (operation.startsWith('=')) {
             at += bytes;
             continue;

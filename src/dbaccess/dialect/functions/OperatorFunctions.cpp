@@ -553,14 +553,14 @@ char ruleOf(const std::optional<NumberType>& type)
 
 // The rule a type text gives, read once per statement run (the operation is a constant argument); false
 // when the text is no type text.
-bool typeTextRule(sqlite3_context* ctx, const char* text, int bytes, char* rule)
+bool typeTextRule(sqlite3_context* ctx, const char* text, int bytes, char* rule, SqlError* refused)
 {
     if (const auto* known = static_cast<const char*>(sqlite3_get_auxdata(ctx, 1))) {
         *rule = *known;
         return true;
     }
     std::optional<NumberType> type;
-    if (!readTypeText(ctx, QString::fromUtf8(text, bytes), &type))
+    if (!readOperandTypes(ctx, QString::fromUtf8(text, bytes), &type, refused))
         return false;
     *rule = ruleOf(type);
     // SQLite keeps it while the operation stays the same constant (it may free it at once)
@@ -585,8 +585,9 @@ void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
         return op.type == SQLITE_BLOB ? appliedOperands(ctx, v[0], v[1]) : resultError(ctx, notAnOperation());
     if (rule == kTypeTextRule) {
         const int at = (intRange ? 3 : 0) + 2;
-        if (!typeTextRule(ctx, op.text + at, op.bytes - at, &rule))
-            return resultError(ctx, notAnOperation());
+        SqlError refused = notAnOperation();
+        if (!typeTextRule(ctx, op.text + at, op.bytes - at, &rule, &refused))
+            return resultError(ctx, refused);
         if (rule == kIntRule) {
             intRange = true;
             rule = 0;
@@ -651,8 +652,11 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     const char rule = p[2];
     if (rule < 0 || (rule > kMaxScale + 1 && rule != kMoneyRule && rule != kFloatRule))
         return resultError(ctx, notAnOperation());
-    const Value r = valueOf(v[1]);
     const char sign = p[0];
+    if (const bool leftVariant = l.type == SQLITE_BLOB && isVariantForm(l.text, l.bytes);
+        leftVariant || variantArg(v[1]))
+        return resultError(ctx, variantOperand(QLatin1Char(sign), leftVariant ? nullptr : v[1], v[1]));
+    const Value r = valueOf(v[1]);
     if (rule == kFloatRule)
         return approximateResult(ctx, sign, l, r);
     // a text beside a text is no arithmetic of the type
@@ -675,6 +679,8 @@ void fnNegative(sqlite3_context* ctx, int argc, sqlite3_value** v)
     // the operand's written form is a text's: no number to negate, whatever it reads as
     if (argc == 2)
         return resultError(ctx, errors::invalidMinusOperand(argText(v[1])));
+    if (variantArg(v[0]))
+        return resultError(ctx, errors::invalidMinusOperand(QStringLiteral("sql_variant")));
     if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
         // a date as the engine stores it; a text that reads as no number (one that does may be a decimal
         // variable's value as its text keeps it)

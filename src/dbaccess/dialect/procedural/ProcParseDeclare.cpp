@@ -144,6 +144,15 @@ Toks amountAsText(const QHash<QString, QString>& declared, const Token& variable
     return value;
 }
 
+// A value assigned to a sql_variant is converted to one: it keeps the base type its form gives it.
+Toks asVariant(const Toks& t, size_t from, size_t to)
+{
+    Toks value{word("CAST"), op("("), op("(")};
+    value.insert(value.end(), t.begin() + long(from), t.begin() + long(to));
+    value.insert(value.end(), {op(")"), word("AS"), word("sql_variant"), op(")")});
+    return value;
+}
+
 // A value assigned to a variable of a date type, converted to it as CONVERT converts: a value of a date type
 // by its parts, never read again as a text in the session's date order. Any other value as amountAsText has
 // it.
@@ -151,6 +160,8 @@ Toks assignedValue(const QHash<QString, QString>& declared, const Token& variabl
                    size_t to)
 {
     const QString target = declared.value(variable.text.toLower());
+    if (target == QLatin1String("sql_variant"))
+        return asVariant(t, from, to);
     if (dateKind(target) == DateKind::None)
         return amountAsText(declared, variable, t, from, to);
     Toks typed = t; // the variables read by their declared types
@@ -322,7 +333,12 @@ Stmt BodyParser::declare()
         if (k < b && t[k].isOp("=")) {
             if (!values.empty())
                 values.push_back(op(","));
-            values.insert(values.end(), t.begin() + long(k) + 1, t.begin() + long(b));
+            if (type.sql.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0) {
+                const Toks value = asVariant(t, k + 1, b);
+                values.insert(values.end(), value.begin(), value.end());
+            } else {
+                values.insert(values.end(), t.begin() + long(k) + 1, t.begin() + long(b));
+            }
             s.columns.push_back(
                 int(std::count_if(s.columns.begin(), s.columns.end(), [](int c) { return c >= 0; })));
         } else if (k < b) {

@@ -123,4 +123,41 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
     return true;
 }
 
+// Rewrites CAST(x AS sql_variant) / CONVERT(sql_variant, x) to tsql_variant(x, 'part'): the value keeps
+// the base type its written form gives it (a part as expressionTypeParts writes it; empty when it does not
+// tell, and the value's stored form tells it).
+bool rewriteVariantConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
+{
+    const size_t open = k + 1;
+    const size_t close = matchParen(in, open);
+    if (close == npos || close >= to + 1 || close < open + 4)
+        return false;
+    const auto variant = [](const Token& x) {
+        return x.kind == Token::Word && x.text.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0;
+    };
+    Range source;
+    if (in[k].is("CAST")) {
+        if (!variant(in[close - 1]) || !in[close - 2].is("AS"))
+            return false;
+        source = {open + 1, close - 2};
+    } else {
+        if (!variant(in[open + 1]) || !in[open + 2].isOp(","))
+            return false;
+        const auto parts = splitCommas(in, open + 1, close);
+        if (parts.size() != 2)
+            return false;
+        source = parts[1];
+    }
+    if (source.first >= source.second)
+        return false;
+    const QStringList parts = expressionTypeParts(in, source.first, source.second);
+    Token f = raw(QStringLiteral("tsql_variant"), in[k].spaceBefore);
+    f.setUpper(QStringLiteral("TSQL_VARIANT"));
+    out.insert(out.end(), {f, op("(")});
+    normalizeRange(in, source.first, source.second, out, ctx);
+    out.insert(out.end(), {op(","), str(parts.size() == 1 ? parts[0] : QString()), op(")")});
+    k = close + 1;
+    return true;
+}
+
 } // namespace dialect::detail

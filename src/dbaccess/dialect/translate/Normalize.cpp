@@ -36,6 +36,7 @@ public:
             if (t.kind == Token::NString) {
                 Token c = t;
                 c.kind = Token::String;
+                c.upper = QStringLiteral("N"); // what a sql_variant keeps of it: an nvarchar
                 // LIKE with a Unicode operand counts trailing blanks: its pattern says so to like()
                 const bool pattern = !out.empty() && out.back().is("LIKE");
                 if (pattern ||
@@ -421,6 +422,8 @@ private:
             k += 3;
             return true;
         }
+        if ((t.is("CAST") || t.is("CONVERT")) && rewriteVariantConversion(in, k, to, out, ctx))
+            return true;
         if ((t.is("CAST") || t.is("CONVERT") || t.is("TRY_CAST") || t.is("TRY_CONVERT")) &&
             rewriteConversion(in, k, to, out, ctx))
             return true;

@@ -55,6 +55,7 @@ void oneNumberForEachRow(Toks& t);
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx);
 // CAST(x AS type) / CONVERT(type, x [, style]) at k as tsql_convert('type', x [, style]).
 bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx);
+bool rewriteVariantConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx);
 // `SELECT name = expression` as `expression AS name` in [from, to) (SelectAliases.cpp); false when it has
 // none. `wrong`: the first token where a select list is no list (npos: none).
 bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out, size_t* wrong);

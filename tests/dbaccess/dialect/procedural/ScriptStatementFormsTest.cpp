@@ -126,6 +126,69 @@ TEST_F(ScriptStatementForms, FormsOfPublicScriptsRunWithTheServersAnswers)
     runBatches(kForms);
 }
 
+// A sql_variant keeps the base type of what was put in it, through a column, a variable and a conversion:
+// SQL_VARIANT_PROPERTY answers of that type, CAST and CONVERT give the base value, a decimal shows its scale.
+const DialectTest::BatchAnswer kVariantValues[] = {
+    {"CREATE TABLE [dbo].[Parametros] ([Clave] varchar(20) NOT NULL PRIMARY KEY, [Valor] sql_variant NULL)"},
+    {"INSERT INTO [dbo].[Parametros] ([Clave],[Valor]) VALUES ('Decimal', CAST(46279.1 AS decimal(8,2)))\n"
+     "insert dbo.Parametros values ('Literal',1.25), ('Unicode',N'año'), ('Texto','abc'), ('Entero',7)\n"
+     "DECLARE @m money = 3\nINSERT dbo.Parametros (Clave, Valor) VALUES ('Moneda', @m)\n"
+     "INSERT INTO dbo.Parametros (Clave, Valor) SELECT 'Corto', CONVERT(smallint, 5)\n"
+     "INSERT dbo.Parametros (Clave, Valor) SELECT 'Precio', a.Precio FROM dbo.Articulos a WHERE a.Id = 1"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Parametros WHERE Clave='Decimal'", "decimal"},
+    {"SELECT CAST(SQL_VARIANT_PROPERTY(Valor,'Precision') AS int)*100+CAST(SQL_VARIANT_PROPERTY(Valor,'Scale') "
+     "AS int) FROM dbo.Parametros WHERE Clave='Decimal'",
+     "802"},
+    {"SELECT Valor FROM dbo.Parametros WHERE Clave='Decimal'", "46279.10"},
+    {"SELECT CAST(Valor AS varchar(20)) FROM dbo.Parametros WHERE Clave='Decimal'", "46279.10"},
+    {"select sql_variant_property(p.Valor, 'BaseType') + '(' + cast(sql_variant_property(p.Valor, "
+     "'Precision') as varchar(3)) + ',' + cast(sql_variant_property(p.Valor,'Scale') as varchar(3)) + ')' "
+     "from dbo.Parametros p where p.Clave = 'Literal'",
+     "numeric(3,2)"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM [dbo].[Parametros] WHERE [Clave]=N'Unicode'", "nvarchar"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'MaxLength') FROM [dbo].[Parametros] WHERE [Clave]=N'Unicode'", "6"},
+    {"SELECT Valor FROM dbo.Parametros WHERE Clave='Unicode'", "año"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Parametros WHERE Clave='Texto'", "varchar"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Parametros WHERE Clave='Entero'", "int"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Parametros WHERE Clave='Moneda'", "money"},
+    {"SELECT CONVERT(varchar(20), Valor) FROM dbo.Parametros WHERE Clave='Moneda'", "3.00"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Parametros WHERE Clave='Corto'", "smallint"},
+    {"SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Parametros WHERE Clave='Precio'", "money"},
+    {"UPDATE dbo.Parametros SET Valor=N'x' WHERE Clave='Texto'\n"
+     "SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Parametros WHERE Clave='Texto'",
+     "nvarchar"},
+    // variables, as DECLARE, SET and SELECT give them a value
+    {"DECLARE @v sql_variant = CAST(12.5 AS decimal(10,2))\nSELECT SQL_VARIANT_PROPERTY(@v,'BaseType')", "decimal"},
+    {"DECLARE @v sql_variant = CAST(12.5 AS decimal(10,2))\nSELECT CAST(@v AS varchar(20))", "12.50"},
+    {"DECLARE @d decimal(10,3) = 1.5, @v sql_variant\nSET @v = @d\n"
+     "SELECT CAST(SQL_VARIANT_PROPERTY(@v,'Scale') AS int)",
+     "3"},
+    {"declare @v sql_variant\nselect @v = N'abc'\nselect sql_variant_property(@v, 'BaseType')", "nvarchar"},
+    {"DECLARE @v sql_variant; SELECT @v = 1.5; SELECT SQL_VARIANT_PROPERTY(@v,'BaseType')", "numeric"},
+    {"DECLARE @v sql_variant = 5\nSELECT SQL_VARIANT_PROPERTY(@v,'BaseType')", "int"},
+    {"DECLARE @v sql_variant = 'abc'\nSELECT SQL_VARIANT_PROPERTY(@v,'MaxLength')", "3"},
+    {"DECLARE @c varchar(20) = 'abc', @v sql_variant\nSET @v = @c\nSELECT SQL_VARIANT_PROPERTY(@v,'MaxLength')",
+     "20"},
+    {"DECLARE @v sql_variant = CAST(3 AS tinyint)\nSELECT SQL_VARIANT_PROPERTY(@v,'BaseType')", "tinyint"},
+    // conversions to and from sql_variant
+    {"SELECT SQL_VARIANT_PROPERTY(CAST(N'xy' AS sql_variant),'BaseType')", "nvarchar"},
+    {"SELECT SQL_VARIANT_PROPERTY(CONVERT(sql_variant, CAST(2 AS bit)),'BaseType')", "bit"},
+    {"SELECT CAST(CAST(CAST(1.5 AS decimal(5,1)) AS sql_variant) AS int)", "1"},
+    // arithmetic takes a variant only converted to its base type; a comparison takes it as it is
+    {"SELECT Valor+1 FROM dbo.Parametros WHERE Clave='Entero'", nullptr, 402},
+    {"select 2 * p.[Valor] from dbo.Parametros p where p.Clave = 'Decimal'", nullptr, 402},
+    {"DECLARE @v sql_variant = CAST(1 AS decimal(5,1))\nSELECT @v - 1", nullptr, 402},
+    {"SELECT Clave FROM dbo.Parametros WHERE Valor /* sin convertir */ + 0 > 1", nullptr, 402},
+    {"SELECT CAST(Valor AS int)+1 FROM dbo.Parametros WHERE Clave='Entero'", "8"},
+    {"SELECT CONVERT(decimal(10,2), Valor)*2 FROM dbo.Parametros WHERE Clave='Decimal'", "92558.2"},
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE Valor=7", "1"},
+};
+
+TEST_F(ScriptStatementForms, SqlVariantsKeepTheBaseTypeOfTheirValues)
+{
+    runBatches(kVariantValues);
+}
+
 // A schema other than dbo: constraint names made for its tables carry the table's name alone, messages name
 // the table with its schema, and DBCC CHECKIDENT and IDENTITY_INSERT find its tables.
 const DialectTest::BatchAnswer kSchemaTables[] = {
