@@ -58,13 +58,25 @@ namespace {
 // in parentheses of its own, operators without spaces.
 QString shownDefinition(QString expr)
 {
-    expr = expr.trimmed();
-    while (expr.startsWith(QLatin1Char('(')) && expr.endsWith(QLatin1Char(')'))) {
-        const LexResult lr = tokenize(expr);
-        if (lr.tokens.empty() || detail::matchParen(lr.tokens, 0) != lr.tokens.size() - 1)
-            break;
-        expr = expr.mid(1, expr.size() - 2).trimmed();
+    const auto unwrapped = [&expr]() {
+        expr = expr.trimmed();
+        while (expr.startsWith(QLatin1Char('(')) && expr.endsWith(QLatin1Char(')'))) {
+            const LexResult lr = tokenize(expr);
+            if (lr.tokens.empty() || detail::matchParen(lr.tokens, 0) != lr.tokens.size() - 1)
+                break;
+            expr = expr.mid(1, expr.size() - 2).trimmed();
+        }
+    };
+    unwrapped();
+    // a default the layer puts through its column's rule, as it was written
+    if (expr.startsWith(QLatin1String("tsql_store(")) && expr.endsWith(QLatin1Char(')'))) {
+        if (const qsizetype type = expr.lastIndexOf(QLatin1String(", '")); type > 0) {
+            expr = expr.mid(11, type - 11);
+            unwrapped();
+        }
     }
+    static const QRegularExpression kDivisor(QStringLiteral("tsql_divisor\\(([^()]*)\\)"));
+    expr.replace(kDivisor, QStringLiteral("\\1"));
     // the calls the layer wrote for the clock, as they were written
     expr.replace(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"),
                  QLatin1String("getdate()"));

@@ -107,6 +107,40 @@ bool defaultValue(const Toks& t, const TypeInfo& type, size_t to, size_t* at, si
     return true;
 }
 
+// A default the column would not take as written, or arithmetic of constants SQLite computes its own way (a
+// zero divisor gives it NULL): put through the column's stored-value rule as a row takes it, the divisors
+// checked, so that the row fails as the server's does (8152, 245, 8134). Nothing where SQLite's own default
+// is the server's.
+std::optional<TypedDefault> storedDefault(const Toks& t, const TypeInfo& type, size_t at, size_t end,
+                                          const std::optional<Token>& value, DateOrder order)
+{
+    QString expression;
+    if (value) {
+        WrittenValue in;
+        in.kind = value->kind == Token::Number ? WrittenValue::Number : WrittenValue::Text;
+        in.text = value->text;
+        WrittenValue out;
+        SqlError error;
+        if (storedValue(columnForm(type.sql), in, &out, &error, order))
+            return std::nullopt;
+        expression = sqlText(t, at + 1, end);
+    } else {
+        if (!std::all_of(t.begin() + long(at + 1), t.begin() + long(end),
+                         [](const Token& x) { return x.kind == Token::Number || x.kind == Token::Op; }))
+            return std::nullopt;
+        for (size_t k = at + 1; k < end; ++k) {
+            const bool divisor = k > at + 1 && (t[k - 1].isOp("/") || t[k - 1].isOp("%")) &&
+                                 t[k].kind == Token::Number;
+            if (divisor)
+                expression += QStringLiteral("tsql_divisor(%1)").arg(t[k].text);
+            else
+                expression += t[k].text;
+        }
+    }
+    return TypedDefault{at + 1, end,
+                        QStringLiteral("(tsql_store(%1, %2))").arg(expression, quoteLiteral(type.sql))};
+}
+
 } // namespace
 
 // (a number in a date column counts days from 1900-01-01, a text is read as a written date)
@@ -136,7 +170,7 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
     }
     const std::optional<Token> value = defaultConstant(t, at + 1, end);
     if (!value)
-        return std::nullopt;
+        return storedDefault(t, type, at, end, value, order);
     bool number = false;
     const double n = value->text.toDouble(&number);
     number = number && value->kind == Token::Number;
@@ -144,7 +178,7 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
     if (isDateType(declared)) {
         if (number ? !numberAsDate(n, declared, &stored)
                    : value->kind == Token::Number || !storedDate(value->text, declared, order, &stored))
-            return std::nullopt;
+            return storedDefault(t, type, at, end, value, order);
         return TypedDefault{at + 1, end, QLatin1Char('(') + quoteLiteral(stored) + QLatin1Char(')')};
     }
     if (type.upperName == QLatin1String("UNIQUEIDENTIFIER")) {
@@ -154,7 +188,7 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
     }
     const int scale = declaredScale(declared);
     if (scale < 0 || !number)
-        return std::nullopt;
+        return storedDefault(t, type, at, end, value, order);
     const double rounded = functions::roundToScale(n, scale);
     if (rounded == n)
         return std::nullopt;

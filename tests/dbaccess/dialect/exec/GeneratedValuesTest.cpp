@@ -183,6 +183,20 @@ const GeneratedValues::ServerAnswer kValuesDefaults[] = {
     {"INSERT INTO dv (id, a) VALUES (DEFAULT, 5)", kNull, 339},
     {"SET IDENTITY_INSERT dv OFF", kNull, 0},
     {"SELECT COUNT(*) FROM dv", 4},
+    // a default the column cannot hold fails the row that takes it, as a value written into it would
+    {"CREATE TABLE dd (a varchar(3) NOT NULL DEFAULT ('abcdef'), b int NULL, c int NULL DEFAULT (1/0), d int "
+     "NULL CONSTRAINT DF_dd_d DEFAULT ((10)%0), e int NULL DEFAULT 'x')",
+     kNull, 0},
+    {"INSERT INTO dd (a, b, c, d, e) VALUES ('ab', 1, 1, 1, 1)", kNull, 0},
+    {"INSERT INTO dd (b, c, d, e) VALUES (2, 1, 1, 1)", kNull, 8152},
+    {"INSERT INTO dd (a, d, e) VALUES ('ab', 3, 1)", kNull, 8134},
+    {"INSERT INTO dd (a, c, e) VALUES ('ab', 4, 1)", kNull, 8134},
+    {"INSERT INTO dd (a, c, d) VALUES ('ab', 5, 1)", kNull, 245},
+    {"INSERT INTO dd VALUES (DEFAULT, 6, 1, 1, 1)", kNull, 8152},
+    {"SELECT COUNT(*) FROM dd", 1},
+    {"SELECT COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dd' AND COLUMN_NAME = 'a'",
+     "('abcdef')"},
+    {"SELECT definition FROM sys.default_constraints WHERE name = 'DF_dd_d'", "((10)%(0))"},
 };
 
 const bool kValuesDefaultsRespelled = answertables::spellingsHold(
