@@ -72,7 +72,7 @@ void fnLower(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnBytesAsText(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_datalength(value, declared type) and tsql_datalength(value, tables, column): DATALENGTH of a value of
 // that type: a varchar's characters, an nvarchar's twice, a char(n)'s n, a number's type's bytes (an int's
-// 4).
+// 4). tsql_datalength(value, tables, column, 1): of a text function's result over that column.
 void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnReplace(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -308,6 +308,7 @@ void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (xt == SQLITE_NULL || (xt == SQLITE_BLOB && !isWide(v[0])))
         return fnDataLength(ctx, 1, v);
     const QString declared = argc == 2 ? argText(v[1]) : columnTypeArgument(ctx, v, 1);
+    const bool padded = argc != 4; // a text function's result over a char(n) is as long as its characters
     if (xt != SQLITE_TEXT) { // a number's type's bytes
         const int bytes = typeFacts(declared).form != TypeFacts::Other ? typeBytes(declared) : 0;
         return bytes > 0 ? sqlite3_result_int64(ctx, bytes) : fnDataLength(ctx, 1, v);
@@ -321,7 +322,7 @@ void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return fnDataLength(ctx, 1, v);
     const bool national = type.startsWith(QLatin1Char('n')) || type == QLatin1String("sysname");
     // a char(n) holds n characters, its blanks included
-    if ((type == QLatin1String("char") || type == QLatin1String("nchar")) && length > 0)
+    if ((type == QLatin1String("char") || type == QLatin1String("nchar")) && length > 0 && padded)
         return sqlite3_result_int64(ctx, national ? 2 * qint64(length) : length);
     if (LongText t; t.read(v[0]))
         return sqlite3_result_int64(ctx, national ? 2 * t.characters(t.size) : t.codePoints());

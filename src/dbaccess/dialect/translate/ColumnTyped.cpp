@@ -7,6 +7,7 @@
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -495,6 +496,41 @@ Toks rewriteTextLengths(Toks t)
         out.push_back(t[k]);
     }
     return out;
+}
+
+QStringList resultTypeArguments(const Toks& t, Range r)
+{
+    const QStringList parts = expressionTypeParts(t, r.first, r.second);
+    if (parts.isEmpty())
+        return {};
+    int length = 0;
+    int scale = -1;
+    const auto text = [&](const QString& part) {
+        return part.startsWith(QLatin1Char('t')) && isCharType(baseType(part.mid(1), &length, &scale));
+    };
+    // texts joined: national when one is
+    if (parts.size() > 1)
+        return !std::all_of(parts.begin(), parts.end(), text) ? QStringList()
+               : std::any_of(parts.begin(), parts.end(), [](const QString& p) { return p.startsWith(u"tn"); })
+                   ? QStringList{QStringLiteral("nvarchar")}
+                   : QStringList{QStringLiteral("varchar")};
+    const QString& part = parts.front();
+    if (part.startsWith(QLatin1Char('t')))
+        return {part.mid(1)};
+    QString tables;
+    QString column;
+    std::optional<NumberType> type;
+    const QStringView typeText = QStringView(part).mid(1);
+    const auto named = [&](const QString& in, const QString& name) {
+        tables = in;
+        column = name;
+        return QString();
+    };
+    if (!typeText.startsWith(QLatin1Char('c')) || !readNumberType(typeText, named, &type) || column.isEmpty())
+        return part.startsWith(QLatin1Char('s')) ? QStringList{QStringLiteral("varchar")} : QStringList();
+    if (part.startsWith(QLatin1Char('s')))
+        return {tables, column, QStringLiteral("1")};
+    return {tables, column};
 }
 
 } // namespace dialect::detail

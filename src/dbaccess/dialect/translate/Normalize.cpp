@@ -388,6 +388,39 @@ private:
         return rows;
     }
 
+    // DATALENGTH of a value whose written form tells its type, as typed by its last arguments.
+    bool typedDataLength(const Token& t)
+    {
+        // a '...' literal is a varchar, one byte a character (a column's type is read as it runs)
+        if (k + 3 < to && in[k + 2].kind == Token::String && in[k + 3].isOp(")")) {
+            Token f = raw(QStringLiteral("tsql_datalength"), t.spaceBefore);
+            f.setUpper(f.text.toUpper());
+            out.insert(out.end(), {f, op("("), in[k + 2], op(","), str(QStringLiteral("varchar")), op(")")});
+            out[out.size() - 4].spaceBefore = false;
+            k += 4;
+            return true;
+        }
+        // a function's result is of the type its form tells: a text function's, a schema function's
+        if (k + 4 < to && in[k + 1].isOp("(") && !in[k + 2].isOp("(") &&
+            (in[k + 3].isOp("(") || (in[k + 3].isOp(".") && k + 5 < to && in[k + 5].isOp("(")))) {
+            const size_t close = matchParen(in, k + 1);
+            const QStringList type =
+                close != npos && close < to ? resultTypeArguments(in, {k + 2, close}) : QStringList();
+            if (!type.isEmpty()) {
+                Token f = raw(QStringLiteral("tsql_datalength"), t.spaceBefore);
+                f.setUpper(f.text.toUpper());
+                out.insert(out.end(), {f, op("(")});
+                normalizeRange(in, k + 2, close, out, ctx);
+                for (const QString& a : type)
+                    out.insert(out.end(), {op(","), str(a)});
+                out.push_back(op(")"));
+                k = close + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Function calls whose name or arguments change.
     bool functionCall(const Token& t)
     {
@@ -427,15 +460,8 @@ private:
         if ((t.is("CAST") || t.is("CONVERT") || t.is("TRY_CAST") || t.is("TRY_CONVERT")) &&
             rewriteConversion(in, k, to, out, ctx))
             return true;
-        // a '...' literal is a varchar, one byte a character (a column's type is read as it runs)
-        if (t.is("DATALENGTH") && k + 3 < to && in[k + 2].kind == Token::String && in[k + 3].isOp(")")) {
-            Token f = raw(QStringLiteral("tsql_datalength"), t.spaceBefore);
-            f.setUpper(f.text.toUpper());
-            out.insert(out.end(), {f, op("("), in[k + 2], op(","), str(QStringLiteral("varchar")), op(")")});
-            out[out.size() - 4].spaceBefore = false;
-            k += 4;
+        if (t.is("DATALENGTH") && typedDataLength(t))
             return true;
-        }
         if (t.is("REPLICATE")) {
             const size_t close = matchParen(in, k + 1);
             const auto args =

@@ -185,10 +185,55 @@ std::vector<Range> caseResults(const Toks& t, size_t from, size_t to)
     return results;
 }
 
+Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, StatementTables* tables = nullptr);
+
+// A call's type by its function: a conversion's, a date function's, the type MAX, MIN, ISNULL, COALESCE and
+// IIF take of their arguments; none when the function does not tell.
+std::optional<Parts> callType(const Toks& t, size_t from, size_t to, int depth, StatementTables* tables)
+{
+    const auto settled = [](const QString& type) { return Parts{QLatin1Char('t') + type}; };
+    const size_t close = to - 1;
+    const auto args = splitCommas(t, from + 2, close);
+    if (t[from].is("CAST")) {
+        const size_t as = findTop(t, from + 2, close, "AS");
+        return as == npos ? Parts() : settled(typeText(t, as + 1, close));
+    }
+    if ((t[from].is("CONVERT") || t[from].is("TRY_CONVERT")) && args.size() >= 2)
+        return settled(typeText(t, args[0].first, args[0].second));
+    // the same conversion rewritten, its type a text
+    if (t[from].is("TSQL_CONVERT") && args.size() >= 2 && t[args[0].first].kind == Token::String)
+        return settled(t[args[0].first].text);
+    if (t[from].is("DATEADD") && args.size() == 3) {
+        // of its date's type: a date type written, or a column's own; a text converts to datetime
+        const Parts date = expressionType(t, args[2].first, args[2].second, depth + 1, tables);
+        if (date.size() == 1 && ((date[0].startsWith(QLatin1Char('t')) &&
+                                  dateKind(QStringView(date[0]).mid(1)) != DateKind::None) ||
+                                 date[0].startsWith(QLatin1String("nc"))))
+            return date;
+    }
+    for (const auto& [name, type] : kFunctionTypes)
+        if (t[from].is(name))
+            return settled(QLatin1String(type));
+    if ((t[from].is("MAX") || t[from].is("MIN")) && args.size() == 1)
+        return expressionType(t, args[0].first, args[0].second, depth + 1, tables);
+    if (t[from].is("ISNULL") && args.size() == 2) {
+        const Parts first = expressionType(t, args[0].first, args[0].second, depth + 1, tables);
+        return first.isEmpty() ? expressionType(t, args[1].first, args[1].second, depth + 1, tables)
+                               : first;
+    }
+    if (t[from].is("COALESCE") || (t[from].is("IIF") && args.size() == 3)) {
+        Parts parts;
+        for (size_t a = t[from].is("IIF") ? 1 : 0; a < args.size(); ++a)
+            parts << expressionType(t, args[a].first, args[a].second, depth + 1, tables);
+        return parts;
+    }
+    return std::nullopt;
+}
+
 // The one reading of an expression's type: numbers as the operators type them, the rest by the forms that
 // tell it (conversions, date functions, the branches of CASE, ISNULL and COALESCE, a subquery's column).
 // `tables`: the statement's, read once for all the parts of one expression (a chain of thousands of them).
-Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, StatementTables* tables = nullptr)
+Parts expressionType(const Toks& t, size_t from, size_t to, int depth, StatementTables* tables)
 {
     if (from >= to || depth > 32)
         return {};
@@ -250,43 +295,9 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, State
         if (text)
             return parts;
     }
-    if (call) {
-        const size_t close = to - 1;
-        const auto args = splitCommas(t, from + 2, close);
-        if (t[from].is("CAST")) {
-            const size_t as = findTop(t, from + 2, close, "AS");
-            return as == npos ? Parts() : settled(typeText(t, as + 1, close));
-        }
-        if ((t[from].is("CONVERT") || t[from].is("TRY_CONVERT")) && args.size() >= 2)
-            return settled(typeText(t, args[0].first, args[0].second));
-        // the same conversion rewritten, its type a text
-        if (t[from].is("TSQL_CONVERT") && args.size() >= 2 && t[args[0].first].kind == Token::String)
-            return settled(t[args[0].first].text);
-        if (t[from].is("DATEADD") && args.size() == 3) {
-            // of its date's type: a date type written, or a column's own; a text converts to datetime
-            const Parts date = expressionType(t, args[2].first, args[2].second, depth + 1, tables);
-            if (date.size() == 1 && ((date[0].startsWith(QLatin1Char('t')) &&
-                                      dateKind(QStringView(date[0]).mid(1)) != DateKind::None) ||
-                                     date[0].startsWith(QLatin1String("nc"))))
-                return date;
-        }
-        for (const auto& [name, type] : kFunctionTypes)
-            if (t[from].is(name))
-                return settled(QLatin1String(type));
-        if ((t[from].is("MAX") || t[from].is("MIN")) && args.size() == 1)
-            return expressionType(t, args[0].first, args[0].second, depth + 1, tables);
-        if (t[from].is("ISNULL") && args.size() == 2) {
-            const Parts first = expressionType(t, args[0].first, args[0].second, depth + 1, tables);
-            return first.isEmpty() ? expressionType(t, args[1].first, args[1].second, depth + 1, tables)
-                                   : first;
-        }
-        if (t[from].is("COALESCE") || (t[from].is("IIF") && args.size() == 3)) {
-            Parts parts;
-            for (size_t a = t[from].is("IIF") ? 1 : 0; a < args.size(); ++a)
-                parts << expressionType(t, args[a].first, args[a].second, depth + 1, tables);
-            return parts;
-        }
-    }
+    if (call)
+        if (std::optional<Parts> parts = callType(t, from, to, depth, tables))
+            return *parts;
     // a column of a derived table or a common table expression: its expression's type
     if (const bool qualified = to == from + 3 && t[from + 1].isOp(".");
         (to == from + 1 || qualified) && t[to - 1].isName() && depth < 8)

@@ -78,6 +78,10 @@ Toks rewriteApply(Toks t, Ctx& ctx);
 // column's among them), "s" and such a text under a text function; several for the branches of a CASE or
 // COALESCE and texts joined by +; none when the form does not tell.
 QStringList expressionTypeParts(const Toks& t, size_t from, size_t to);
+// The type a value's form gives it as a typed DATALENGTH's last arguments (a type, or the tables and name of
+// the column or schema function whose type it is, and 1 for a text function's result over it); none when the
+// form does not tell (ColumnTyped.cpp).
+QStringList resultTypeArguments(const Toks& t, Range r);
 // The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one has
 // no name or a `*` hides them (Apply.cpp).
 std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end);

@@ -220,7 +220,7 @@ TEST_F(TypedVariables, ABinaryLiteralMeetingABinaryVariableIsItsBytes)
 
 // A binary value held by a character variable, parameter or function result is its bytes as that type's
 // characters: a varchar's one to a byte in the server's code page, an nvarchar's two; converted back it is
-// the same bytes, every one of the 256.
+// the same bytes, every one of the 256, and compared with them it is equal.
 TEST_F(TypedVariables, ABinaryValueThroughATextKeepsItsBytes)
 {
     ok("CREATE FUNCTION dbo.fBytes() RETURNS varchar(10) AS BEGIN RETURN 0x41E9 END");
@@ -243,6 +243,57 @@ TEST_F(TypedVariables, ABinaryValueThroughATextKeepsItsBytes)
              "DECLARE @n nvarchar(10) = 0x41004200 SELECT @n+'/'+CAST(DATALENGTH(@n) AS varchar(5))"),
          "AB/4"},
         {QStringLiteral("SELECT CONVERT(varchar(5), 0x80414243)"), "\u20acABC"},
+        // compared with the binary it holds, the binary converts to the text's type
+        {QStringLiteral("DECLARE @v varchar(255) = HASHBYTES('SHA1','abc'); SELECT CASE WHEN "
+                        "@v=HASHBYTES('SHA1','abc') THEN 1 ELSE 0 END"),
+         "1"},
+        {QStringLiteral("declare @v varchar(255)=hashbytes('SHA1','abc')\nselect case when hashbytes('SHA1', "
+                        "'abc') /* huella */ = @v then 1 else 0 end"),
+         "1"},
+        {QStringLiteral("DECLARE @v varchar(255) = HASHBYTES('SHA1','abc') SELECT CASE WHEN @v <> "
+                        "HASHBYTES('SHA1','abd') THEN 1 ELSE 0 END"),
+         "1"},
+        {QStringLiteral("DECLARE @n nvarchar(255) = HASHBYTES('SHA1','abcd') SELECT CASE WHEN "
+                        "HASHBYTES('SHA1','abcd')=@n THEN 1 ELSE 0 END"),
+         "1"},
+        {QStringLiteral("DECLARE @v varchar(10) = 0x41E9 SELECT CASE WHEN @v = CONVERT(varbinary(10), 'A\u00e9') "
+                        "THEN 1 ELSE 0 END"),
+         "1"},
+        // a binary literal beside a binary value is its bytes
+        {QStringLiteral("SELECT CASE WHEN 0x41=CONVERT(varbinary, 'A') THEN 1 ELSE 0 END"), "1"},
+        {QStringLiteral("SELECT CASE WHEN CAST('AB' AS varbinary(2))=0x4142 THEN 1 ELSE 0 END"), "1"},
+        {QStringLiteral("SELECT CASE WHEN HASHBYTES('MD5','')=0xD41D8CD98F00B204E9800998ECF8427E THEN 1 ELSE 0 "
+                        "END"),
+         "1"},
+        {QStringLiteral("SELECT CASE WHEN 0x4143 > CONVERT(varbinary(2), 'AB') THEN 1 ELSE 0 END"), "1"},
+    };
+    runBatches(batches);
+}
+
+// DATALENGTH counts a function's result in its type: a schema function's RETURNS type, a text function's
+// argument's type (a varchar one byte a character, an nvarchar two), a trimmed char by its characters.
+TEST_F(TypedVariables, AFunctionsResultIsCountedInItsType)
+{
+    ok("CREATE FUNCTION dbo.fCorto() RETURNS varchar(20) AS BEGIN RETURN 'abc' END");
+    ok("CREATE FUNCTION [dbo].[fAncho]() RETURNS nvarchar(20) AS BEGIN RETURN N'abc' END");
+    ok("CREATE TABLE dbo.tTextos (v varchar(10), n nvarchar(10), c char(5))");
+    ok("INSERT INTO dbo.tTextos VALUES ('xy', N'xy', 'ab')");
+    const BatchAnswer batches[] = {
+        {"SELECT DATALENGTH(dbo.fCorto())", "3"},
+        {"select datalength([dbo].[fCorto]())", "3"},
+        {"SELECT DATALENGTH(dbo.fAncho())", "6"},
+        {"SELECT DATALENGTH(UPPER(v)) FROM tTextos", "2"},
+        {"SELECT DATALENGTH(LEFT(v,1)) FROM tTextos", "1"},
+        {"SELECT DATALENGTH( REPLACE(v,'x','zz') ) FROM dbo.tTextos", "3"},
+        {"SELECT DATALENGTH(LTRIM(RTRIM([v]))) FROM [dbo].[tTextos]", "2"},
+        {"SELECT DATALENGTH(SUBSTRING(n,1,1)) FROM tTextos", "2"},
+        {"SELECT DATALENGTH(lower(n)) FROM tTextos", "4"},
+        {"SELECT DATALENGTH(RTRIM(c)) FROM tTextos", "2"},
+        {"SELECT DATALENGTH(c) FROM tTextos", "5"},
+        {"SELECT DATALENGTH(UPPER('abc'))", "3"},
+        {"SELECT DATALENGTH(UPPER(N'abc'))", "6"},
+        {"SELECT DATALENGTH(ISNULL(dbo.fCorto(), ''))", "3"},
+        {"DECLARE @s varchar(20) = 'hola' SELECT DATALENGTH(UPPER(@s))", "4"},
     };
     runBatches(batches);
 }
