@@ -48,8 +48,9 @@ struct ColumnTexts {
         // the type text (NumberTypes.h) of a written number that is no integer: into a text column it is its
         // text as CAST writes it
         QString numberType;
-        // a written value's type where it may be a date type (a part as expressionTypeParts writes it): into
-        // a date column such a value converts by its parts, never read again as a text
+        // a written value's type where it may be a date type (a part as expressionTypeParts writes it, or a
+        // set operation's parts one a line): into a date column such a value converts by its parts, never read
+        // again as a text
         QString valueType;
     };
     struct Source {

@@ -66,6 +66,17 @@ std::vector<Token> asGuid(const std::vector<Token>& t, size_t from, size_t end)
 
 QString Engine::valueDeclaredType(const QString& part)
 {
+    if (part.contains(QLatin1Char('\n'))) { // a set operation's branches: the date type of highest precedence
+        QString highest;
+        for (const QString& one : part.split(QLatin1Char('\n'))) {
+            const QString declared = valueDeclaredType(one);
+            if (datePrecedence(declared) == 0)
+                return {};
+            if (datePrecedence(declared) > datePrecedence(highest))
+                highest = declared;
+        }
+        return highest;
+    }
     if (part.startsWith(QLatin1Char('t')))
         return part.mid(1);
     QString declared;

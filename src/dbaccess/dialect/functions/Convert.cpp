@@ -506,6 +506,60 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_value(ctx, x);
 }
 
+namespace {
+
+// The declared type a part (as expressionTypeParts writes it) names: a settled type, or a column's.
+QString partDeclaredType(sqlite3_context* ctx, const QString& part)
+{
+    if (part.startsWith(QLatin1Char('t')))
+        return part.mid(1);
+    QString declared;
+    std::optional<NumberType> number;
+    const bool read = part.startsWith(QLatin1Char('n')) &&
+                      readNumberType(QStringView(part).mid(1),
+                                     [&](const QString& tables, const QString& column) {
+                                         return declared = declaredType(ctx, tables, column);
+                                     },
+                                     &number);
+    return read && !number ? declared : QString();
+}
+
+} // namespace
+
+void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    // the type to convert to (empty: none), read once for the statement from the branches' types
+    if (argc < 3)
+        return sqlite3_result_null(ctx);
+    const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 1));
+    QString decided;
+    if (!known) {
+        const qint64 own = sqlite3_value_int64(v[1]) + 2;
+        QString highest;
+        int best = 0;
+        bool dates = own >= 2 && own < argc;
+        for (int a = 2; a < argc && dates; ++a) {
+            const QString declared = partDeclaredType(ctx, argText(v[a]));
+            const int rank = datePrecedence(declared);
+            dates = rank > 0;
+            if (rank > best) {
+                best = rank;
+                highest = declared;
+            }
+        }
+        int length = 0;
+        int scale = -1;
+        if (dates && datePrecedence(partDeclaredType(ctx, argText(v[int(own)]))) != best)
+            decided = baseType(highest, &length, &scale);
+        // SQLite keeps it while the parts stay the same constants (it may free it at once)
+        sqlite3_set_auxdata(ctx, 1, new QString(decided), [](void* p) { delete static_cast<QString*>(p); });
+        known = &decided;
+    }
+    if (known->isEmpty() || isNull(v[0]))
+        return sqlite3_result_value(ctx, v[0]);
+    toDate(ctx, v[0], *known, 0, true);
+}
+
 void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const int xt = sqlite3_value_type(v[0]);

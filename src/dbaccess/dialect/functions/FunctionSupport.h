@@ -238,6 +238,10 @@ constexpr int kGuidValue = -6;
 constexpr int kDateValue = -100;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnConvertible(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// tsql_branch_value(value, place, part...): a value of a set operation's branch, its type the part at
+// `place` (expressionTypeParts) of the column's parts, one a branch: where all are of date types, a value of a
+// lower one converts by its parts to the highest; any other as it is.
+void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_number_text(value, scale or type text): a number where a text goes (a text function's argument),
 // written as CAST writes it to varchar; a text, a date or NULL stays as it is.
 void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v);

@@ -375,23 +375,29 @@ void ComparedPlaces::typedText(size_t text, size_t from, size_t to)
 {
     if (from >= to)
         return;
+    // several parts: the branches of a set operation, of the date type of highest precedence among them
     const QStringList parts = expressionTypeParts(t_, from, to);
-    if (parts.size() != 1 || !(parts[0].startsWith(QLatin1String("nc")) ||
-                               (parts[0].startsWith(QLatin1Char('t')) &&
-                                dateKind(QStringView(parts[0]).mid(1)) != DateKind::None)))
+    const auto dated = [](const QString& part) {
+        return part.startsWith(QLatin1String("nc")) ||
+               (part.startsWith(QLatin1Char('t')) && dateKind(QStringView(part).mid(1)) != DateKind::None);
+    };
+    if (parts.isEmpty() || !std::all_of(parts.begin(), parts.end(), dated))
         return;
+    const QString type = parts.join(QLatin1Char('\n'));
     // beside a plain column its table's type decides; this one where no table of the statement has it
     const auto known = std::find_if(texts_.places.begin(), texts_.places.end(),
                                     [&](const ColumnTexts::Slot& s) { return s.token == text; });
     if (known != texts_.places.end()) {
-        known->valueType = parts[0];
+        known->valueType = type;
+        if (parts.size() > 1) // a set operation's column, never a table's of its name
+            known->column.clear();
         return;
     }
     ColumnTexts::Slot slot;
     slot.token = text;
     slot.end = text + 1;
     slot.compared = true;
-    slot.valueType = parts[0];
+    slot.valueType = type;
     texts_.places.push_back(slot);
 }
 

@@ -268,6 +268,20 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
         return sub(args[0]);
     if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String)
         return {declaredNumberType(t_[args[0].first].text), {}};
+    // a set operation's column: the type its branches' parts take beside each other
+    if (args.size() >= 3 && x.text.compare(QLatin1String("tsql_branch_value"), Qt::CaseInsensitive) == 0) {
+        std::optional<OperandType> branches;
+        for (size_t a = 2; a < args.size(); ++a) {
+            const QString& part = t_[args[a].first].text;
+            OperandType one;
+            if (part.startsWith(QLatin1Char('t')))
+                one.known = declaredNumberType(part.mid(1));
+            else if (part.startsWith(QLatin1Char('n')))
+                one.deferred = part.mid(1);
+            branches = branches ? combinedOperands(*branches, u'|', one) : one;
+        }
+        return branches.value_or(OperandType{});
+    }
     if (written_ && x.is("CAST")) {
         const size_t as = findTop(t_, open + 1, close, "AS");
         if (as == npos)
@@ -359,8 +373,9 @@ DerivedName derivedName(const Toks& t, size_t open)
     return {};
 }
 
-// The name a select list's item gives its column, and the item's expression without it.
-QString itemName(const Toks& t, Range* item)
+} // namespace
+
+QString selectItemName(const Toks& t, Range* item)
 {
     auto& [from, to] = *item;
     if (to - from >= 3 && t[from].isName() && t[from + 1].isOp("=")) {
@@ -378,14 +393,32 @@ QString itemName(const Toks& t, Range* item)
     return to > from ? t[to - 1].text : QString(); // a column, plain or qualified
 }
 
-// The expression a derived table or a common table expression gives its column `name`: its select list's
-// item of that name (`x AS name`, `name = x`, `x name` or the column itself, or the item at the name's place
-// in the expression's column list), in the one the qualifier names or, without one, in any.
-std::optional<Range> derivedColumn(const Toks& t, const std::vector<size_t>& derived,
-                                   const QString& qualifier, const QString& name)
+std::vector<std::vector<Range>> branchItems(const Toks& t, size_t select, size_t close)
+{
+    std::vector<std::vector<Range>> branches;
+    for (size_t k = select; k < close && t[k].is("SELECT");) {
+        size_t end = close;
+        for (const ListedWord w : WordList{"UNION", "EXCEPT", "INTERSECT"})
+            end = std::min(end, findTop(t, k + 1, close, w));
+        const Range list = selectListRange(t, k, end);
+        branches.push_back(splitCommas(t, list.first, std::min(list.second, end)));
+        k = end + 1;
+        if (k < close && t[k].is("ALL"))
+            ++k;
+    }
+    return branches;
+}
+
+namespace {
+
+// The expressions a derived table or a common table expression gives its column `name`, one a branch of its
+// query: the first branch's item of that name (`x AS name`, `name = x`, `x name` or the column itself, or
+// the item at the name's place in the expression's column list) and the others' at its place, in the one
+// the qualifier names or, without one, in any. None for a column of one branch read under its own name.
+std::vector<Range> derivedColumn(const Toks& t, const std::vector<size_t>& derived, const QString& qualifier,
+                                 const QString& name)
 {
     for (const size_t k : derived) {
-        const size_t close = matchParen(t, k);
         const DerivedName named = derivedName(t, k);
         if (named.name == npos || (!qualifier.isEmpty() && !sameName(t[named.name].text, qualifier)))
             continue;
@@ -398,39 +431,51 @@ std::optional<Range> derivedColumn(const Toks& t, const std::vector<size_t>& der
             if (place < 0)
                 continue;
         }
-        size_t first = k + 2;
-        if (first < close && (t[first].is("DISTINCT") || t[first].is("ALL")))
-            ++first;
-        if (first + 1 < close && t[first].is("TOP"))
-            first += t[first + 1].isOp("(") ? matchParen(t, first + 1) - first + 1 : 2;
-        if (first + 1 < close && t[first].is("WITH") && t[first + 1].is("TIES"))
-            first += 2;
-        size_t end = close;
-        for (const ListedWord w : WordList{"FROM", "UNION", "EXCEPT", "INTERSECT"})
-            end = std::min(end, findTop(t, first, close, w));
-        const auto items = splitCommas(t, first, end);
+        const auto branches = branchItems(t, k + 1, matchParen(t, k));
+        if (branches.empty())
+            continue;
+        const auto& items = branches.front();
         for (size_t i = 0; i < items.size(); ++i) {
             Range item = items[i];
-            const QString itemNamed = itemName(t, &item);
+            const QString itemNamed = selectItemName(t, &item);
             const auto [from, to] = item;
             // a column read under its own name is its table's
             const bool itself = (to - from == 1 && sameName(t[from].text, name)) ||
                                 (place < 0 && to - from == 3 && t[from + 1].isOp(".") &&
                                  sameName(t[to - 1].text, name));
-            if ((place >= 0 ? qsizetype(i) == place : sameName(itemNamed, name)) && !itself)
-                return item;
+            if (!(place >= 0 ? qsizetype(i) == place : sameName(itemNamed, name)) ||
+                (itself && branches.size() == 1))
+                continue;
+            std::vector<Range> found{item};
+            for (size_t b = 1; b < branches.size(); ++b) {
+                if (i >= branches[b].size())
+                    return {};
+                Range other = branches[b][i];
+                selectItemName(t, &other);
+                found.push_back(other);
+            }
+            return found;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
 
-std::optional<Range> StatementTables::derivedExpression(const QString& qualifier, const QString& name)
+QString StatementTables::tableColumn(Range r, const QString& name)
+{
+    const bool qualified = r.second == r.first + 3 && t[r.first + 1].isOp(".");
+    if (!(r.second == r.first + 1 || qualified) || !sameName(t[r.second - 1].text, name))
+        return {};
+    const QString in = candidates(qualified ? t[r.first].text : QString());
+    return in.isEmpty() ? QString() : columnTypeText(in, name);
+}
+
+std::vector<Range> StatementTables::derivedExpression(const QString& qualifier, const QString& name)
 {
     if (!derived)
         derived = derivedTables(t);
-    return derived->empty() ? std::nullopt : derivedColumn(t, *derived, qualifier, name);
+    return derived->empty() ? std::vector<Range>{} : derivedColumn(t, *derived, qualifier, name);
 }
 
 // A column, plain or qualified: its declared type, when the statement runs; a derived table's column, the
@@ -449,12 +494,19 @@ OperandType TypeOf::column()
         return {};
     if (tables_->declared)
         return {declaredNumberType(tables_->declared(QString(), name)), {}};
-    if (depth_ < 8)
-        if (const auto derived = tables_->derivedExpression(qualifier, name)) {
-            TypeOf inner(tables_->t, derived->first, derived->second, tables_, written_);
+    if (depth_ < 8) {
+        // the type the branches of a UNION take beside each other
+        std::optional<OperandType> branches;
+        for (const auto& [from, to] : tables_->derivedExpression(qualifier, name)) {
+            TypeOf inner(tables_->t, from, to, tables_, written_);
             inner.depth_ = depth_ + 1;
-            return inner.read();
+            const QString own = tables_->tableColumn({from, to}, name);
+            const OperandType one = own.isEmpty() ? inner.read() : OperandType{std::nullopt, own};
+            branches = branches ? combinedOperands(*branches, u'|', one) : one;
         }
+        if (branches)
+            return *branches;
+    }
     const QString in = tables_->candidates(qualifier);
     if (in.isEmpty())
         return {};

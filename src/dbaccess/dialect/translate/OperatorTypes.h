@@ -35,6 +35,12 @@ Kind functionKind(const QString& upper, const Toks& call);
 // The tables the FROM clauses of a statement name, at any depth.
 QStringList sourceTables(const Toks& t, std::vector<Source>* sources);
 
+// The name a select list's item gives its column; `item` becomes its expression without the name.
+QString selectItemName(const Toks& t, Range* item);
+// The items of each branch of the query whose first SELECT is at `select` (a UNION, EXCEPT or INTERSECT of
+// several), up to `close`.
+std::vector<std::vector<Range>> branchItems(const Toks& t, size_t select, size_t close);
+
 // The tables a statement reads, and an UPDATE's own table, which no FROM names; looked for once a column's
 // type is needed.
 struct StatementTables {
@@ -52,9 +58,12 @@ struct StatementTables {
 
     // The tables a column of this qualifier (empty: none) may be in, comma-separated.
     QString candidates(const QString& qualifier);
-    // The expression a derived table or a common table expression gives its column of this name, in the one
-    // the qualifier names (empty: in any); none for a table's column.
-    std::optional<Range> derivedExpression(const QString& qualifier, const QString& name);
+    // The expressions a derived table or a common table expression gives its column of this name, one a branch
+    // of its query, in the one the qualifier names (empty: in any); none for a table's column.
+    std::vector<Range> derivedExpression(const QString& qualifier, const QString& name);
+    // The type text of [from, to) when it is the column `name` itself, read as its table's past any derived
+    // table of its name (a union's branch reading it); empty for anything else.
+    QString tableColumn(Range r, const QString& name);
 };
 
 // The type an expression's form gives it. With the statement's tables, a column's type is written as a type

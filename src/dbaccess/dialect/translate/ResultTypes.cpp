@@ -203,6 +203,17 @@ std::optional<Parts> callType(const Toks& t, size_t from, size_t to, int depth, 
     // the same conversion rewritten, its type a text
     if (t[from].is("TSQL_CONVERT") && args.size() >= 2 && t[args[0].first].kind == Token::String)
         return settled(t[args[0].first].text);
+    // the clock read as rewritten, its type a text
+    if (t[from].is("TSQL_NOW") && args.size() == 2 && t[args[1].first].kind == Token::String)
+        return settled(t[args[1].first].text);
+    // a set operation's column: its branches' parts
+    if (args.size() >= 3 && t[from].text.compare(QLatin1String("tsql_branch_value"), Qt::CaseInsensitive) == 0) {
+        Parts parts;
+        for (size_t a = 2; a < args.size(); ++a)
+            if (t[args[a].first].kind == Token::String)
+                parts << t[args[a].first].text;
+        return parts;
+    }
     if (t[from].is("DATEADD") && args.size() == 3) {
         // of its date's type: a date type written, or a column's own; a text converts to datetime
         const Parts date = expressionType(t, args[2].first, args[2].second, depth + 1, tables);
@@ -301,8 +312,15 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth, Statement
     // a column of a derived table or a common table expression: its expression's type
     if (const bool qualified = to == from + 3 && t[from + 1].isOp(".");
         (to == from + 1 || qualified) && t[to - 1].isName() && depth < 8)
-        if (const auto derived = tables->derivedExpression(qualified ? t[from].text : QString(), t[to - 1].text))
-            return expressionType(t, derived->first, derived->second, depth + 1, tables);
+        if (const auto derived = tables->derivedExpression(qualified ? t[from].text : QString(), t[to - 1].text);
+            !derived.empty()) {
+            Parts parts; // each branch's, the type of highest precedence among them
+            for (const auto& [a, b] : derived) {
+                const QString own = tables->tableColumn({a, b}, t[to - 1].text);
+                parts << (own.isEmpty() ? expressionType(t, a, b, depth + 1, tables) : Parts{QLatin1Char('n') + own});
+            }
+            return parts;
+        }
     const QString number = TypeOf(t, from, to, tables, true).read().text();
     return number == QLatin1String("?") ? Parts() : Parts{QLatin1Char('n') + number};
 }
@@ -397,6 +415,8 @@ QString commonType(const Parts& parts, const DeclaredColumnType& declared)
     PartType best;
     std::optional<NumberType> numbers;
     bool anyNumber = false;
+    // a set operation's branches join numbers by their rule, the operands of + and CASE by +'s
+    const QChar join = !parts.isEmpty() && parts.front() == QLatin1String("u") ? u'|' : u'+';
     // A settled type reads the same wherever it stands: the branches of a long CASE read each one once.
     QHash<QString, PartType> settled;
     const bool many = parts.size() > 8;
@@ -411,7 +431,7 @@ QString commonType(const Parts& parts, const DeclaredColumnType& declared)
         if (p.rank > best.rank)
             best = p;
         if (p.number) {
-            numbers = anyNumber ? combinedType(numbers, u'+', p.number) : p.number;
+            numbers = anyNumber ? combinedType(numbers, join, p.number) : p.number;
             anyNumber = true;
         }
     }
@@ -447,6 +467,27 @@ bool isColumnName(const Toks& t, size_t from, size_t to)
     return !(to == from + 1 && (t[from].is("NULL") || t[from].is("CURRENT_TIMESTAMP")));
 }
 
+// The parts of a set operation's column at `place` when its branches' differ: every branch's, after "u";
+// else `own`.
+Parts branchParts(const Toks& t, const std::vector<std::vector<Range>>& branches, size_t place, const Parts& own)
+{
+    Parts parts;
+    bool differ = false;
+    for (const auto& items : branches) {
+        if (place >= items.size())
+            return own;
+        Range item = items[place];
+        selectItemName(t, &item);
+        const Parts one = expressionType(t, item.first, item.second);
+        differ = differ || (!parts.isEmpty() && !one.isEmpty() && one != parts.mid(0, one.size()));
+        parts << one;
+    }
+    if (!differ)
+        return own;
+    parts.prepend(QStringLiteral("u")); // joined as a set operation's branches are
+    return parts;
+}
+
 } // namespace
 
 std::vector<ResultColumn> resultColumns(const Toks& t)
@@ -461,7 +502,11 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
     bool derived = false; // a derived table's column is of its expression's type
     for (size_t j = k; j + 1 < t.size() && !derived; ++j)
         derived = t[j].isOp("(") && t[j + 1].is("SELECT");
+    // a set operation's column is of the type of highest precedence among its branches'
+    const auto branches = branchItems(t, 0, t.size());
+    size_t place = 0;
     for (const Range& item : splitCommas(t, k, listEnd(t, k, t.size()))) {
+        const size_t at = place++;
         // `*` stands for columns of its own: the places of those after it are not known.
         for (size_t j = item.first; j < item.second; ++j)
             if (t[j].isOp("*") && (j + 1 == item.second || j == item.first || t[j - 1].isOp(".")))
@@ -481,6 +526,8 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
             c.pending = expressionType(t, from, to);
             c.pending.removeIf([](const QString& part) { return part.startsWith(QLatin1Char('s')); });
         }
+        if (branches.size() > 1)
+            c.pending = branchParts(t, branches, at, c.pending);
         if (!c.pending.isEmpty()) {
             // what the text settles alone is known now; what depends on columns, when the statement runs
             bool columns = false;

@@ -262,8 +262,10 @@ bool cteStatementChangesRows(const Toks& t)
     return false;
 }
 
-void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
+void query(Translator& tr, const Toks& written, Ctx& ctx, Program& out)
 {
+    const std::optional<Toks> branched = branchValues(written);
+    const Toks& t = branched ? *branched : written;
     bool selectInto = false;
     if (t.front().is("WITH")) {
         const size_t body = afterCommonTables(t);

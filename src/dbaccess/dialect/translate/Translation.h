@@ -30,6 +30,9 @@ void joinColumnAdditions(Program& program);
 
 // A WITH statement whose recursive expressions stop at MAXRECURSION (Recursion.cpp).
 Toks limitRecursion(const Toks& t);
+// A set operation's columns whose branches may differ in date type, their items written to convert to the
+// highest when the statement runs; none when it has none (UnionColumns.cpp).
+std::optional<Toks> branchValues(const Toks& t);
 // A query's OPTION (...) without the hints of the server's plans, which change no result here; MAXRECURSION
 // stays for limitRecursion when the statement has common table expressions. False when there is none to leave
 // out, or a hint not known (the statement then fails as the text reads).

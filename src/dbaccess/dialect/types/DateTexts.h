@@ -75,6 +75,9 @@ bool momentText(const QDateTime& dt, DateKind kind, QString* text);
 // Dates as their columns store them (StoredDates.cpp) ------------------------------------------------
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
+// A date type's place in the server's precedence (date < smalldatetime < datetime < datetime2); 0 for any
+// other type.
+int datePrecedence(const QString& declared);
 // Whether a declared column type holds bytes (binary, varbinary, image).
 bool isBinaryType(const QString& declared);
 // A text written into, compared with or defaulted in a date column of the declared type, as the column

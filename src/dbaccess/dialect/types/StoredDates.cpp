@@ -134,6 +134,22 @@ bool isDateType(const QString& declared)
     return columnKind(declared) != DateKind::None;
 }
 
+int datePrecedence(const QString& declared)
+{
+    switch (columnKind(declared)) {
+    case DateKind::Date:
+        return 1;
+    case DateKind::SmallDateTime:
+        return 2;
+    case DateKind::DateTime:
+        return 3;
+    case DateKind::DateTime2:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 bool isBinaryType(const QString& declared)
 {
     const QString t = declared.trimmed().section(QLatin1Char('('), 0, 0).trimmed();

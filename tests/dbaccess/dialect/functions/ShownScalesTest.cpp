@@ -34,6 +34,13 @@ const ScaleAnswer kScales[] = {
     {"SELECT TOP 1 CAST(LAST_VALUE(Importe) OVER (ORDER BY Id ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED "
      "FOLLOWING) AS varchar(20)) FROM Precios",
      "3.00"},
+    // a union's column has the scale its branches' take together
+    {"SELECT CONVERT(varchar(20), MAX(x)) FROM (SELECT Precio AS x FROM Precios UNION ALL SELECT CAST(1.5 AS "
+     "decimal(5,3))) u",
+     "100.000"},
+    {"WITH c AS (SELECT Precio AS x FROM Precios UNION SELECT CAST(1.5 AS decimal(5,3))) SELECT "
+     "CONVERT(varchar(20), MIN(x)) FROM c",
+     "0.800"},
     // AVG of an int is an int, however it is written
     {"SELECT AVG(Unidades) FROM Precios", 1},
     {"SELECT AVG(DISTINCT Unidades) FROM Precios", 1},
@@ -63,7 +70,8 @@ TEST_F(ShownScales, AValueKeepsItsTypesScaleAndAverageItsType)
     expectAnswers(kScales);
 }
 
-// The columns of a result say their types: a window's value and a view's column are of their column's.
+// The columns of a result say their types: a window's value and a view's column are of their column's, a
+// union's of its branches' together.
 TEST_F(ShownScales, ResultColumnsAreOfTheirColumnsTypes)
 {
     for (const char* sql : kPricesSetUp)
@@ -73,4 +81,15 @@ TEST_F(ShownScales, ResultColumnsAreOfTheirColumnsTypes)
     ASSERT_EQ(r.rowColumns.size(), 2u);
     EXPECT_EQ(r.rowColumns[0].type.toStdString(), "decimal(12,2)");
     EXPECT_EQ(r.rowColumns[1].type.toStdString(), "money");
+    // a set operation's columns: the type of highest precedence among the branches', and its values in it
+    ok(QStringLiteral("CREATE TABLE dbo.Fechas (Dia date NULL, Hora datetime NULL, Tasa decimal(5,3) NULL)"));
+    ok(QStringLiteral("INSERT INTO dbo.Fechas VALUES ('20240305', '20240305 10:11:12', 1.5)"));
+    auto u = ok(QStringLiteral("SELECT Dia, Precio FROM Fechas, Precios WHERE Id = 2 UNION ALL SELECT Hora, "
+                               "Tasa FROM dbo.Fechas"));
+    ASSERT_EQ(u.rowColumns.size(), 2u);
+    EXPECT_EQ(u.rowColumns[0].type.toStdString(), "datetime");
+    EXPECT_EQ(u.rowColumns[1].type.toStdString(), "decimal(13,3)");
+    ASSERT_TRUE(u.rows && u.rows->next());
+    EXPECT_TRUE(u.rows->value(0).toString().startsWith(QLatin1String("2024-03-05T00:00:00")))
+        << u.rows->value(0).toString().toStdString();
 }

@@ -1,8 +1,8 @@
 #include "Fixture.h"
 
 // A date text compared with a value of a date type converts to that type, wherever the value comes from: a
-// conversion, a column of a view, a derived table, a common table expression or a union. SQL Server's
-// answers, the same whatever SET DATEFORMAT says.
+// conversion, a column of a view, a derived table, a common table expression or a union, whose column is
+// of the highest date type among its branches. SQL Server's answers, the same whatever SET DATEFORMAT says.
 class ComparedDates : public DialectTest, public ::testing::WithParamInterface<const char*> {};
 
 namespace {
@@ -44,6 +44,28 @@ const Batch kCompared[] = {
      "7"},
     {"WITH c AS (SELECT Id, Dia FROM Citas) SELECT Id INTO #Antes FROM c WHERE Dia<'20240601'"},
     {"SELECT COUNT(*) FROM #Antes", "1"},
+    // a set operation's column is of the highest date type among its branches: a date is a datetime at
+    // midnight beside a datetime
+    {"SELECT CONVERT(varchar(23), MIN(x), 121) FROM (SELECT Dia AS x FROM Citas UNION ALL SELECT Hora FROM "
+     "Citas) u",
+     "2024-03-05 00:00:00.000"},
+    {"SELECT TOP 1 CONVERT(varchar(23),[Dia],121) FROM (SELECT [Dia] FROM [dbo].[Citas] UNION ALL SELECT "
+     "[Hora] FROM [dbo].[Citas]) AS u ORDER BY [Dia] DESC",
+     "2024-12-31 23:59:59.000"},
+    {"SELECT COUNT(*) FROM (SELECT Dia FROM Citas UNION SELECT Hora FROM Citas) u WHERE Dia = '20240305'", "1"},
+    {"select count(*) from (select Dia from Citas union all select Hora from Citas) u where u.Dia>'20241201'",
+     "3"},
+    {"SELECT COUNT(*) FROM (SELECT Dia FROM Citas EXCEPT SELECT Hora FROM Citas WHERE Id = 3) x", "3"},
+    {"SELECT COUNT(*) FROM (SELECT Dia FROM Citas INTERSECT SELECT CAST(Hora AS date) FROM Citas) x", "3"},
+    {"SELECT CONVERT(varchar(16), MAX(x), 121) FROM (SELECT CONVERT(smalldatetime, Hora) AS x FROM Citas "
+     "WHERE Id = 1 UNION ALL SELECT Dia FROM Citas WHERE Id = 2) u",
+     "2024-12-01 00:00"},
+    {"WITH c AS (SELECT Dia AS x FROM Citas UNION ALL SELECT Hora FROM Citas)\nSELECT COUNT(*) FROM c WHERE x "
+     "BETWEEN '20240305' AND '20240305 23:59'",
+     "2"},
+    {"SELECT CONVERT(varchar(23), Dia, 121) FROM (SELECT Dia FROM Citas WHERE Id = 2 UNION ALL SELECT "
+     "GETDATE() WHERE 1 = 0) u",
+     "2024-12-01 00:00:00.000"},
     // in the statements that change rows
     {"UPDATE Citas SET Id = Id + 10 WHERE CAST(Dia AS datetime) >= '20241201'"},
     {"DELETE FROM dbo.Citas WHERE CONVERT(date, Hora) = '20241231'"},
