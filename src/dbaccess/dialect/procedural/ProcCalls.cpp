@@ -60,20 +60,27 @@ Flow Interpreter::exec(const Stmt& s)
 
 namespace {
 
-// sp_executesql's statement `lex` with its parameters' definitions, read as a procedure of its own.
+// sp_executesql's parameters' definitions, read before its statement whatever that is (102 when malformed).
+std::optional<SqlError> readDefinitions(const QString& definitions, std::vector<Parameter>* parameters)
+{
+    const LexResult defs = tokenize(definitions);
+    size_t k = 0;
+    QString near;
+    if (!parseParameters(defs.tokens, k, parameters, &near) || k < defs.tokens.size())
+        return errors::syntaxNear(near.isEmpty() ? definitions : near);
+    return std::nullopt;
+}
+
+// sp_executesql's statement `lex` with its parameters, read as a procedure of its own.
 Door::Reading<Routine> readDynamicText(Engine& e, const LexResult& lex, const QString& text,
-                                       const QString& definitions, TextReading reading)
+                                       std::vector<Parameter> parameters, TextReading reading)
 {
     auto r = std::make_shared<Routine>();
     r->name = QStringLiteral("sp_executesql");
     r->xtype = QStringLiteral("P");
     r->definition = text;
     r->reading = reading;
-    const LexResult defs = tokenize(definitions);
-    size_t k = 0;
-    QString near;
-    if (!parseParameters(defs.tokens, k, &r->parameters, &near) || k < defs.tokens.size())
-        return {nullptr, errors::syntaxNear(near.isEmpty() ? definitions : near)};
+    r->parameters = std::move(parameters);
     if (lex.unterminated)
         return {nullptr, errors::unterminated(text, lex.openComment)};
     r->body = parseBody(lex.tokens, 0, text, e.context().databaseName, e.options().dateOrder, r->parameters);
@@ -108,6 +115,9 @@ Flow Interpreter::executeSql(const Stmt& s)
     const QString key = reading.keyTag() + definitions + QChar(u'\x1') + text;
     Admitted<Routine> routine = s_.dynamicTexts.value(key);
     if (!routine) {
+        std::vector<Parameter> parameters;
+        if (std::optional<SqlError> malformed = readDefinitions(definitions, &parameters))
+            return failed(*malformed);
         LexResult lex = tokenize(text);
         // a module's definition is a batch of its own: the @names of its head and body are its own
         if (!lex.unterminated && startsModule(lex.tokens, 0)) {
@@ -120,7 +130,7 @@ Flow Interpreter::executeSql(const Stmt& s)
         const DatabaseNames known = databaseNamesOf(e_);
         const DatabaseNamesScope here(&known);
         Door::Entered<Routine> entered = Door::admit<Routine>(Origin::DynamicSql, lex.tokens, [&] {
-            return readDynamicText(e_, lex, text, definitions, reading);
+            return readDynamicText(e_, lex, text, std::move(parameters), reading);
         });
         if (entered.error)
             return failed(*entered.error);

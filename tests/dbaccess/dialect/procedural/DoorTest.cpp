@@ -143,3 +143,37 @@ TEST_F(DoorEntries, ATriggerAnEarlierFileRecordedIsMadeAtItsOpenOnlyThroughTheDo
         }
     }
 }
+
+// sp_executesql reads its parameters' definitions before its text: malformed ones are 102 beside a text that
+// makes a module as beside any other, and the module is not made; well-formed ones leave the module made.
+TEST_F(DoorEntries, SpExecutesqlReadsItsDefinitionsBeforeATextThatMakesAModule)
+{
+    struct Case {
+        const char* run;
+        int native;         // 0: runs
+        const char* object; // the module the text makes
+    };
+    const Case cases[] = {
+        {"EXEC sp_executesql N'CREATE PROCEDURE pBad AS SELECT 1', N'@x int,,'", 102, "pBad"},
+        {"exec sp_executesql N'create function dbo.fBad() returns int as begin return 1 end', N'@x'", 102, "fBad"},
+        {"EXEC sp_executesql N'CREATE VIEW vBad AS SELECT 1 AS a', N'@a int @b int', @a = 1", 102, "vBad"},
+        {"EXEC sp_executesql N'CREATE TRIGGER trBad ON [LOG] AFTER INSERT AS SELECT 1', N'x int'", 102, "trBad"},
+        {"DECLARE @s nvarchar(200) = N'CREATE PROCEDURE [pBad2]\n AS\n SELECT 2'\n"
+         "EXEC sp_executesql @s, N'@p varchar(10'",
+         102, "pBad2"},
+        {"EXEC sp_executesql N'CREATE PROCEDURE pGood AS SELECT 1', N'@x int', @x = 1", 0, "pGood"},
+        {"EXEC sp_executesql N'CREATE VIEW vGood AS SELECT 1 AS a', N''", 0, "vGood"},
+    };
+    for (const Case& c : cases) {
+        const QString run = QString::fromUtf8(c.run);
+        if (c.native)
+            EXPECT_EQ(native(run), c.native) << c.run;
+        else
+            ok(run);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sys.objects WHERE name = '%1'")
+                             .arg(QString::fromUtf8(c.object)))
+                      .toInt(),
+                  c.native ? 0 : 1)
+            << c.run;
+    }
+}
