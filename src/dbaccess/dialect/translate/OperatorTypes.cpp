@@ -302,6 +302,17 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
             t = combinedOperands(t, u'|', sub(args[a]));
         return t;
     }
+    // IIF is of its results' type together; a NULL result has none
+    if (x.is("IIF") && args.size() == 3) {
+        std::optional<OperandType> results;
+        for (size_t a = 1; a < 3; ++a) {
+            if (args[a].second == args[a].first + 1 && t_[args[a].first].is("NULL"))
+                continue;
+            const OperandType result = sub(args[a]);
+            results = results ? combinedOperands(*results, u'|', result) : result;
+        }
+        return results.value_or(OperandType{});
+    }
     if (one && (x.is("CEILING") || x.is("FLOOR")))
         return appliedOperand(u'C', sub(args[0]));
     if (x.is("POWER") && (args.size() == 2 || args.size() == 3))

@@ -34,6 +34,10 @@ const ScaleAnswer kScales[] = {
     {"SELECT TOP 1 CAST(LAST_VALUE(Importe) OVER (ORDER BY Id ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED "
      "FOLLOWING) AS varchar(20)) FROM Precios",
      "3.00"},
+    // a choice of values is of their type together, a NULL one aside
+    {"SELECT CONVERT(varchar(20), IIF(Id = 2, Precio, NULL)) FROM Precios WHERE Id = 2", "100.00"},
+    {"select convert(varchar(20), iif([Id]<>2, null, [Precio])) from [dbo].[vPrecios] where [Id]=2", "100.00"},
+    {"SELECT CONVERT(varchar(20), IIF(Id = 1, Precio, Importe)) FROM Precios WHERE Id = 1", "0.8000"},
     // a union's column has the scale its branches' take together
     {"SELECT CONVERT(varchar(20), MAX(x)) FROM (SELECT Precio AS x FROM Precios UNION ALL SELECT CAST(1.5 AS "
      "decimal(5,3))) u",
