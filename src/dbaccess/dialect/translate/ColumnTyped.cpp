@@ -508,13 +508,20 @@ QStringList resultTypeArguments(const Toks& t, Range r)
     const auto text = [&](const QString& part) {
         return part.startsWith(QLatin1Char('t')) && isCharType(baseType(part.mid(1), &length, &scale));
     };
-    // texts joined: national when one is
-    if (parts.size() > 1)
-        return !std::all_of(parts.begin(), parts.end(), text) ? QStringList()
-               : std::any_of(parts.begin(), parts.end(), [](const QString& p) { return p.startsWith(u"tn"); })
-                   ? QStringList{QStringLiteral("nvarchar")}
-                   : QStringList{QStringLiteral("varchar")};
-    const QString& part = parts.front();
+    // texts joined: national when one is, else of the one column's or function's type among them
+    QString part = parts.front();
+    if (parts.size() > 1) {
+        if (std::any_of(parts.begin(), parts.end(), [](const QString& p) { return p.startsWith(u"tn"); }))
+            return {QStringLiteral("nvarchar")};
+        QStringList others = parts;
+        others.removeIf(text);
+        others.removeDuplicates();
+        if (others.isEmpty())
+            return {QStringLiteral("varchar")};
+        if (others.size() > 1 || !QStringView(others.front()).mid(1).startsWith(u'c'))
+            return {};
+        part = QLatin1Char('s') + others.front().mid(1); // counted as a text of the column's type
+    }
     if (part.startsWith(QLatin1Char('t')))
         return {part.mid(1)};
     QString tables;

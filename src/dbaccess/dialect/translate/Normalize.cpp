@@ -400,12 +400,12 @@ private:
             k += 4;
             return true;
         }
-        // a function's result is of the type its form tells: a text function's, a schema function's
-        if (k + 4 < to && in[k + 1].isOp("(") && !in[k + 2].isOp("(") &&
-            (in[k + 3].isOp("(") || (in[k + 3].isOp(".") && k + 5 < to && in[k + 5].isOp("(")))) {
-            const size_t close = matchParen(in, k + 1);
-            const QStringList type =
-                close != npos && close < to ? resultTypeArguments(in, {k + 2, close}) : QStringList();
+        // a function's result or texts joined are of the type their form tells: a text function's, a schema
+        // function's (a column alone is read as it runs)
+        const size_t close = k + 4 < to && in[k + 1].isOp("(") ? matchParen(in, k + 1) : npos;
+        if (close != npos && close > k + 3 && !in[k + 2].isOp("(") &&
+            !(close == k + 5 && in[k + 3].isOp("."))) {
+            const QStringList type = close < to ? resultTypeArguments(in, {k + 2, close}) : QStringList();
             if (!type.isEmpty()) {
                 Token f = raw(QStringLiteral("tsql_datalength"), t.spaceBefore);
                 f.setUpper(f.text.toUpper());

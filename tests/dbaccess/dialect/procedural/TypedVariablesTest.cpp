@@ -293,6 +293,12 @@ TEST_F(TypedVariables, AFunctionsResultIsCountedInItsType)
         {"SELECT DATALENGTH(UPPER('abc'))", "3"},
         {"SELECT DATALENGTH(UPPER(N'abc'))", "6"},
         {"SELECT DATALENGTH(ISNULL(dbo.fCorto(), ''))", "3"},
+        {"SELECT DATALENGTH(dbo.fCorto() + 'x')", "4"},
+        {"SELECT DATALENGTH(dbo.fAncho() + 'x')", "8"},
+        {"SELECT DATALENGTH(CONCAT(v, 'a')) FROM tTextos", "3"},
+        {"SELECT DATALENGTH(v + '-' + v) FROM tTextos", "5"},
+        {"SELECT DATALENGTH(n + 'a') FROM tTextos", "6"},
+        {"SELECT DATALENGTH(v + N'a') FROM tTextos", "6"},
         {"DECLARE @s varchar(20) = 'hola' SELECT DATALENGTH(UPPER(@s))", "4"},
     };
     runBatches(batches);
