@@ -416,7 +416,9 @@ QString commonType(const Parts& parts, const DeclaredColumnType& declared)
     std::optional<NumberType> numbers;
     bool anyNumber = false;
     // a set operation's branches join numbers by their rule, the operands of + and CASE by +'s
-    const QChar join = !parts.isEmpty() && parts.front() == QLatin1String("u") ? u'|' : u'+';
+    const QChar join =
+        !parts.isEmpty() && (parts.front() == QLatin1String("u") || parts.front() == QLatin1String("U")) ? u'|'
+                                                                                                       : u'+';
     // A settled type reads the same wherever it stands: the branches of a long CASE read each one once.
     QHash<QString, PartType> settled;
     const bool many = parts.size() > 8;
@@ -442,8 +444,11 @@ QString commonType(const Parts& parts, const DeclaredColumnType& declared)
 
 // Texts, binaries and anything else are told by their values, as before: a type is kept only where it changes
 // how a value reads (a date, a bit, a scale, a float).
-QString shownByType(const QString& type)
+QString shownByType(const QString& type, const Parts& parts = {})
 {
+    // a set operation's column of columns keeps its type whatever it is, as the columns alone kept theirs
+    if (!parts.isEmpty() && parts.front() == QLatin1String("U"))
+        return type;
     static const char* const kKept[] = {
         "datetime", "smalldatetime", "datetime2", "date", "time", "bit",    "decimal",  "numeric",
         "money",    "smallmoney",    "float",     "real", "int",  "bigint", "smallint", "tinyint"};
@@ -467,9 +472,10 @@ bool isColumnName(const Toks& t, size_t from, size_t to)
     return !(to == from + 1 && (t[from].is("NULL") || t[from].is("CURRENT_TIMESTAMP")));
 }
 
-// The parts of a set operation's column at `place` when its branches' differ: every branch's, after "u";
-// else `own`.
-Parts branchParts(const Toks& t, const std::vector<std::vector<Range>>& branches, size_t place, const Parts& own)
+// The parts of a set operation's column at `place` when its branches' differ: every branch's, after "u" ("U"
+// when the first branch's item is a column); else `own`.
+Parts branchParts(const Toks& t, const std::vector<std::vector<Range>>& branches, size_t place, const Parts& own,
+                  bool column)
 {
     Parts parts;
     bool differ = false;
@@ -484,7 +490,7 @@ Parts branchParts(const Toks& t, const std::vector<std::vector<Range>>& branches
     }
     if (!differ)
         return own;
-    parts.prepend(QStringLiteral("u")); // joined as a set operation's branches are
+    parts.prepend(column ? QStringLiteral("U") : QStringLiteral("u")); // joined as a set operation's branches are
     return parts;
 }
 
@@ -527,7 +533,7 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
             c.pending.removeIf([](const QString& part) { return part.startsWith(QLatin1Char('s')); });
         }
         if (branches.size() > 1)
-            c.pending = branchParts(t, branches, at, c.pending);
+            c.pending = branchParts(t, branches, at, c.pending, column);
         if (!c.pending.isEmpty()) {
             // what the text settles alone is known now; what depends on columns, when the statement runs
             bool columns = false;
@@ -536,7 +542,7 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
                 return QString();
             });
             if (!columns) {
-                c.type = shownByType(type);
+                c.type = shownByType(type, c.pending);
                 c.pending.clear();
             }
         }
@@ -638,11 +644,14 @@ void readResultTypes(sqlite3* h, ConstraintCatalogue* catalogue, std::vector<Res
 {
     for (ResultColumn& c : columns)
         if (!c.pending.isEmpty())
-            c.type = shownByType(commonType(c.pending, [&](const QString& tables, const QString& column) {
-                if (tables.isEmpty()) // a schema function's result
-                    return catalogue ? catalogue->functionType(column) : QString();
-                return functions::columnType(h, tables, column);
-            }));
+            c.type = shownByType(commonType(c.pending,
+                                            [&](const QString& tables, const QString& column) {
+                                                if (tables.isEmpty()) // a schema function's result
+                                                    return catalogue ? catalogue->functionType(column)
+                                                                     : QString();
+                                                return functions::columnType(h, tables, column);
+                                            }),
+                                 c.pending);
 }
 
 } // namespace dialect::detail

@@ -96,4 +96,9 @@ TEST_F(ShownScales, ResultColumnsAreOfTheirColumnsTypes)
     ASSERT_TRUE(u.rows && u.rows->next());
     EXPECT_TRUE(u.rows->value(0).toString().startsWith(QLatin1String("2024-03-05T00:00:00")))
         << u.rows->value(0).toString().toStdString();
+    ok(QStringLiteral("CREATE TABLE dbo.Altas (Nombre varchar(20) NULL)"));
+    ok(QStringLiteral("CREATE TABLE dbo.Bajas (Nombre varchar(20) NULL)"));
+    auto n = ok(QStringLiteral("SELECT a.Nombre FROM Altas a UNION SELECT [b].[Nombre] FROM [dbo].[Bajas] [b]"));
+    ASSERT_EQ(n.rowColumns.size(), 1u);
+    EXPECT_EQ(n.rowColumns[0].type.toStdString(), "varchar(20)");
 }
