@@ -92,6 +92,7 @@ struct ColumnTexts {
 struct ExecArgs {
     QStringList names;   // "@loginame" or empty for positional
     QVariantList values; // text, number or null
+    QStringList parts;   // the base type a literal's form gives it (expressionTypeParts), for a sql_variant
     QVariant get(int position, const char* name) const;
 };
 

@@ -63,8 +63,10 @@ ParsedExec parseExec(const Toks& t)
             j += 2;
         }
         QVariant v;
+        QString typePart;
         if (j < part.second) {
             const Token& a = t[j];
+            typePart = expressionTypeParts(t, j, j + 1).value(0);
             if (a.kind == Token::String || a.kind == Token::NString)
                 v = a.text;
             else if (a.kind == Token::Number && !a.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
@@ -95,6 +97,7 @@ ParsedExec parseExec(const Toks& t)
         }
         p.args.names << pname;
         p.args.values << v;
+        p.args.parts << typePart;
     }
     return p;
 }

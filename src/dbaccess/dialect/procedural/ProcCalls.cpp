@@ -208,7 +208,10 @@ std::optional<SqlError> bindArguments(Engine& e, const Routine& r, const std::ve
         } else if (a.column < 0) {
             if (p.hasDefault && !assignVariable(e, callee, p.name, p.defaultValue))
                 return e.lastError();
-        } else if (!assignVariable(e, callee, p.name, values.value(a.column))) {
+        } else if (!assignVariable(e, callee, p.name,
+                                   p.type.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0
+                                       ? variantValue(e, values.value(a.column), a.typePart)
+                                       : values.value(a.column))) {
             return e.lastError();
         }
         bound->given[size_t(index)] = true;
@@ -329,6 +332,8 @@ Flow callRoutine(Engine& e, const Admitted<Routine>& routine, const std::vector<
         *returned = callee.returned && (r.xtype != QLatin1String("P") || !callee.returned->isNull())
                         ? *callee.returned
                         : QVariant(qlonglong(0));
+    if (returned && r.returns.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0)
+        *returned = variantValue(e, *returned, callee.returnedPart);
     if (caller && !giveOutputs(e, r, args, bound.target, callee, *caller))
         return failed(e.lastError());
     // an informational error: outside TRY the batch goes on, under XACT_ABORT too

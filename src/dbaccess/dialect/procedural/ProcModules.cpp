@@ -454,6 +454,7 @@ bool callProcedure(Engine& e, const QString& name, const ExecArgs& args)
         Argument a;
         a.name = args.names.value(i).toLower();
         a.column = int(i);
+        a.typePart = args.parts.value(i);
         list.push_back(a);
     }
     QVariant returned;

@@ -114,6 +114,17 @@ void BodyParser::translated(Program& p)
     }
 }
 
+// The one type part (expressionTypeParts) a value's written form gives it, its variables read by their declared
+// types; empty when it gives none or several.
+QString BodyParser::valueTypePart(Toks value) const
+{
+    for (Token& x : value)
+        if (x.kind == Token::Variable)
+            x.upper = declared.value(x.text.toLower());
+    const QStringList parts = expressionTypeParts(value, 0, value.size());
+    return parts.size() == 1 ? parts.front() : QString();
+}
+
 // The node with each variable's token carrying its declared type, which types its values where the
 // statement computes, converts or shows them.
 Node BodyParser::typed(const Node& n) const
@@ -497,6 +508,8 @@ Stmt BodyParser::withValues()
             converted.push_back(op(")"));
             value = std::move(converted);
         }
+        if (s.kind == Stmt::Return)
+            s.typePart = valueTypePart(value);
         s.query = selectOf(value);
         s.hasQuery = true;
     }
@@ -536,6 +549,7 @@ void BodyParser::arguments(const Toks& t, size_t k, Stmt& s)
         if (output && end == j + 1 && t[j].kind == Token::Variable)
             arg.outputVariable = t[j].text.toLower();
         Toks value(t.begin() + long(j), t.begin() + long(end));
+        arg.typePart = valueTypePart(value);
         // a bare word is a text, as the server takes it; a table variable passes the name of its table
         if ((value.size() == 1 && value[0].kind == Token::Word && !value[0].is("NULL")) ||
             (value.size() == 1 && value[0].kind == Token::TempName &&

@@ -223,6 +223,7 @@ Flow Interpreter::returnValue(const Stmt& s)
         if (!lastRow(s.query, &values))
             return lastFailed();
         f_.returned = values.value(0);
+        f_.returnedPart = s.typePart;
     }
     return Flow::Return;
 }

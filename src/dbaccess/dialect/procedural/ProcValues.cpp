@@ -548,6 +548,25 @@ bool Interpreter::truth(const Query& q, bool* value)
     return true;
 }
 
+QVariant variantValue(Engine& e, const QVariant& v, const QString& part)
+{
+    if (part.isEmpty() || v.isNull())
+        return v;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(e.handle(), "SELECT tsql_variant(?1, ?2)", -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return v;
+    }
+    const QByteArray text = part.toUtf8();
+    QVariant kept = v;
+    if (bindValue(st, 1, v) &&
+        sqlite3_bind_text(st, 2, text.constData(), int(text.size()), SQLITE_STATIC) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        kept = columnValue(st, 0);
+    sqlite3_finalize(st);
+    return kept;
+}
+
 bool queryRows(Engine& e, Frame& f, const Query& q, std::vector<QVariantList>* out)
 {
     Interpreter run(e, f);

@@ -46,6 +46,7 @@ struct Parameter {
 struct Argument {
     QString name;           // "@p" when given by name
     int column = -1;        // column of Stmt::query holding its value; -1: DEFAULT
+    QString typePart;       // the base type its written form gives it (expressionTypeParts), for a sql_variant
     QString outputVariable; // OUTPUT into this variable
 };
 
@@ -89,6 +90,7 @@ struct Stmt {
     QString name;     // procedure, cursor
     QString variable; // EXEC @name
     QString rcVariable;
+    QString typePart; // RETURN: the base type its value's written form gives it, for a sql_variant result
     std::vector<Argument> args;
     // FETCH: NEXT, PRIOR, FIRST, LAST, ABSOLUTE, RELATIVE; the number for the last two is query's value
     QString direction;
@@ -156,6 +158,7 @@ struct Frame : Bindings {
     QHash<QString, std::pair<QString, QVariant>> vars; // name -> (declared type, value)
     int nestLevel = 0;
     std::optional<QVariant> returned; // RETURN's value, NULL included
+    QString returnedPart;             // and the base type its written form gives it
     QString routineName;
     // The text its body was read from (a batch, a module's definition, a text run by EXEC), and the variables
     // that text gives a secret (lower case), read at the first message: what the frame prints or raises
@@ -300,5 +303,8 @@ private:
 // Values of SQLite's columns and parameters.
 QVariant columnValue(sqlite3_stmt* st, int column);
 bool bindValue(sqlite3_stmt* st, int index, const QVariant& v); // false: no memory
+// A value given to a sql_variant (a parameter, a function's result) as it keeps it: with the base type
+// `part` (expressionTypeParts) gives it, where its stored form tells another.
+QVariant variantValue(Engine& e, const QVariant& v, const QString& part);
 
 } // namespace dialect::procedural

@@ -170,6 +170,17 @@ const DialectTest::BatchAnswer kVariantValues[] = {
     {"DECLARE @c varchar(20) = 'abc', @v sql_variant\nSET @v = @c\nSELECT SQL_VARIANT_PROPERTY(@v,'MaxLength')",
      "20"},
     {"DECLARE @v sql_variant = CAST(3 AS tinyint)\nSELECT SQL_VARIANT_PROPERTY(@v,'BaseType')", "tinyint"},
+    // a parameter and a function's result
+    {"CREATE PROCEDURE dbo.pa_Tipo @Valor sql_variant AS SELECT SQL_VARIANT_PROPERTY(@Valor,'BaseType')"},
+    {"EXEC dbo.pa_Tipo 1.5", "numeric"},
+    {"exec [dbo].[pa_Tipo] @Valor = N'abc'", "nvarchar"},
+    {"DECLARE @m money = 2\nEXEC dbo.pa_Tipo @m", "money"},
+    {"EXEC dbo.pa_Tipo 7", "int"},
+    {"CREATE FUNCTION dbo.fn_Variante (@n int) RETURNS sql_variant AS BEGIN RETURN CAST(@n AS smallint) END"},
+    {"SELECT SQL_VARIANT_PROPERTY(dbo.fn_Variante(3),'BaseType')", "smallint"},
+    {"CREATE FUNCTION dbo.fn_Importe () RETURNS sql_variant AS\nBEGIN\n  DECLARE @d decimal(6,2) = 1.5\n"
+     "  RETURN @d\nEND"},
+    {"SELECT CAST(dbo.fn_Importe() AS varchar(10))", "1.50"},
     // conversions to and from sql_variant
     {"SELECT SQL_VARIANT_PROPERTY(CAST(N'xy' AS sql_variant),'BaseType')", "nvarchar"},
     {"SELECT SQL_VARIANT_PROPERTY(CONVERT(sql_variant, CAST(2 AS bit)),'BaseType')", "bit"},
