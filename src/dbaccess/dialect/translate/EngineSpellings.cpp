@@ -187,24 +187,13 @@ std::optional<SqlError> joinWithoutOn(const Toks& t, size_t from, size_t to, siz
     return errors::syntaxNear(t[j - 1].text);
 }
 
-} // namespace
-
-std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, size_t k)
+// A statement's form of SQLite's own: ON CONFLICT, INSERT OR REPLACE, REPLACE INTO, CREATE TABLE AS SELECT,
+// CREATE TEMP, a query of VALUES alone, IF NOT EXISTS, ADD COLUMN.
+std::optional<SqlError> statementSpelling(const Toks& t, size_t from, size_t to, size_t k)
 {
     const Token& x = t[k];
     const Token* before = k > from ? &t[k - 1] : nullptr;
     const Token* after = k + 1 < to ? &t[k + 1] : nullptr;
-    if (x.kind == Token::Op) {
-        // -> and ->> (JSON's arrows) and ==: the server reads a sign it cannot place
-        if (after && after->kind == Token::Op && x.text.size() == 1 &&
-            ((x.isOp("-") && after->isOp(">")) || (x.isOp("=") && after->isOp("="))))
-            return errors::syntaxNear(after->text);
-        return std::nullopt;
-    }
-    if (x.kind == Token::Quoted)
-        return rowNumberName(x) ? unboundRowNumberName(t, from, to, k) : std::nullopt;
-    if (x.kind != Token::Word || !spellingWords()[x.wordId])
-        return std::nullopt;
     if (x.is("CONFLICT")) {
         if (before && before->is("ON") && after &&
             (after->isOp("(") || after->text.compare(QLatin1String("DO"), Qt::CaseInsensitive) == 0))
@@ -231,20 +220,37 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
     } else if (x.is("TEMP") || x.is("TEMPORARY")) {
         if (before && before->is("CREATE"))
             return errors::unknownObjectType(x.text);
-    } else if (x.is("NOT")) {
-        if (after && after->is("INDEXED"))
-            return errors::syntaxNearKeyword(x.text);
-        // a NOT NULL after an operand in a condition: SQLite's postfix test
-        if (after && after->is("NULL") && before && operandEndsAt(*before) && standsInCondition(t, from, k))
-            return errors::syntaxNear(after->text);
-    } else if (x.is("INDEXED")) {
-        if (after && after->is("BY"))
-            return errors::syntaxNearKeyword(after->text);
     } else if (x.is("VALUES")) {
         // a query of values alone: a statement of its own, or a set operator's side
         if (!before || before->isOp(";") || before->isOneOf({"UNION", "EXCEPT", "INTERSECT"}) ||
             (before->is("ALL") && k >= from + 2 && t[k - 2].is("UNION")))
             return errors::syntaxNearKeyword(x.text);
+    } else if (x.is("IF")) {
+        // CREATE TABLE IF NOT EXISTS, and of an index, view or trigger
+        if (before && before->isOneOf({"TABLE", "INDEX", "VIEW", "TRIGGER"}) && after && after->is("NOT") &&
+            k + 2 < to && t[k + 2].is("EXISTS"))
+            return errors::syntaxNearKeyword(x.text);
+    } else if (x.is("COLUMN")) {
+        // ALTER TABLE ... ADD COLUMN
+        if (before && before->is("ADD"))
+            return errors::syntaxNearKeyword(x.text);
+    }
+    return std::nullopt;
+}
+
+// An operator or test of SQLite's own: NOT NULL, NOTNULL and ISNULL after an operand, GLOB, MATCH and REGEXP,
+// IN a table, NULLS FIRST or LAST.
+std::optional<SqlError> operatorSpelling(const Toks& t, size_t from, size_t to, size_t k)
+{
+    const Token& x = t[k];
+    const Token* before = k > from ? &t[k - 1] : nullptr;
+    const Token* after = k + 1 < to ? &t[k + 1] : nullptr;
+    if (x.is("NOT")) {
+        if (after && after->is("INDEXED"))
+            return errors::syntaxNearKeyword(x.text);
+        // a NOT NULL after an operand in a condition: SQLite's postfix test
+        if (after && after->is("NULL") && before && operandEndsAt(*before) && standsInCondition(t, from, k))
+            return errors::syntaxNear(after->text);
     } else if (x.is("NOTNULL") || (x.is("ISNULL") && !(after && after->isOp("(")))) {
         // postfix tests; in a select list the word is the column's alias
         if (before && operandEndsAt(*before) && standsInCondition(t, from, k))
@@ -253,7 +259,26 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
         if (before && operandEndsAt(*before) &&
             ((after && operandBeginsAt(*after)) || standsInCondition(t, from, k)))
             return errors::syntaxNear(x.text);
-    } else if (x.is("CAST") || x.is("TRY_CAST")) {
+    } else if (x.is("IN")) {
+        // IN a table, without its parentheses
+        if (after && after->isName() &&
+            !(after->kind == Token::Word && isKeyword(*after, Keyword::EndsOperand)) &&
+            !(k + 2 < to && (t[k + 2].isOp("(") || t[k + 2].isOp("."))))
+            return errors::syntaxNear(after->text);
+    } else if (x.is("NULLS")) {
+        if (after && (after->is("FIRST") || after->is("LAST")))
+            return errors::syntaxNear(x.text);
+    }
+    return std::nullopt;
+}
+
+// A type or collation the server does not know: CAST's and CONVERT's target, COLLATE's name.
+std::optional<SqlError> typeSpelling(const Toks& t, size_t from, size_t to, size_t k)
+{
+    const Token& x = t[k];
+    const Token* before = k > from ? &t[k - 1] : nullptr;
+    const Token* after = k + 1 < to ? &t[k + 1] : nullptr;
+    if (x.is("CAST") || x.is("TRY_CAST")) {
         if (after && after->isOp("(")) {
             const size_t close = matchParen(t, k + 1);
             const size_t as = close == npos ? npos : findTop(t, k + 2, close, "AS");
@@ -266,6 +291,19 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
     } else if (x.is("COLLATE")) {
         if (after && after->isName() && !serverCollation(after->text))
             return errors::invalidCollation(after->text);
+    }
+    return std::nullopt;
+}
+
+// A table's form of SQLite's own: INDEXED BY, WITHOUT ROWID, STRICT, AUTOINCREMENT.
+std::optional<SqlError> tableSpelling(const Toks& t, size_t from, size_t to, size_t k)
+{
+    const Token& x = t[k];
+    const Token* before = k > from ? &t[k - 1] : nullptr;
+    const Token* after = k + 1 < to ? &t[k + 1] : nullptr;
+    if (x.is("INDEXED")) {
+        if (after && after->is("BY"))
+            return errors::syntaxNearKeyword(after->text);
     } else if (x.is("WITHOUT")) {
         if (after && after->is("ROWID"))
             return errors::syntaxNear(x.text);
@@ -280,29 +318,34 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
     } else if (x.is("AUTOINCREMENT")) {
         if (before && before->isOneOf({"KEY", "ASC", "DESC"}))
             return errors::syntaxNear(x.text);
-    } else if (x.is("IF")) {
-        // CREATE TABLE IF NOT EXISTS, and of an index, view or trigger
-        if (before && before->isOneOf({"TABLE", "INDEX", "VIEW", "TRIGGER"}) && after && after->is("NOT") &&
-            k + 2 < to && t[k + 2].is("EXISTS"))
-            return errors::syntaxNearKeyword(x.text);
-    } else if (x.is("IN")) {
-        // IN a table, without its parentheses
-        if (after && after->isName() &&
-            !(after->kind == Token::Word && isKeyword(*after, Keyword::EndsOperand)) &&
-            !(k + 2 < to && (t[k + 2].isOp("(") || t[k + 2].isOp("."))))
-            return errors::syntaxNear(after->text);
-    } else if (x.is("NULLS")) {
-        if (after && (after->is("FIRST") || after->is("LAST")))
-            return errors::syntaxNear(x.text);
-    } else if (x.is("COLUMN")) {
-        // ALTER TABLE ... ADD COLUMN
-        if (before && before->is("ADD"))
-            return errors::syntaxNearKeyword(x.text);
-    } else if (x.is("JOIN")) {
-        return joinWithoutOn(t, from, to, k);
-    } else if (x.is("ROWID") || x.is("OID") || x.is("_ROWID_")) {
-        return unboundRowNumberName(t, from, to, k);
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, size_t k)
+{
+    const Token& x = t[k];
+    const Token* after = k + 1 < to ? &t[k + 1] : nullptr;
+    if (x.kind == Token::Op) {
+        // -> and ->> (JSON's arrows) and ==: the server reads a sign it cannot place
+        if (after && after->kind == Token::Op && x.text.size() == 1 &&
+            ((x.isOp("-") && after->isOp(">")) || (x.isOp("=") && after->isOp("="))))
+            return errors::syntaxNear(after->text);
+        return std::nullopt;
+    }
+    if (x.kind == Token::Quoted)
+        return rowNumberName(x) ? unboundRowNumberName(t, from, to, k) : std::nullopt;
+    if (x.kind != Token::Word || !spellingWords()[x.wordId])
+        return std::nullopt;
+    if (x.is("JOIN"))
+        return joinWithoutOn(t, from, to, k);
+    if (x.is("ROWID") || x.is("OID") || x.is("_ROWID_"))
+        return unboundRowNumberName(t, from, to, k);
+    for (const auto spelling : {statementSpelling, operatorSpelling, typeSpelling, tableSpelling})
+        if (std::optional<SqlError> e = spelling(t, from, to, k))
+            return e;
     return std::nullopt;
 }
 

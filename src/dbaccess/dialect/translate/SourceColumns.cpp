@@ -176,21 +176,123 @@ bool turnedColumns(const Toks& t, size_t at, size_t close, SourceColumns* c)
     return true;
 }
 
+// A source read up to `end` put in *out with the alias after it; where the next one may start.
+size_t sourceWithAlias(const Toks& t, size_t end, size_t to, SourceColumns&& c, std::vector<SourceColumns>* out)
+{
+    size_t k = end;
+    if (k < to && t[k].is("AS"))
+        ++k;
+    if (k < to && t[k].isName() && !endsSourceAlias(t[k]))
+        c.qualifier = t[k++];
+    out->push_back(std::move(c));
+    return k;
+}
+
+// The PIVOT or UNPIVOT at `k` turning the source just read; the alias after it names the result. *next past
+// that alias.
+Read turnedSource(const Toks& t, size_t k, size_t to, bool expect, std::vector<SourceColumns>* out, size_t* next)
+{
+    const size_t close = k + 1 < to && t[k + 1].isOp("(") ? matchParen(t, k + 1) : npos;
+    if (expect || out->empty() || close == npos || close >= to || !turnedColumns(t, k, close, &out->back()))
+        return Read::Cannot;
+    k = close + 1;
+    if (k < to && t[k].is("AS"))
+        ++k;
+    if (k >= to || !t[k].isName() || endsSourceAlias(t[k]))
+        return Read::Cannot;
+    out->back().qualifier = t[k++];
+    *next = k;
+    return Read::Done;
+}
+
+// The derived table (a query or VALUES) whose "(" is at `k`, closing at `close`, with its alias and column
+// list; *next past them.
+Read derivedSource(const Toks& t, size_t k, size_t close, size_t to, std::vector<SourceColumns>* out, Range* inner,
+                   size_t* next)
+{
+    SourceColumns c;
+    if (t[k + 1].is("SELECT")) {
+        if (listsAStar(t, k + 1, close)) {
+            *inner = {k + 1, close};
+            return Read::Inner;
+        }
+        if (const std::optional<QStringList> names = selectedNames(t, k + 1, close))
+            c.names = *names;
+    } else if (!t[k + 1].is("VALUES")) {
+        return Read::Cannot;
+    }
+    size_t a = close + 1;
+    if (a < to && t[a].is("AS"))
+        ++a;
+    // a table the statement pivots is read as such a query, which needs no alias
+    const bool turned = a < to && (t[a].is("PIVOT") || t[a].is("UNPIVOT"));
+    if (!turned && (a >= to || !t[a].isName() || endsSourceAlias(t[a])))
+        return Read::Cannot;
+    if (!turned)
+        c.qualifier = t[a++];
+    if (a < to && t[a].isOp("(")) {
+        const size_t listClose = matchParen(t, a);
+        if (listClose == npos || listClose >= to)
+            return Read::Cannot;
+        c.names.clear();
+        for (const Range& r : splitCommas(t, a + 1, listClose))
+            c.names << (r.second == r.first + 1 ? t[r.first].text : QString());
+        a = listClose + 1;
+    }
+    if (c.names.isEmpty() || c.names.contains(QString()))
+        return Read::Cannot;
+    c.types.resize(c.names.size());
+    out->push_back(std::move(c));
+    *next = a;
+    return Read::Done;
+}
+
+// The source named at `k`: a table-valued function (the columns its table is declared with, its parameters
+// hidden), a common table expression of the statement, or a table or view; *next past its alias.
+Read namedSource(Engine& e, const Toks& t, size_t k, size_t to, std::vector<SourceColumns>* out, Range* inner,
+                 size_t* next)
+{
+    const Token& x = t[k];
+    size_t last = k;
+    while (last + 2 < to && t[last + 1].isOp(".") && t[last + 2].isName())
+        last += 2;
+    SourceColumns c;
+    if (last + 1 < to && t[last + 1].isOp("(")) {
+        const size_t close = matchParen(t, last + 1);
+        if (close == npos || close >= to)
+            return Read::Cannot;
+        if (!tableColumns(e, t, k, last, &c))
+            return Read::Failed;
+        *next = sourceWithAlias(t, close + 1, to, std::move(c), out);
+        return Read::Done;
+    }
+    if (last == k && x.isName() && commonTableNamed(t, x.text)) {
+        size_t selectEnd = npos;
+        const size_t select = pivotSourceSelect(t, k, k, &selectEnd);
+        if (select == npos)
+            return Read::Cannot;
+        if (listsAStar(t, select, selectEnd)) {
+            *inner = {select, selectEnd};
+            return Read::Inner;
+        }
+        const std::optional<QStringList> names = selectedNames(t, select, selectEnd);
+        if (!names)
+            return Read::Cannot;
+        c.qualifier = x;
+        c.names = *names;
+        c.types.resize(c.names.size());
+    } else if (!tableColumns(e, t, k, last, &c)) {
+        return Read::Failed;
+    }
+    *next = sourceWithAlias(t, last + 1, to, std::move(c), out);
+    return Read::Done;
+}
+
 // The sources of the FROM clause in [from, to): Inner with *inner the SELECT of one of them that lists a `*`
 // itself, which is named first; Cannot when one's columns cannot be told.
 Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<SourceColumns>* out,
                  Range* inner)
 {
-    // a source read up to `end`, its alias after it: where the next one may start
-    const auto readAlias = [&](size_t end, SourceColumns&& c) {
-        size_t k = end;
-        if (k < to && t[k].is("AS"))
-            ++k;
-        if (k < to && t[k].isName() && !endsSourceAlias(t[k]))
-            c.qualifier = t[k++];
-        out->push_back(std::move(c));
-        return k;
-    };
     bool expect = true;
     for (size_t k = from; k < to;) {
         const Token& x = t[k];
@@ -199,21 +301,10 @@ Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<S
             ++k;
             continue;
         }
+        Read read = Read::Done;
         if (x.is("PIVOT") || x.is("UNPIVOT")) {
-            // the source just read, turned; the alias after it names the result
-            const size_t close = k + 1 < to && t[k + 1].isOp("(") ? matchParen(t, k + 1) : npos;
-            if (expect || out->empty() || close == npos || close >= to ||
-                !turnedColumns(t, k, close, &out->back()))
-                return Read::Cannot;
-            k = close + 1;
-            if (k < to && t[k].is("AS"))
-                ++k;
-            if (k >= to || !t[k].isName() || endsSourceAlias(t[k]))
-                return Read::Cannot;
-            out->back().qualifier = t[k++];
-            continue;
-        }
-        if (x.isOp("(")) {
+            read = turnedSource(t, k, to, expect, out, &k);
+        } else if (x.isOp("(")) {
             const size_t close = matchParen(t, k);
             if (close == npos || close >= to)
                 return Read::Cannot;
@@ -222,82 +313,18 @@ Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<S
                 continue;
             }
             expect = false;
-            SourceColumns c;
-            if (t[k + 1].is("SELECT")) {
-                if (listsAStar(t, k + 1, close)) {
-                    *inner = {k + 1, close};
-                    return Read::Inner;
-                }
-                if (const std::optional<QStringList> names = selectedNames(t, k + 1, close))
-                    c.names = *names;
-            } else if (!t[k + 1].is("VALUES")) {
-                return Read::Cannot;
-            }
-            size_t a = close + 1;
-            if (a < to && t[a].is("AS"))
-                ++a;
-            // a table the statement pivots is read as such a query, which needs no alias
-            const bool turned = a < to && (t[a].is("PIVOT") || t[a].is("UNPIVOT"));
-            if (!turned && (a >= to || !t[a].isName() || endsSourceAlias(t[a])))
-                return Read::Cannot;
-            if (!turned)
-                c.qualifier = t[a++];
-            if (a < to && t[a].isOp("(")) {
-                const size_t listClose = matchParen(t, a);
-                if (listClose == npos || listClose >= to)
-                    return Read::Cannot;
-                c.names.clear();
-                for (const Range& r : splitCommas(t, a + 1, listClose))
-                    c.names << (r.second == r.first + 1 ? t[r.first].text : QString());
-                a = listClose + 1;
-            }
-            if (c.names.isEmpty() || c.names.contains(QString()))
-                return Read::Cannot;
-            c.types.resize(c.names.size());
-            out->push_back(std::move(c));
-            k = a;
-            continue;
-        }
-        if (!expect) {
+            read = derivedSource(t, k, close, to, out, inner, &k);
+        } else if (!expect) {
             ++k;
             continue;
-        }
-        if (!x.isName() && x.kind != Token::TempName)
+        } else if (!x.isName() && x.kind != Token::TempName) {
             return Read::Cannot;
-        expect = false;
-        size_t last = k;
-        while (last + 2 < to && t[last + 1].isOp(".") && t[last + 2].isName())
-            last += 2;
-        SourceColumns c;
-        if (last + 1 < to && t[last + 1].isOp("(")) {
-            // a table-valued function: the columns its table is declared with, its parameters hidden
-            const size_t close = matchParen(t, last + 1);
-            if (close == npos || close >= to)
-                return Read::Cannot;
-            if (!tableColumns(e, t, k, last, &c))
-                return Read::Failed;
-            k = readAlias(close + 1, std::move(c));
-            continue;
+        } else {
+            expect = false;
+            read = namedSource(e, t, k, to, out, inner, &k);
         }
-        if (last == k && x.isName() && commonTableNamed(t, x.text)) {
-            size_t selectEnd = npos;
-            const size_t select = pivotSourceSelect(t, k, k, &selectEnd);
-            if (select == npos)
-                return Read::Cannot;
-            if (listsAStar(t, select, selectEnd)) {
-                *inner = {select, selectEnd};
-                return Read::Inner;
-            }
-            const std::optional<QStringList> names = selectedNames(t, select, selectEnd);
-            if (!names)
-                return Read::Cannot;
-            c.qualifier = x;
-            c.names = *names;
-            c.types.resize(c.names.size());
-        } else if (!tableColumns(e, t, k, last, &c)) {
-            return Read::Failed;
-        }
-        k = readAlias(last + 1, std::move(c));
+        if (read != Read::Done)
+            return read;
     }
     return Read::Done;
 }
