@@ -6,6 +6,111 @@
 
 namespace dialect::detail {
 
+namespace {
+
+// A conversion as written: its type, the value's tokens normalized and where it was written, and the style
+// (", style") when one is given.
+struct ConversionParts {
+    QString typeSql;
+    Toks args;
+    Toks style;
+    Range source;
+};
+
+// CAST(x AS type) between `open` and `close`; false when it is not one, with ctx failed when it is left
+// unfinished (CAST(x AS) or CAST(AS type): the batch does not compile).
+bool readCast(const Toks& in, size_t open, size_t close, Ctx& ctx, ConversionParts* c)
+{
+    // last top-level AS
+    int depth = 0;
+    size_t as = npos;
+    for (size_t a = open + 1; a < close; ++a) {
+        if (in[a].isOp("("))
+            ++depth;
+        else if (in[a].isOp(")"))
+            --depth;
+        else if (depth == 0 && in[a].is("AS"))
+            as = a;
+    }
+    if (as == npos)
+        return false;
+    if (as + 1 == close || as == open + 1) {
+        ctx.failed = true;
+        ctx.error = errors::syntaxNear(in[as + 1 == close ? close : as].text);
+        return false;
+    }
+    c->typeSql = readType(in, as + 1, close).sql;
+    c->source = {open + 1, as};
+    normalizeRange(in, open + 1, as, c->args, ctx);
+    return true;
+}
+
+// CONVERT(type, x [, style]) between `open` and `close`; false when it is not one, with ctx failed for an
+// empty argument.
+bool readConvert(const Toks& in, size_t open, size_t close, Ctx& ctx, ConversionParts* c)
+{
+    const auto parts = splitCommas(in, open + 1, close);
+    if (parts.size() < 2)
+        return false;
+    for (const auto& [first, last] : parts)
+        if (first == last) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(in[first].text);
+            return false;
+        }
+    c->typeSql = readType(in, parts[0].first, parts[0].second).sql;
+    c->source = parts[1];
+    normalizeRange(in, parts[1].first, parts[1].second, c->args, ctx);
+    if (parts.size() > 2) {
+        c->style.push_back(op(","));
+        normalizeRange(in, parts[2].first, parts[2].second, c->style, ctx);
+    }
+    return true;
+}
+
+// A text converted to a binary type: its bytes are its code page 1252 ones, an nchar's or nvarchar's
+// UTF-16LE, which its type tells (styles 1 and 2 read its hexadecimal digits instead).
+void textBytes(const Toks& in, ConversionParts& c)
+{
+    const bool styled = c.style.size() > 1 && !(c.style.size() == 2 && c.style[1].text == QLatin1String("0"));
+    if (c.args.empty() || styled ||
+        !(c.typeSql.startsWith(QLatin1String("varbinary"), Qt::CaseInsensitive) ||
+          c.typeSql.startsWith(QLatin1String("binary"), Qt::CaseInsensitive)))
+        return;
+    const QStringList parts = expressionTypeParts(in, c.source.first, c.source.second);
+    if (parts.isEmpty())
+        return;
+    Token bytes = raw(QStringLiteral("tsql_text_bytes"), c.args.front().spaceBefore);
+    bytes.setUpper(QStringLiteral("TSQL_TEXT_BYTES"));
+    c.args.insert(c.args.begin(), {bytes, op("(")});
+    for (const QString& part : parts)
+        c.args.insert(c.args.end(), {op(","), str(part)});
+    c.args.push_back(op(")"));
+}
+
+// A value of a date type converted to one is read in its own stored form, never by the session's date
+// order: the conversion is told the value's date type, or the column whose type it is.
+void storedDateForm(const Toks& in, ConversionParts& c)
+{
+    if (c.args.empty() || !isDateType(c.typeSql))
+        return;
+    const QStringList parts = expressionTypeParts(in, c.source.first, c.source.second);
+    std::optional<Token> dated;
+    if (parts.size() == 1 && parts[0].startsWith(QLatin1Char('t')) &&
+        dateKind(QStringView(parts[0]).mid(1)) != DateKind::None)
+        dated = raw(QString::number(functions::kDateValue - int(dateKind(QStringView(parts[0]).mid(1)))));
+    else if (parts.size() == 1 && parts[0].startsWith(QLatin1String("nc")))
+        dated = str(parts[0].mid(1));
+    if (!dated)
+        return;
+    if (c.style.empty())
+        c.style = {op(","), raw(QStringLiteral("NULL"))};
+    dated->spaceBefore = true;
+    c.style.insert(c.style.end(), {op(","), *dated});
+}
+
+} // namespace
+
 // Rewrites CAST(x AS type) / CONVERT(type, x [, style]) to tsql_convert('type', x [, style]).
 bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
 {
@@ -15,95 +120,21 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
     const size_t close = matchParen(in, open);
     if (close == npos || close >= to + 1)
         return false;
-    QString typeSql;
-    Toks args;
-    Toks style;
-    Range source{open + 1, open + 1};
-    if (cast) {
-        // last top-level AS
-        int depth = 0;
-        size_t as = npos;
-        for (size_t a = open + 1; a < close; ++a) {
-            if (in[a].isOp("("))
-                ++depth;
-            else if (in[a].isOp(")"))
-                --depth;
-            else if (depth == 0 && in[a].is("AS"))
-                as = a;
-        }
-        if (as == npos)
-            return false;
-        // CAST(x AS) or CAST(AS type) is left unfinished: the batch does not compile.
-        if (as + 1 == close || as == open + 1) {
-            ctx.failed = true;
-            ctx.error = errors::syntaxNear(in[as + 1 == close ? close : as].text);
-            return false;
-        }
-        const TypeInfo ti = readType(in, as + 1, close);
-        typeSql = ti.sql;
-        source = {open + 1, as};
-        normalizeRange(in, open + 1, as, args, ctx);
-    } else {
-        const auto parts = splitCommas(in, open + 1, close);
-        if (parts.size() < 2)
-            return false;
-        for (const auto& [first, last] : parts)
-            if (first == last) {
-                ctx.failed = true;
-                ctx.error = errors::syntaxNear(in[first].text);
-                return false;
-            }
-        const TypeInfo ti = readType(in, parts[0].first, parts[0].second);
-        typeSql = ti.sql;
-        source = parts[1];
-        normalizeRange(in, parts[1].first, parts[1].second, args, ctx);
-        if (parts.size() > 2) {
-            style.push_back(op(","));
-            normalizeRange(in, parts[2].first, parts[2].second, style, ctx);
-        }
-    }
+    ConversionParts c{QString(), {}, {}, {open + 1, open + 1}};
+    if (!(cast ? readCast(in, open, close, ctx, &c) : readConvert(in, open, close, ctx, &c)))
+        return false;
+    Toks& args = c.args;
     // A binary literal converted is its bytes, not the number SQLite would read it as.
     if (!args.empty() && (args.size() == 1 || args[1].isOp(",")) && args[0].kind == Token::Number &&
         args[0].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         args[0] = raw(blobLiteral(args[0].text), args[0].spaceBefore);
-    // A text's bytes are its code page 1252 ones, an nchar's or nvarchar's UTF-16LE: its type tells which
-    // (styles 1 and 2 read its hexadecimal digits instead).
-    const bool styled = style.size() > 1 && !(style.size() == 2 && style[1].text == QLatin1String("0"));
-    if (!args.empty() && !styled &&
-        (typeSql.startsWith(QLatin1String("varbinary"), Qt::CaseInsensitive) ||
-         typeSql.startsWith(QLatin1String("binary"), Qt::CaseInsensitive))) {
-        const QStringList parts = expressionTypeParts(in, source.first, source.second);
-        if (!parts.isEmpty()) {
-            Token bytes = raw(QStringLiteral("tsql_text_bytes"), args.front().spaceBefore);
-            bytes.setUpper(QStringLiteral("TSQL_TEXT_BYTES"));
-            args.insert(args.begin(), {bytes, op("(")});
-            for (const QString& part : parts)
-                args.insert(args.end(), {op(","), str(part)});
-            args.push_back(op(")"));
-        }
-    }
-    // A value of a date type converted to one is read in its own stored form, never by the session's date
-    // order: the conversion is told the value's date type, or the column whose type it is.
-    if (!args.empty() && isDateType(typeSql)) {
-        const QStringList parts = expressionTypeParts(in, source.first, source.second);
-        std::optional<Token> dated;
-        if (parts.size() == 1 && parts[0].startsWith(QLatin1Char('t')) &&
-            dateKind(QStringView(parts[0]).mid(1)) != DateKind::None)
-            dated = raw(QString::number(functions::kDateValue - int(dateKind(QStringView(parts[0]).mid(1)))));
-        else if (parts.size() == 1 && parts[0].startsWith(QLatin1String("nc")))
-            dated = str(parts[0].mid(1));
-        if (dated) {
-            if (style.empty())
-                style = {op(","), raw(QStringLiteral("NULL"))};
-            dated->spaceBefore = true;
-            style.insert(style.end(), {op(","), *dated});
-        }
-    }
+    textBytes(in, c);
+    storedDateForm(in, c);
     Token f = raw(QStringLiteral("tsql_convert"), in[k].spaceBefore);
     f.setUpper(QStringLiteral("TSQL_CONVERT"));
     out.push_back(f);
     out.push_back(op("("));
-    Token ty = str(typeSql.toLower());
+    Token ty = str(c.typeSql.toLower());
     ty.spaceBefore = false;
     out.push_back(ty);
     out.push_back(op(","));
@@ -112,12 +143,12 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
     if (attempt) { // the value when it converts, else NULL
         out.insert(out.end(), {raw(QStringLiteral("tsql_convertible")), op("("), ty, op(",")});
         out.insert(out.end(), args.begin(), args.end());
-        out.insert(out.end(), style.begin(), style.end());
+        out.insert(out.end(), c.style.begin(), c.style.end());
         out.push_back(op(")"));
     } else {
         out.insert(out.end(), args.begin(), args.end());
     }
-    out.insert(out.end(), style.begin(), style.end());
+    out.insert(out.end(), c.style.begin(), c.style.end());
     out.push_back(op(")"));
     k = close + 1;
     return true;

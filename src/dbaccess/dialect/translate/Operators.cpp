@@ -186,40 +186,12 @@ private:
     bool operand(Operand* o)
     {
         const Token& t = in_[k_];
-        if (t.isOp("(")) {
-            const size_t close = matchParen(in_, k_);
-            if (close == npos || close >= to_)
-                return false;
-            o->toks.push_back(t);
-            Level inner(in_, k_ + 1, close, o->toks, tables_);
-            o->kind = inner.run();
-            o->type = in_[k_ + 1].is("SELECT") ? TypeOf(in_, k_, close + 1, tables_).read() : inner.type();
-            o->toks.push_back(in_[close]);
-            k_ = close + 1;
-            return true;
-        }
-        if (t.is("CASE")) {
-            const size_t end = caseEnd(k_);
-            if (end == npos)
-                return false;
-            o->toks.push_back(t);
-            Level(in_, k_ + 1, end, o->toks, tables_).run();
-            o->toks.push_back(in_[end]);
-            o->type = TypeOf(in_, k_, end + 1, tables_).read();
-            k_ = end + 1;
-            o->kind = Kind::Unknown;
-            return true;
-        }
+        if (t.isOp("("))
+            return parenthesized(o);
+        if (t.is("CASE"))
+            return caseOperand(o);
         if (t.kind == Token::String || t.kind == Token::Number || t.kind == Token::Variable || t.isOp("?")) {
-            o->toks.push_back(t);
-            o->kind = literalKind(t);
-            if (t.kind == Token::Number) {
-                o->type.known = literalNumberType(t.text);
-            } else if (const QString& declared = declaredTypeOf(t); !declared.isEmpty()) {
-                o->kind = conversionKind(declared);
-                o->type.known = declaredNumberType(declared);
-            }
-            ++k_;
+            literal(o);
             return true;
         }
         if (!(t.kind == Token::Quoted || t.kind == Token::TempName ||
@@ -236,69 +208,125 @@ private:
         }
         if (tables_ && !(k_ < to_ && in_[k_].isOp("(")))
             o->type = TypeOf(in_, start, k_, tables_).read();
-        if (k_ < to_ && in_[k_].isOp("(")) {
-            const size_t close = matchParen(in_, k_);
-            if (close == npos || close >= to_)
-                return true;
-            o->toks.push_back(in_[k_]);
-            const auto args = splitCommas(in_, k_ + 1, close);
-            if (readsText(t, 0) || readsText(t, 1))
-                textArguments(t, args, o->toks);
-            else
-                Level(in_, k_ + 1, close, o->toks, tables_).run();
-            if (t.is("TSQL_CONVERT")) {
-                if (auto places = textScale(in_, k_, close, tables_)) {
-                    if (args.size() == 2) {
-                        o->toks.push_back(op(","));
-                        o->toks.push_back(raw(QStringLiteral("NULL")));
-                    }
-                    o->toks.push_back(op(","));
-                    places->spaceBefore = true;
-                    o->toks.push_back(*places);
-                }
-            }
-            const bool plain = start + 1 == k_; // no dotted name
-            if (plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") || t.is("CEILING") ||
-                          t.is("FLOOR") || t.is("SUM") || t.is("MIN") || t.is("MAX") || t.is("AVG") ||
-                          t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT") || t.is("TSQL_SUMCOLUMN") ||
-                          t.is("TSQL_SUMINT") || t.is("TSQL_AVGTYPED") || t.is("TSQL_SUMTYPED") ||
-                          t.is("IFNULL") || t.is("COALESCE") || t.is("POWER") || t.is("COUNT_BIG") ||
-                          functionKind(t.upper, {}) == Kind::Int || isSchemaFunction(t)))
-                o->type = TypeOf(in_, start, close + 1, tables_).read();
-            // POWER is of its argument's type
-            if (plain && t.is("POWER") && args.size() == 2) {
-                const OperandType base = TypeOf(in_, args[0].first, args[0].second, tables_).read();
-                if (base.known || !base.deferred.isEmpty()) {
-                    o->toks.push_back(op(","));
-                    Token typeText = str(base.text());
-                    typeText.spaceBefore = true;
-                    o->toks.push_back(typeText);
-                }
-            }
-            // ROUND keeps its argument's type: a result the type cannot hold is 8115
-            if (plain && t.is("ROUND") && (args.size() == 2 || args.size() == 3)) {
-                const auto value = TypeOf(in_, args[0].first, args[0].second).read().known;
-                if (value && !value->integer && !value->money) {
-                    if (args.size() == 2) {
-                        o->toks.push_back(op(","));
-                        o->toks.push_back(raw(QStringLiteral("0")));
-                    }
-                    o->toks.push_back(op(","));
-                    o->toks.push_back(raw(QString::number(value->precision - value->scale)));
-                }
-            }
-            o->toks.push_back(in_[close]);
-            k_ = close + 1;
-            o->kind = functionKind(t.kind == Token::Word ? t.upper : t.text.toUpper(), o->toks);
-            if (t.is("IFNULL") && plain && args.size() == 2)
-                typedByFirst(in_, args[0], o);
-        }
+        if (k_ < to_ && in_[k_].isOp("("))
+            call(t, start, o);
         if (k_ + 1 < to_ && in_[k_].is("COLLATE")) {
             o->toks.push_back(in_[k_]);
             o->toks.push_back(in_[k_ + 1]);
             k_ += 2;
         }
         return true;
+    }
+
+    // A parenthesis at k_: a level of its own, or a subquery.
+    bool parenthesized(Operand* o)
+    {
+        const size_t close = matchParen(in_, k_);
+        if (close == npos || close >= to_)
+            return false;
+        o->toks.push_back(in_[k_]);
+        Level inner(in_, k_ + 1, close, o->toks, tables_);
+        o->kind = inner.run();
+        o->type = in_[k_ + 1].is("SELECT") ? TypeOf(in_, k_, close + 1, tables_).read() : inner.type();
+        o->toks.push_back(in_[close]);
+        k_ = close + 1;
+        return true;
+    }
+
+    bool caseOperand(Operand* o)
+    {
+        const size_t end = caseEnd(k_);
+        if (end == npos)
+            return false;
+        o->toks.push_back(in_[k_]);
+        Level(in_, k_ + 1, end, o->toks, tables_).run();
+        o->toks.push_back(in_[end]);
+        o->type = TypeOf(in_, k_, end + 1, tables_).read();
+        k_ = end + 1;
+        o->kind = Kind::Unknown;
+        return true;
+    }
+
+    // A literal, a variable or a parameter, of its declared type when it has one.
+    void literal(Operand* o)
+    {
+        const Token& t = in_[k_];
+        o->toks.push_back(t);
+        o->kind = literalKind(t);
+        if (t.kind == Token::Number) {
+            o->type.known = literalNumberType(t.text);
+        } else if (const QString& declared = declaredTypeOf(t); !declared.isEmpty()) {
+            o->kind = conversionKind(declared);
+            o->type.known = declaredNumberType(declared);
+        }
+        ++k_;
+    }
+
+    // The arguments of the call of `f` (its name from `start`) whose "(" is at k_, the call typed by its
+    // form.
+    void call(const Token& f, size_t start, Operand* o)
+    {
+        const size_t close = matchParen(in_, k_);
+        if (close == npos || close >= to_)
+            return;
+        o->toks.push_back(in_[k_]);
+        const auto args = splitCommas(in_, k_ + 1, close);
+        if (readsText(f, 0) || readsText(f, 1))
+            textArguments(f, args, o->toks);
+        else
+            Level(in_, k_ + 1, close, o->toks, tables_).run();
+        if (f.is("TSQL_CONVERT")) {
+            if (auto places = textScale(in_, k_, close, tables_)) {
+                if (args.size() == 2) {
+                    o->toks.push_back(op(","));
+                    o->toks.push_back(raw(QStringLiteral("NULL")));
+                }
+                o->toks.push_back(op(","));
+                places->spaceBefore = true;
+                o->toks.push_back(*places);
+            }
+        }
+        const bool plain = start + 1 == k_; // no dotted name
+        if (plain && (f.is("TSQL_CONVERT") || f.is("ROUND") || f.is("ABS") || f.is("CEILING") || f.is("FLOOR") ||
+                      f.is("SUM") || f.is("MIN") || f.is("MAX") || f.is("AVG") || f.is("TSQL_AVGCOLUMN") ||
+                      f.is("TSQL_AVGINT") || f.is("TSQL_SUMCOLUMN") || f.is("TSQL_SUMINT") ||
+                      f.is("TSQL_AVGTYPED") || f.is("TSQL_SUMTYPED") || f.is("IFNULL") || f.is("COALESCE") ||
+                      f.is("POWER") || f.is("COUNT_BIG") || functionKind(f.upper, {}) == Kind::Int ||
+                      isSchemaFunction(f)))
+            o->type = TypeOf(in_, start, close + 1, tables_).read();
+        if (plain)
+            argumentTypes(f, args, o);
+        o->toks.push_back(in_[close]);
+        k_ = close + 1;
+        o->kind = functionKind(f.kind == Token::Word ? f.upper : f.text.toUpper(), o->toks);
+        if (f.is("IFNULL") && plain && args.size() == 2)
+            typedByFirst(in_, args[0], o);
+    }
+
+    // The types some calls are given after their arguments: POWER is of its argument's type; ROUND keeps its
+    // argument's, a result the type cannot hold being 8115.
+    void argumentTypes(const Token& f, const std::vector<Range>& args, Operand* o) const
+    {
+        if (f.is("POWER") && args.size() == 2) {
+            const OperandType base = TypeOf(in_, args[0].first, args[0].second, tables_).read();
+            if (base.known || !base.deferred.isEmpty()) {
+                o->toks.push_back(op(","));
+                Token typeText = str(base.text());
+                typeText.spaceBefore = true;
+                o->toks.push_back(typeText);
+            }
+        }
+        if (f.is("ROUND") && (args.size() == 2 || args.size() == 3)) {
+            const auto value = TypeOf(in_, args[0].first, args[0].second).read().known;
+            if (value && !value->integer && !value->money) {
+                if (args.size() == 2) {
+                    o->toks.push_back(op(","));
+                    o->toks.push_back(raw(QStringLiteral("0")));
+                }
+                o->toks.push_back(op(","));
+                o->toks.push_back(raw(QString::number(value->precision - value->scale)));
+            }
+        }
     }
 
     // The arguments of a function that reads texts, a number among them converted to its text.

@@ -488,28 +488,12 @@ QString half(const QDateTime& dt)
     return dt.time().hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
 }
 
-} // namespace
-} // namespace datetext
-
-std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, const DateNames& names)
+// A date's text in the style when the kind shows one part alone: a date has no time to show (a style of both
+// shows its date part), nor a time a date (ODBC's and ISO's styles show its time part). Nothing, with the
+// style the part is shown in, when the style's own text does.
+std::optional<QString> partAlone(const QDateTime& dt, DateKind kind, int& style, const DateNames& names)
 {
-    using namespace datetext;
-    if (style < 0) {
-        switch (kind) {
-        case DateKind::Date:
-            style = 23;
-            break;
-        case DateKind::Time:
-            return dt.toString(QStringLiteral("HH:mm:ss")) + fraction(dt, kind, u'.');
-        case DateKind::DateTime2:
-            style = 121;
-            break;
-        default:
-            style = 0;
-        }
-    }
     const QDate d = dt.date();
-    // a date has no time to show: a style of both shows its date part
     if (kind == DateKind::Date) {
         switch (style) {
         case 0:
@@ -540,7 +524,6 @@ std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, c
             break;
         }
     }
-    // nor a time a date: ODBC's and ISO's styles show its time part
     if (kind == DateKind::Time) {
         switch (style) {
         case 20:
@@ -556,17 +539,13 @@ std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, c
             break;
         }
     }
-    const bool century = style >= 100 || style == 0 || style == 9 || style == 13 || style == 14;
-    const QString year = century ? QString::number(d.year()).rightJustified(4, u'0') : two(d.year() % 100);
-    const QString month = QString::fromUtf8(names.shortMonths[d.month() - 1]);
-    const QString hms = dt.toString(QStringLiteral("HH:mm:ss"));
+    return std::nullopt;
+}
+
+// The styles that show the date alone.
+std::optional<QString> dateStyle(const QDate& d, int style, const QString& year, const QString& month)
+{
     switch (style) {
-    case 0:
-    case 100:
-        return QStringLiteral("%1 %2 %3 %4:%5%6")
-            .arg(month)
-            .arg(d.day(), 2)
-            .arg(year, hour12(dt, true), two(dt.time().minute()), half(dt));
     case 1:
     case 101:
         return two(d.month()) + u'/' + two(d.day()) + u'/' + year;
@@ -588,6 +567,35 @@ std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, c
     case 7:
     case 107:
         return month + u' ' + two(d.day()) + QStringLiteral(", ") + year;
+    case 10:
+    case 110:
+        return two(d.month()) + u'-' + two(d.day()) + u'-' + year;
+    case 11:
+    case 111:
+        return year + u'/' + two(d.month()) + u'/' + two(d.day());
+    case 12:
+    case 112:
+        return year + two(d.month()) + two(d.day());
+    case 23:
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+        return std::nullopt;
+    }
+}
+
+// The styles that show the time, with the date or alone.
+std::optional<QString> timeStyle(const QDateTime& dt, DateKind kind, int style, const QString& year,
+                                 const QString& month)
+{
+    const QDate d = dt.date();
+    const QString hms = dt.toString(QStringLiteral("HH:mm:ss"));
+    switch (style) {
+    case 0:
+    case 100:
+        return QStringLiteral("%1 %2 %3 %4:%5%6")
+            .arg(month)
+            .arg(d.day(), 2)
+            .arg(year, hour12(dt, true), two(dt.time().minute()), half(dt));
     case 8:
     case 108:
     case 24:
@@ -599,15 +607,6 @@ std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, c
             .arg(d.day(), 2)
             .arg(year, hour12(dt, true), two(dt.time().minute()), two(dt.time().second()),
                  fraction(dt, kind, kind == DateKind::DateTime2 ? u'.' : u':'), half(dt));
-    case 10:
-    case 110:
-        return two(d.month()) + u'-' + two(d.day()) + u'-' + year;
-    case 11:
-    case 111:
-        return year + u'/' + two(d.month()) + u'/' + two(d.day());
-    case 12:
-    case 112:
-        return year + two(d.month()) + two(d.day());
     case 13:
     case 113:
         return two(d.day()) + u' ' + month + u' ' + year + u' ' + hms +
@@ -625,8 +624,6 @@ std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, c
     case 22:
         return two(d.month()) + u'/' + two(d.day()) + u'/' + year + u' ' + hour12(dt, false) + u':' +
                two(dt.time().minute()) + u':' + two(dt.time().second()) + u' ' + half(dt);
-    case 23:
-        return d.toString(QStringLiteral("yyyy-MM-dd"));
     case 126:
     case 127: {
         // datetime leaves out milliseconds of 0
@@ -638,6 +635,37 @@ std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, c
     default:
         return std::nullopt;
     }
+}
+
+} // namespace
+} // namespace datetext
+
+std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, const DateNames& names)
+{
+    using namespace datetext;
+    if (style < 0) {
+        switch (kind) {
+        case DateKind::Date:
+            style = 23;
+            break;
+        case DateKind::Time:
+            return dt.toString(QStringLiteral("HH:mm:ss")) + fraction(dt, kind, u'.');
+        case DateKind::DateTime2:
+            style = 121;
+            break;
+        default:
+            style = 0;
+        }
+    }
+    if (std::optional<QString> part = partAlone(dt, kind, style, names))
+        return part;
+    const QDate d = dt.date();
+    const bool century = style >= 100 || style == 0 || style == 9 || style == 13 || style == 14;
+    const QString year = century ? QString::number(d.year()).rightJustified(4, u'0') : two(d.year() % 100);
+    const QString month = QString::fromUtf8(names.shortMonths[d.month() - 1]);
+    if (std::optional<QString> date = dateStyle(d, style, year, month))
+        return date;
+    return timeStyle(dt, kind, style, year, month);
 }
 
 bool namesAMonth(QStringView text)
