@@ -255,84 +255,63 @@ bool wideValue(const QVariant& v, Decimal* out = nullptr)
     return true;
 }
 
-bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* out)
+// A value given a bit: a text true or false, or a number's 1 unless it is 0 (245 for another text).
+bool bitValue(Engine& e, const QVariant& in, QVariant* out)
 {
-    *out = in;
-    if (type.isEmpty() || !in.isValid() || in.isNull())
-        return true;
-    if (in.typeId() == QMetaType::QByteArray && !wideValue(in)) {
-        // a binary value (a binary literal selected) into an integer: the integer the server converts it to
-        if (const TypeFacts f = typeFacts(type); f.form == TypeFacts::Integer) {
-            *out = qlonglong(functions::binaryAsInteger(in.toByteArray(), f.name));
-            return true;
+    if (in.typeId() == QMetaType::QString || isHeldText(in)) {
+        const QString t = in.toString().trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            *out = qlonglong(1);
+        else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            *out = qlonglong(0);
+        else {
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            if (!ok)
+                return e.fail(errors::valueNotConverted(t, QStringLiteral("bit")));
+            *out = qlonglong(d != 0);
         }
-    }
-    int length = 0;
-    int places = -1;
-    const QString base = baseType(type, &length, &places);
-    if (base == QLatin1String("bit")) {
-        if (in.typeId() == QMetaType::QString || isHeldText(in)) {
-            const QString t = in.toString().trimmed();
-            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-                *out = qlonglong(1);
-            else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-                *out = qlonglong(0);
-            else {
-                bool ok = false;
-                const double d = t.toDouble(&ok);
-                if (!ok)
-                    return e.fail(errors::valueNotConverted(t, QStringLiteral("bit")));
-                *out = qlonglong(d != 0);
-            }
-            return true;
-        }
-        *out = qlonglong(wideValue(in) || in.toDouble() != 0); // a wide number is never zero
         return true;
     }
-    if (isCharacterType(base) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
-        // a long text stays as it is held where the type takes it whole
-        if (isHeldText(in) && (base == QLatin1String("text") || base == QLatin1String("ntext") ||
-                               ((base == QLatin1String("varchar") || base == QLatin1String("nvarchar")) &&
-                                type.contains(QLatin1Char('(')) && length < 0)))
-            return true;
-        QString text;
-        Decimal wide;
-        if (in.typeId() == QMetaType::Double)
-            numberText(in.toDouble(), NumberForm::Untyped, 0, 0, &text);
-        else if (wideValue(in, &wide))
-            numberText(wide, NumberForm::Untyped, 0, 0, &text);
-        else if (in.typeId() == QMetaType::QByteArray && !isHeldText(in)) // a binary value keeps its bytes
-            text = functions::textOfBytes(in.toByteArray(), base.startsWith(QLatin1Char('n')) ||
-                                                                base == QLatin1String("sysname"));
-        else
-            text = in.toString();
-        // varchar without a length is varchar(1) in a declaration; -1 is MAX
-        const int limit = base == QLatin1String("sysname")  ? 128
-                          : type.contains(QLatin1Char('(')) ? length
-                                                            : 1;
-        if (isCharacterType(base) && limit > 0 && text.size() > limit)
-            text.truncate(limit);
-        if ((base == QLatin1String("char") || base == QLatin1String("nchar")) && limit > 0 &&
-            text.size() < limit)
-            text = text.leftJustified(limit, QLatin1Char(' '));
-        *out = text;
-        return true;
-    }
-    if ((base == QLatin1String("binary") || base == QLatin1String("varbinary")) &&
-        in.typeId() == QMetaType::QByteArray && !wideValue(in)) {
-        // cut to the declared length; binary(n) pads with zeros (a length not written is 1)
-        QByteArray bytes = in.toByteArray();
-        const int limit = type.contains(QLatin1Char('(')) ? length : 1;
-        if (limit > 0 && bytes.size() > limit)
-            bytes.truncate(limit);
-        if (base == QLatin1String("binary") && bytes.size() < limit)
-            bytes = bytes.leftJustified(limit, '\0');
-        *out = bytes;
-        return true;
-    }
-    const ColumnForm form = columnForm(type);
-    if (form.kind == ColumnForm::Free)
-        return true;
+    *out = qlonglong(wideValue(in) || in.toDouble() != 0); // a wide number is never zero
+    return true;
+}
+
+// A value given a character type (`base`, its declared `length`): its text, cut to the length, a char's
+// padded to it.
+void characterValue(const QString& type, const QString& base, int length, const QVariant& in, QVariant* out)
+{
+    // a long text stays as it is held where the type takes it whole
+    if (isHeldText(in) && (base == QLatin1String("text") || base == QLatin1String("ntext") ||
+                           ((base == QLatin1String("varchar") || base == QLatin1String("nvarchar")) &&
+                            type.contains(QLatin1Char('(')) && length < 0)))
+        return;
+    QString text;
+    Decimal wide;
+    if (in.typeId() == QMetaType::Double)
+        numberText(in.toDouble(), NumberForm::Untyped, 0, 0, &text);
+    else if (wideValue(in, &wide))
+        numberText(wide, NumberForm::Untyped, 0, 0, &text);
+    else if (in.typeId() == QMetaType::QByteArray && !isHeldText(in)) // a binary value keeps its bytes
+        text = functions::textOfBytes(in.toByteArray(),
+                                      base.startsWith(QLatin1Char('n')) || base == QLatin1String("sysname"));
+    else
+        text = in.toString();
+    // varchar without a length is varchar(1) in a declaration; -1 is MAX
+    const int limit = base == QLatin1String("sysname")  ? 128
+                      : type.contains(QLatin1Char('(')) ? length
+                                                        : 1;
+    if (isCharacterType(base) && limit > 0 && text.size() > limit)
+        text.truncate(limit);
+    if ((base == QLatin1String("char") || base == QLatin1String("nchar")) && limit > 0 && text.size() < limit)
+        text = text.leftJustified(limit, QLatin1Char(' '));
+    *out = text;
+}
+
+// A value stored by the one rule a column stores a value by: a text is read as the type reads it (245, 235,
+// 8114, 241).
+bool columnRuleValue(Engine& e, const ColumnForm& form, const QVariant& in, QVariant* out)
+{
     WrittenValue w;
     switch (in.typeId()) {
     case QMetaType::Int:
@@ -355,7 +334,6 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         w.kind = WrittenValue::Text;
         w.text = in.toString();
     }
-    // the one rule a column stores a value by: a text is read as the type reads it (245, 235, 8114, 241)
     WrittenValue stored;
     SqlError error;
     if (!storedValue(form, w, &stored, &error, e.options().dateOrder, e.options().language))
@@ -380,6 +358,45 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         break;
     }
     return true;
+}
+
+bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* out)
+{
+    *out = in;
+    if (type.isEmpty() || !in.isValid() || in.isNull())
+        return true;
+    if (in.typeId() == QMetaType::QByteArray && !wideValue(in)) {
+        // a binary value (a binary literal selected) into an integer: the integer the server converts it to
+        if (const TypeFacts f = typeFacts(type); f.form == TypeFacts::Integer) {
+            *out = qlonglong(functions::binaryAsInteger(in.toByteArray(), f.name));
+            return true;
+        }
+    }
+    int length = 0;
+    int places = -1;
+    const QString base = baseType(type, &length, &places);
+    if (base == QLatin1String("bit"))
+        return bitValue(e, in, out);
+    if (isCharacterType(base) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
+        characterValue(type, base, length, in, out);
+        return true;
+    }
+    if ((base == QLatin1String("binary") || base == QLatin1String("varbinary")) &&
+        in.typeId() == QMetaType::QByteArray && !wideValue(in)) {
+        // cut to the declared length; binary(n) pads with zeros (a length not written is 1)
+        QByteArray bytes = in.toByteArray();
+        const int limit = type.contains(QLatin1Char('(')) ? length : 1;
+        if (limit > 0 && bytes.size() > limit)
+            bytes.truncate(limit);
+        if (base == QLatin1String("binary") && bytes.size() < limit)
+            bytes = bytes.leftJustified(limit, '\0');
+        *out = bytes;
+        return true;
+    }
+    const ColumnForm form = columnForm(type);
+    if (form.kind == ColumnForm::Free)
+        return true;
+    return columnRuleValue(e, form, in, out);
 }
 
 } // namespace

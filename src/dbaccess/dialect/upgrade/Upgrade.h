@@ -2,7 +2,7 @@
 
 // The upgrade of what an earlier build stored to the forms this build writes and reads (StoredForms.cpp; its
 // steps over views, triggers and unique indexes in StoredObjects.cpp, uniqueidentifier's order in
-// StoredGuids.cpp).
+// StoredGuids.cpp, its edits of stored table texts in StoredTableTexts.cpp).
 
 #include <QString>
 

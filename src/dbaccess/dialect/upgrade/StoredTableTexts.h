@@ -1,0 +1,26 @@
+#pragma once
+
+// The edits of a stored table text that the upgrade of stored forms makes (StoredTableTexts.cpp).
+
+#include "dbaccess/dialect/text/Lexer.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace dialect {
+
+// A column of a table and its declared type.
+struct TableColumn {
+    QString name;
+    QString declared;
+};
+
+// A date column's default as the column stores it now: a number counts days, a text reads as an earlier
+// build read it, the clock reads as the column keeps it. Edits `sql` from the back so that the tokens' places
+// stay right.
+bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<TableColumn>& columns);
+// The stored table text with uniqueidentifier's collation on the named columns that have none.
+bool collateColumns(QString& sql, const LexResult& lr, const QStringList& columns);
+
+} // namespace dialect
