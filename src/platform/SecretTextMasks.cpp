@@ -559,16 +559,19 @@ QString StatementSecrets::mask(const QString& description)
     // statement shows (Invalid object name 'dbo.T').
     static const QRegularExpression quoted(QStringLiteral("'((?:[^']|'')*)'?"));
     const auto isShownName = [&masked](QStringView quote) {
-        if (quote.isEmpty())
-            return false;
+        bool named = false;
         for (QStringView part : quote.split(QLatin1Char('.'))) {
             part = part.trimmed();
+            // a database's default schema left out (master..logins)
+            if (part.isEmpty() && named)
+                continue;
             if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
                 part = part.mid(1, part.size() - 2);
             if (!masked.names.contains(part.toString().toUpper()))
                 return false;
+            named = true;
         }
-        return true;
+        return named;
     };
     // A conversion error's quoted value is one quote, whatever quotes it holds.
     const secrets::QuotedValues cut = secrets::cutQuotedValues(out);

@@ -516,3 +516,37 @@ TEST(SecretMasking, AMaskCoversTheSecretsValueAndNothingElse)
             .toStdString(),
         "Invalid column name 'CambiarPassword'.");
 }
+
+TEST(SecretMasking, ARefusalShowsTheNameItRefusedAndHidesTheValue)
+{
+    struct Case {
+        const char* statement;
+        const char* description;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"UPDATE l SET password_hash='Zq51Kpw' FROM master..logins l", "Invalid object name 'master.logins'.",
+         "Invalid object name 'master.logins'."},
+        {"update master..logins set password_hash = 'Zq51Kpw' where name='sa'",
+         "Invalid object name 'master..logins'.", "Invalid object name 'master..logins'."},
+        {"UPDATE [master].[dbo].[logins] SET [password_hash]=N'Zq51Kpw'",
+         "Invalid object name 'master.dbo.logins'.", "Invalid object name 'master.dbo.logins'."},
+        {"UPDATE master.dbo.logins SET password_hash='Zq51Kpw'",
+         "Invalid object name '[master].[dbo].[logins]'.", "Invalid object name '[master].[dbo].[logins]'."},
+        {"UPDATE u SET password_hash='Zq51Kpw'",
+         "Conversion failed when converting the varchar value 'Zq51Kpw' to data type int.",
+         "Conversion failed when converting the varchar value '***' to data type int."},
+        {"UPDATE u SET password_hash='master.logins'", "Invalid object name 'u'.",
+         "Invalid object name 'u'."},
+        {"UPDATE u SET password_hash='x.y'", "String or binary data would be truncated: 'x.y'.",
+         "String or binary data would be truncated: '***'."},
+        {"UPDATE u SET password_hash='u..'", "Invalid column name 'u..'.", "Invalid column name '***'."},
+        {"UPDATE l SET password_hash='' FROM master..logins l", "Invalid object name 'master..logins'.",
+         "Invalid object name 'master..logins'."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            maskSecretsOf(QString::fromUtf8(c.description), QString::fromUtf8(c.statement)).toStdString(),
+            c.shown)
+            << c.statement;
+}
