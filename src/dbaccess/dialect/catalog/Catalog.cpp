@@ -41,6 +41,7 @@ QString baseName(const QString& part)
 bool installCatalog(Engine& e)
 {
     const Engine::OwnStatements own(e);
+    nameCatalogViews(e);
     return e.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS main._tsql_modules (id INTEGER PRIMARY KEY, name TEXT NOT NULL "
         "COLLATE NOCASE UNIQUE, xtype TEXT NOT NULL, parent TEXT, definition TEXT, translated TEXT, "
@@ -196,13 +197,21 @@ bool dropModule(Engine& e, const QString& name, const QString& xtype, const QStr
                       .arg(quoteLiteral(name)));
 }
 
+bool onStoredObject(Engine& e, const QString& object, const QString& sql)
+{
+    if (object.startsWith(QLatin1String("_tsql_"), Qt::CaseInsensitive))
+        return Engine::OwnStatements::exec(e, sql);
+    const Engine::StoredText stored(e);
+    return e.exec(sql);
+}
+
 bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>* saved)
 {
     saved->clear();
     if (!triggerParts(e, QStringLiteral("tbl_name = ?1 COLLATE NOCASE"), {table}, saved))
         return false;
     for (const SavedTrigger& t : *saved)
-        if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(t.name)))
+        if (!onStoredObject(e, t.name, QLatin1String("DROP TRIGGER main.") + quoteIdent(t.name)))
             return false;
     return true;
 }
@@ -210,7 +219,7 @@ bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>*
 bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved)
 {
     for (const SavedTrigger& t : saved)
-        if (!e.exec(t.sql))
+        if (!onStoredObject(e, t.name, t.sql))
             return false;
     return true;
 }
@@ -311,7 +320,7 @@ bool remakeParts(Engine& e, const QString& name, const QStringList& parts)
                          baseName(detail::readObject(t, k, nullptr)).compare(name, Qt::CaseInsensitive) == 0;
         if (!own)
             return e.fail(errors::cannotFindObject(1088, name));
-        if (!e.exec(sql))
+        if (!onStoredObject(e, name, sql))
             return false;
     }
     return true;

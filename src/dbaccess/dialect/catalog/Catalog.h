@@ -18,6 +18,8 @@ namespace dialect {
 bool installCatalog(Engine& e);
 // Makes the catalogue views as TEMP views, unless they are there, and drops them.
 bool installCatalogViews(Engine& e);
+// The catalogue views' names, told to the connection's authorizer: what reads through them is the layer's.
+void nameCatalogViews(Engine& e);
 bool dropCatalogViews(Engine& e);
 // Records a procedure or function (or a view/trigger that cannot be translated).
 bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,
@@ -79,6 +81,9 @@ struct SavedTrigger {
     QString name;
     QString sql;
 };
+// A statement on an object (a DROP of it, or its CREATE from the SQLite text the file keeps of it): the layer's
+// own for an object of the layer's, one the connection's authorizer holds as a script's for any other.
+bool onStoredObject(Engine& e, const QString& object, const QString& sql);
 bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>* saved);
 bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved);
 bool disableTrigger(Engine& e, const QString& name, const QString& table, bool all);

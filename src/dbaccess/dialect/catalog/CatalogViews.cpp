@@ -618,6 +618,14 @@ void markCatalogViewNatives(const std::vector<Token>& statement, Program& progra
             program[i].catalogViews = true;
 }
 
+void nameCatalogViews(Engine& e)
+{
+    QSet<QByteArray> names;
+    for (const CatalogView& v : catalogViews())
+        names.insert(v.name.toLower().toUtf8());
+    e.setLayerViews(std::move(names));
+}
+
 bool installCatalogViews(Engine& e)
 {
     for (const CatalogView& v : catalogViews())

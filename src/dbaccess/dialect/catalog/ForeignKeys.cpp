@@ -129,6 +129,7 @@ namespace {
 
 bool dropTriggersOnly(Engine& e, const QString& name)
 {
+    const Engine::OwnStatements layers(e); // objects of names only the layer writes
     for (const char* role : kRoles)
         if (!e.exec(QLatin1String("DROP TRIGGER IF EXISTS main.") + quoteIdent(triggerName(role, name))))
             return false;
@@ -139,6 +140,7 @@ bool dropTriggersOnly(Engine& e, const QString& name)
 // index of the table already leads with the key's columns (SQLite's planner takes any such index).
 bool keepKeyIndex(Engine& e, const ForeignKey& k)
 {
+    const Engine::OwnStatements layers(e); // objects of names only the layer writes
     const QString own = triggerName(kIndexRole, k.name);
     std::vector<QVariantList> rows;
     if (!e.query(
@@ -190,6 +192,7 @@ bool keepKeyIndex(Engine& e, const ForeignKey& k)
 
 bool dropForeignKeyTriggers(Engine& e, const QString& name)
 {
+    const Engine::OwnStatements layers(e); // objects of names only the layer writes
     return dropTriggersOnly(e, name) &&
            e.exec(QLatin1String("DROP INDEX IF EXISTS main.") + quoteIdent(triggerName(kIndexRole, name)));
 }
@@ -306,6 +309,7 @@ struct KeyTriggers {
 
 bool makeForeignKeyTriggers(Engine& e, const ForeignKey& k)
 {
+    const Engine::OwnStatements layers(e); // objects of names only the layer writes
     if (!dropTriggersOnly(e, k.name))
         return false;
     if (k.disabled)
@@ -476,6 +480,7 @@ bool enforceIfItCan(Engine& e, const ForeignKey& k, bool trust)
 
 bool remakeForeignKeyTriggers(Engine& e)
 {
+    const Engine::OwnStatements layers(e); // objects of names only the layer writes
     std::vector<ForeignKey> keys;
     if (!everyForeignKey(e, &keys))
         return false;

@@ -71,10 +71,10 @@ bool dropFromTriggerRows(Engine& e, const QString& table, const QString& column)
         const QRegularExpressionMatch m = body.match(sql);
         if (m.hasMatch())
             for (const bool inserted : {true, false})
-                if (!e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") +
-                            quoteIdent(triggerRowsTable(m.captured(1).replace(QLatin1String("''"),
-                                                                              QLatin1String("'")),
-                                                        inserted))))
+                if (!Engine::OwnStatements::exec(
+                        e, QLatin1String("DROP TABLE IF EXISTS temp.") +
+                               quoteIdent(triggerRowsTable(
+                                   m.captured(1).replace(QLatin1String("''"), QLatin1String("'")), inserted))))
                     return false;
     }
     return true;

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -292,12 +293,38 @@ public:
     public:
         explicit OwnStatements(Engine& e) : e_(e) { ++e_.own_; }
         ~OwnStatements() { --e_.own_; }
+        // One statement of the layer's own, such as one that makes an object of a name only the layer writes.
+        static bool exec(Engine& e, const QString& sql)
+        {
+            const OwnStatements own(e);
+            return e.exec(sql);
+        }
         OwnStatements(const OwnStatements&) = delete;
         OwnStatements& operator=(const OwnStatements&) = delete;
 
     private:
         Engine& e_;
     };
+    // Statements made from SQLite text a file keeps (an object remade from its saved parts at an open, an
+    // ALTER or ENABLE TRIGGER): the connection's authorizer holds them as a script's, whether or not a batch
+    // runs and whatever of the layer's own is open around them.
+    class StoredText {
+    public:
+        explicit StoredText(Engine& e) : e_(e), own_(std::exchange(e.own_, 0)) { ++e_.storedTexts_; }
+        ~StoredText()
+        {
+            --e_.storedTexts_;
+            e_.own_ = own_;
+        }
+        StoredText(const StoredText&) = delete;
+        StoredText& operator=(const StoredText&) = delete;
+
+    private:
+        Engine& e_;
+        int own_;
+    };
+    // The names of the layer's catalogue views (lower case): what a statement reads through one is the layer's.
+    void setLayerViews(QSet<QByteArray> names) { layerViews_ = std::move(names); }
     // A function of the database the layer defines on the connection after install(): statements may call it
     // by `sqlName`, SQLite's name for it; `stored` is the name it is kept under.
     void defineFunction(const char* sqlName, const QString& stored);
@@ -682,9 +709,17 @@ private:
     bool denied_ = false; // a write refused in a doomed transaction
     static int doomedWrites(void* self, int action, const char* a, const char* b, const char* db,
                             const char*);
-    // The connection's authorizer: the doomed transaction's refusals, and what a batch may not run itself.
+    // The connection's authorizer: the doomed transaction's refusals, and what a batch may not run itself
+    // (Authorizer.cpp).
     static int authorize(void* self, int action, const char* a, const char* b, const char* db,
                          const char* inner);
+    // Whether a statement derived from a script may take the action; the refusal's answer is kept when not.
+    bool scriptMay(int action, const char* a, const char* b, const char* db, const char* inner);
+    std::string droppedTable_; // the table a statement drops last, whose triggers go with it
+    int storedTexts_ = 0;      // StoredText open
+    QSet<QByteArray> layerViews_;
+    // Whether `name` (a view's, a trigger's or a common table expression's) is one of the layer's.
+    bool layersObject(const char* name) const;
     int batches_ = 0;                   // execute() running
     QStringList* tempTables_ = nullptr; // the running nested scope's #tables (none at a batch's own level)
     procedural::Frame* tempFrame_ = nullptr; // and its activation, when it has one

@@ -333,9 +333,10 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
             if (outerFiring && !takeTable(e, frame, table, true))
                 return false;
             const std::vector<QVariantList>& data = ins ? c.inserted : c.deleted;
-            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
-                            .arg(quoteIdent(table),
-                                 rowsTableColumns(e, QStringLiteral("main"), triggerTable, columns))) ||
+            const QString rows = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                                     .arg(quoteIdent(table),
+                                          rowsTableColumns(e, QStringLiteral("main"), triggerTable, columns));
+            if (!Engine::OwnStatements::exec(e, rows) ||
                 !e.exec(QStringLiteral("DELETE FROM temp.%1").arg(quoteIdent(table))))
                 return false;
             for (const QVariantList& row : data) {
@@ -571,10 +572,12 @@ bool tableOfTrigger(Engine& e, const TriggerHead& head, QString* table, std::vec
     *table = realTableName(e, head.table);
     if (table->isEmpty() || !storedColumns(e, *table, columns) || columns->empty())
         return e.fail(errors::invalidTriggerTable(head.table));
+    // inserted and deleted are there to read the body against
     for (const bool ins : {true, false}) {
-        if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
-                        .arg(quoteIdent(triggerRowsTable(head.name, ins)),
-                             rowsTableColumns(e, QStringLiteral("main"), *table, *columns))))
+        const QString rows = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                                 .arg(quoteIdent(triggerRowsTable(head.name, ins)),
+                                      rowsTableColumns(e, QStringLiteral("main"), *table, *columns));
+        if (!Engine::OwnStatements::exec(e, rows))
             return false;
     }
     return true;

@@ -150,7 +150,7 @@ bool unbindColumn(Engine& e, const QString& table, const QString& column)
     if (!columnTriggers(e, table, column, &names))
         return false;
     for (const QString& n : std::as_const(names))
-        if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(n)))
+        if (!Engine::OwnStatements::exec(e, QLatin1String("DROP TRIGGER main.") + quoteIdent(n)))
             return false;
     return true;
 }
@@ -185,6 +185,7 @@ bool bindColumn(Engine& e, const Rule& rule, const QString& table, const StoredC
             .arg(rule.id)
             .arg(quoteLiteral(table), quoteLiteral(column.name), quoted, expression);
     const QString prefix = columnPrefix(table, column.name);
+    const Engine::OwnStatements layers(e); // triggers of names only the layer writes
     return e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER INSERT ON main.%2 %3")
                       .arg(quoteIdent(prefix + QLatin1String("i$") + QString::number(rule.id)),
                            quoteIdent(table), body)) &&

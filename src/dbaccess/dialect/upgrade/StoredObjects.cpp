@@ -61,8 +61,9 @@ bool upgradeTriggerBodies(Engine& e)
             sql.replace(t[it->first].pos, t[it->second - 1].end - t[it->first].pos, typed);
             changed = true;
         }
-        if (changed &&
-            !(e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(trigger[0].toString())) && e.exec(sql)))
+        const QString name = trigger[0].toString();
+        if (changed && !(onStoredObject(e, name, QLatin1String("DROP TRIGGER main.") + quoteIdent(name)) &&
+                         onStoredObject(e, name, sql)))
             return false;
     }
     return true;
@@ -78,8 +79,9 @@ bool markUniqueKeys(Engine& e)
                  {}, &indexes))
         return false;
     for (const QVariantList& index : indexes) {
-        if (!e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index[0].toString())) ||
-            !e.exec(index[1].toString() + QLatin1Char(' ') + QLatin1String(kUniqueKeyMark)))
+        const QString name = index[0].toString();
+        if (!onStoredObject(e, name, QLatin1String("DROP INDEX main.") + quoteIdent(name)) ||
+            !onStoredObject(e, name, index[1].toString() + QLatin1Char(' ') + QLatin1String(kUniqueKeyMark)))
             return false;
     }
     return true;
@@ -161,7 +163,8 @@ bool doubleQuotedTexts(Engine& e)
             const QString drop = o[0].toString() == QLatin1String("view")
                                      ? QStringLiteral("DROP VIEW main.")
                                      : QStringLiteral("DROP TRIGGER main.");
-            if (!e.exec(drop + quoteIdent(o[1].toString())) || !e.exec(sql))
+            if (!onStoredObject(e, o[1].toString(), drop + quoteIdent(o[1].toString())) ||
+                !onStoredObject(e, o[1].toString(), sql))
                 return false;
             o[3] = sql;
             changed = true;
@@ -191,7 +194,9 @@ bool markNativeTriggerBodies(Engine& e)
             continue;
         sql.insert(t.back().pos, QLatin1String(kNativeTriggerEnds) + QLatin1String("; "));
         sql.insert(begin->end, QLatin1Char(' ') + QLatin1String(kNativeTriggerBegins) + QLatin1Char(';'));
-        if (!(e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(trigger[0].toString())) && e.exec(sql)))
+        const QString name = trigger[0].toString();
+        if (!(onStoredObject(e, name, QLatin1String("DROP TRIGGER main.") + quoteIdent(name)) &&
+              onStoredObject(e, name, sql)))
             return false;
     }
     return true;

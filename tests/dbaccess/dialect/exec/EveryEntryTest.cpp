@@ -277,3 +277,125 @@ TEST_F(EveryEntry, TheServerCatalogueChangesOnlyThroughItsProcedures)
     const QString now = stored();
     EXPECT_TRUE(now.contains(QLatin1String("server_role_members:sysadmin|compras|;"))) << now.toStdString();
 }
+
+TEST_F(EveryEntry, TheLayersKeyTriggersAndIndexesAreNoScriptsToDropOrMake)
+{
+    ok(QStringLiteral("CREATE TABLE P (id int NOT NULL PRIMARY KEY)"));
+    ok(QStringLiteral("CREATE TABLE C (id int NOT NULL, pid int NULL CONSTRAINT FK_C_P REFERENCES P (id))"));
+    ok(QStringLiteral("INSERT INTO P VALUES (1)"));
+    QStringList triggers;
+    QStringList indexes;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  handle_, "SELECT type, name FROM sqlite_master WHERE name LIKE '!_tsql!_fk!_%' ESCAPE '!'",
+                  -1, &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        (QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "index" ? indexes
+                                                                                          : triggers)
+            << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    ASSERT_FALSE(triggers.isEmpty());
+    ASSERT_FALSE(indexes.isEmpty());
+    const Escape kinds[] = {{"DROP TRIGGER %1", 3701}, {"drop trigger [dbo].[%1]", 3701}};
+    for (const QString& trigger : std::as_const(triggers))
+        for (const Escape& c : kinds)
+            for (const QStringList& batches :
+                 statementEntries(QString::fromUtf8(c.text).arg(trigger)).mid(0, 8))
+                expectAnswer(batches, c.native);
+    for (const QString& index : std::as_const(indexes)) {
+        for (const QStringList& batches :
+             statementEntries(QStringLiteral("DROP INDEX %1 ON C").arg(index)).mid(0, 8))
+            expectAnswer(batches, 3701);
+        for (const QStringList& batches :
+             statementEntries(QStringLiteral("DROP INDEX C.[%1]").arg(index)).mid(0, 8))
+            expectAnswer(batches, 3701);
+    }
+    for (const char* made :
+         {"CREATE INDEX _tsql_fk_ix_FK_zz ON C (pid)", "create unique index [_tsql_nk_zz] on [dbo].[C] (id)"})
+        for (const QStringList& batches : statementEntries(QString::fromUtf8(made)).mid(0, 8))
+            expectAnswer(batches, 1913);
+    // the key holds still
+    EXPECT_EQ(native(QStringLiteral("INSERT INTO C VALUES (1, 2)")), 547);
+    ok(QStringLiteral("INSERT INTO C VALUES (1, 1)"));
+}
+
+TEST_F(EveryEntry, AnEarlierFilesViewsAndTriggersReadAndWriteNoneOfTheEnginesTables)
+{
+    ok(QStringLiteral("CREATE TABLE LOG (m varchar(200) NULL)"));
+    // as an earlier file may keep them, in SQLite's words
+    ASSERT_EQ(
+        sqlite3_exec(handle_,
+                     "CREATE VIEW v_old AS SELECT name FROM sqlite_master;"
+                     "CREATE VIEW v_mods AS SELECT m.definition FROM LOG l, _tsql_modules m;"
+                     "CREATE VIEW v_seq AS SELECT * FROM (SELECT name FROM main.sqlite_sequence);"
+                     "CREATE VIEW v_kept AS SELECT m FROM LOG;"
+                     "CREATE TRIGGER tr_old AFTER INSERT ON CONF BEGIN INSERT INTO LOG (m) SELECT sql FROM "
+                     "sqlite_master; END;"
+                     "CREATE TRIGGER tr_texts AFTER DELETE ON CONF BEGIN DELETE FROM _tsql_object_texts; END;"
+                     "CREATE TRIGGER tr_types AFTER UPDATE ON CONF BEGIN INSERT INTO LOG (m) SELECT "
+                     "(SELECT COUNT(*) FROM _tsql_types); END;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const Escape cases[] = {
+        {"SELECT name FROM v_old", 208},     {"select * from [dbo].[v_mods]", 208},
+        {"SELECT COUNT(*) FROM v_seq", 208}, {"INSERT INTO CONF VALUES ('T','1')", 208},
+        {"DELETE FROM CONF", 208},           {"UPDATE CONF SET VALOR='2'", 208},
+    };
+    for (const Escape& c : cases)
+        for (const QStringList& batches : statementEntries(QString::fromUtf8(c.text)).mid(0, 8))
+            expectAnswer(batches, c.native);
+    // what reads the database's own tables answers as before
+    ok(QStringLiteral("INSERT INTO LOG (m) VALUES ('x')"));
+    EXPECT_EQ(column(QStringLiteral("SELECT m FROM v_kept")), QStringLiteral("x"));
+}
+
+TEST_F(EveryEntry, TheCatalogueViewsAnswerInEveryBody)
+{
+    ok(QStringLiteral("CREATE TABLE LOG (m varchar(200) NULL)"));
+    ok(QStringLiteral(
+        "CREATE TRIGGER trCat ON CONF AFTER INSERT AS\nINSERT INTO LOG (m) SELECT o.name FROM "
+        "sys.objects o WHERE o.name='CONF' AND EXISTS (SELECT * FROM sysobjects WHERE id=o.object_id)"));
+    ok(QStringLiteral("create procedure dbo.pCat as\nselect COUNT(*) from INFORMATION_SCHEMA.COLUMNS "
+                      "where TABLE_NAME='CONF'"));
+    ok(QStringLiteral("INSERT INTO CONF VALUES ('T','1')"));
+    EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("CONF"));
+    EXPECT_EQ(column(QStringLiteral("EXEC dbo.pCat")), QStringLiteral("2"));
+    EXPECT_EQ(
+        column(QStringLiteral("EXEC sp_executesql N'SELECT COUNT(*) FROM sys.columns c JOIN sys.tables t ON "
+                              "t.object_id=c.object_id WHERE t.name=@t', N'@t sysname', @t=N'CONF'")),
+        QStringLiteral("2"));
+}
+
+TEST_F(EveryEntry, ATriggerAnEarlierBuildKeptAsSqlitesPartsIsMadeAgainAsAScriptsStatement)
+{
+    ok(QStringLiteral("CREATE TABLE LOG (m varchar(200) NULL)"));
+    // disabled by an earlier build, whose file keeps no written text of it
+    const char* parts[][2] = {
+        {"tr_saved", "CREATE TRIGGER tr_saved AFTER INSERT ON CONF BEGIN DELETE FROM _tsql_object_texts; END"},
+        {"tr_read", "create trigger \"tr_read\" after insert on CONF begin insert into LOG (m) select name from "
+                    "sqlite_master; end"},
+        {"tr_plain", "CREATE TRIGGER tr_plain AFTER INSERT ON CONF BEGIN INSERT INTO LOG (m) VALUES ('p'); END"},
+        {"tr_other", "CREATE TRIGGER _tsql_fk_zz AFTER INSERT ON CONF BEGIN SELECT 1; END"},
+    };
+    for (const auto& p : parts) {
+        const QByteArray sql = QStringLiteral("INSERT INTO _tsql_modules (id, name, xtype, parent, translated, reason) "
+                                              "VALUES ((SELECT MAX(id) + 1 FROM _tsql_modules), '%1', 'TR', 'CONF', "
+                                              "'%2', 'disabled')")
+                                   .arg(QString::fromUtf8(p[0]), quoted(QString::fromUtf8(p[1])))
+                                   .toUtf8();
+        ASSERT_EQ(sqlite3_exec(handle_, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    // only a CREATE TRIGGER of its own name is made
+    expectAnswer({QStringLiteral("ENABLE TRIGGER tr_other ON CONF")}, 1088);
+    ok(QStringLiteral("ENABLE TRIGGER tr_saved ON CONF"));
+    // what it runs is held as a script's statement is
+    expectAnswer({QStringLiteral("INSERT INTO CONF VALUES ('T','1')")}, 208);
+    ok(QStringLiteral("DISABLE TRIGGER tr_saved ON CONF"));
+    ok(QStringLiteral("enable trigger [tr_read] on [dbo].[CONF]"));
+    expectAnswer({QStringLiteral("INSERT INTO CONF VALUES ('T','1')")}, 208);
+    ok(QStringLiteral("DISABLE TRIGGER tr_read ON CONF"));
+    ok(QStringLiteral("ENABLE TRIGGER tr_plain ON CONF"));
+    ok(QStringLiteral("INSERT INTO CONF VALUES ('T','1')"));
+    EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("p"));
+}
