@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/procedural/Door.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/procedural/Tree.h"
@@ -182,6 +183,13 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     return *admittedBatch(lr, tsql, currentDb, order, reading);
 }
 
+const QString& Engine::databaseCollation()
+{
+    if (!databaseCollation_)
+        databaseCollation_ = databaseCollationOf(h_);
+    return *databaseCollation_;
+}
+
 bool Engine::collatedColumns()
 {
     if (!collatedColumns_) {
@@ -216,6 +224,9 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     // does.
     if (collatedColumns() && constraints())
         tag += QChar(u'\x12') + QString::number(constraints()->watch().generation(h_)) + QChar(u'\x12');
+    // so do its new columns and texts in the database's own collation
+    if (!databaseCollation().isEmpty())
+        tag += QChar(u'\x13') + databaseCollation() + QChar(u'\x13');
     const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
     auto it = cache_.constFind(cacheKey);
     if (it != cache_.constEnd())

@@ -7,6 +7,7 @@
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/catalog/ServerCatalogue.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "platform/Paths.h"
@@ -532,7 +533,31 @@ QString databaseNameFault(const QString& name)
     return {};
 }
 
-bool createDatabase(Engine& e, const QString& name)
+namespace {
+
+// A database's own collation is the declared collation of a column of the layer's table, which the engine
+// reads off the schema (databaseCollationOf).
+QByteArray collationTable(const QString& collation)
+{
+    return QStringLiteral("DROP TABLE IF EXISTS main.%1; CREATE TABLE main.%1 (collation varchar(128) COLLATE %2)")
+        .arg(QLatin1String(kDatabaseCollationTable), engineCollationName(collation))
+        .toUtf8();
+}
+
+} // namespace
+
+bool alterDatabaseCollation(Engine& e, const QString& db, const QString& collation)
+{
+    if (!db.isEmpty() && db.compare(e.context().databaseName, Qt::CaseInsensitive) != 0)
+        return true; // another database's file is not this engine's to change
+    const Engine::OwnStatements own(e);
+    const QStringList statements = QString::fromUtf8(collationTable(collation)).split(QLatin1String("; "));
+    const bool ok = e.exec(statements[0]) && e.exec(statements[1]);
+    e.forgetDatabaseCollation();
+    return ok;
+}
+
+bool createDatabase(Engine& e, const QString& name, const QString& collation)
 {
     if (const QString fault = databaseNameFault(name); !fault.isEmpty())
         return e.fail(errors::databaseNameRefused(name, fault));
@@ -545,8 +570,11 @@ bool createDatabase(Engine& e, const QString& name)
     sqlite3* h = nullptr;
     const QByteArray p = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(p.constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    const bool ok = rc == SQLITE_OK && sqlite3_exec(h, "PRAGMA user_version = 0; VACUUM;", nullptr, nullptr,
-                                                    nullptr) == SQLITE_OK;
+    const bool ok = rc == SQLITE_OK &&
+                    sqlite3_exec(h, "PRAGMA user_version = 0; VACUUM;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                    (engineCollationName(collation) == QLatin1String(kCollation) || collation.isEmpty() ||
+                     (registerServerCollations(h) &&
+                      sqlite3_exec(h, collationTable(collation).constData(), nullptr, nullptr, nullptr) == SQLITE_OK));
     sqlite3_close(h);
     if (!ok)
         return e.fail(errors::databaseFileNotCreated(name));

@@ -10,7 +10,11 @@ namespace dialect {
 bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled);
 // Whether the system procedure works on the server catalogue.
 bool usesServerCatalogue(const QString& procedure);
-bool createDatabase(Engine& e, const QString& name);
+// `collation`: the server's name of the database's own collation, empty for the default one.
+bool createDatabase(Engine& e, const QString& name, const QString& collation = QString());
+// ALTER DATABASE db COLLATE name of the database the engine reads (db empty: CURRENT): its new columns and its
+// texts take it, what it stores keeps its own; another database's is left as it is.
+bool alterDatabaseCollation(Engine& e, const QString& db, const QString& collation);
 // CREATE USER: of a login, or of none when `login` is null.
 bool createUser(Engine& e, const QString& user, const QString& login);
 // DROP USER; CREATE ROLE and DROP ROLE of the database's own roles; ALTER ROLE ... ADD | DROP MEMBER of a

@@ -379,6 +379,9 @@ public:
     // off the schema at the first compile, then set by each translation that declares one (Compiled.cpp).
     bool collatedColumns();
     void noteCollatedColumn() { collatedColumns_ = true; }
+    // SQLite's name of the database's own collation, empty for the default one: read off the schema once.
+    const QString& databaseCollation();
+    void forgetDatabaseCollation() { databaseCollation_.reset(); }
 
 private:
     // SQLite's optimizations the layer turns off (SQLite has no other switch for them). The Bloom filter of a
@@ -605,6 +608,7 @@ private:
     QHash<QString, QStringList> namesPastAscii_;
     std::optional<quint64> namesPastAsciiSeen_; // the schema generation namesPastAscii_ was read at
     std::optional<bool> collatedColumns_;
+    std::optional<QString> databaseCollation_;
     std::shared_ptr<ShapeCache> shapes_; // made at the first compile (Run.cpp)
     QSet<QString> attached_;
     SqlError error_;

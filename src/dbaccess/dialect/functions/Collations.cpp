@@ -572,6 +572,32 @@ QString declaredCollation(sqlite3* h, const QString& tables, const QString& colu
     return {};
 }
 
+bool registerServerCollations(sqlite3* h)
+{
+    return functions::registerCollations(h);
+}
+
+QString databaseCollationOf(sqlite3* h)
+{
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(h, "main", kDatabaseCollationTable, "collation", nullptr, &collation, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK ||
+        !collation || defaultCollation(QString::fromUtf8(collation)))
+        return {};
+    return QString::fromUtf8(collation);
+}
+
+// DATABASEPROPERTYEX(database, property): the current database's Collation; NULL for any other property or
+// database, as for one the server does not have.
+void functions::fnDatabasePropertyEx(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]) ||
+        argText(v[1]).trimmed().compare(QLatin1String("Collation"), Qt::CaseInsensitive) != 0 ||
+        argText(v[0]).compare(contextOf(ctx).databaseName, Qt::CaseInsensitive) != 0)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, serverCollationName(databaseCollationOf(sqlite3_context_db_handle(ctx))));
+}
+
 // tsql_collation_name(table, column): the server's name of the collation the column is declared in.
 void functions::fnCollationName(sqlite3_context* ctx, int, sqlite3_value** v)
 {

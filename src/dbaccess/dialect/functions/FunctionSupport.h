@@ -175,6 +175,7 @@ void fnCollatedReplace(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnCollatedPatIndex(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_collation_name(table, column): the server's name of a column's collation, as the catalogue shows it.
 void fnCollationName(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnDatabasePropertyEx(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnUnicodePattern(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnColumnPattern(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCollatedPattern(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -23,6 +23,10 @@ inline constexpr const char* kDefaultArgument = "tsql_default";
 // SQLite's name of the collation the column `column` of the first of `tables` (comma-separated) that has it
 // is declared in; empty when none has it or it is of no text type (Collations.cpp).
 QString declaredCollation(sqlite3* h, const QString& tables, const QString& column);
+// The server's collations on a connection the layer does not run (a database file being made).
+bool registerServerCollations(sqlite3* h);
+// SQLite's name of the database's own collation; empty for the default one (Collations.cpp).
+QString databaseCollationOf(sqlite3* h);
 
 bool registerFunctions(sqlite3* h, const ServerContext* context,
                        std::shared_ptr<const SessionOptions> options = nullptr,

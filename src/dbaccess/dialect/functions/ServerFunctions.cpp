@@ -25,6 +25,9 @@ void fnServerProperty(sqlite3_context* ctx, int, sqlite3_value** v)
         return resultText(ctx, QSysInfo::machineHostName());
     if (p == QLatin1String("productlevel"))
         return resultText(ctx, QStringLiteral("RTM"));
+    // the server's, whatever a database's own is
+    if (p == QLatin1String("collation"))
+        return resultText(ctx, QLatin1String(kDefaultCollationName));
     sqlite3_result_null(ctx);
 }
 

@@ -191,6 +191,17 @@ QString columnWords(const Toks& t, const TypeInfo& ti, size_t to, const std::opt
 } // namespace
 
 // One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
+QString Translator::columnsCollation() const
+{
+    if (tempColumns)
+        return QLatin1String(kCollation);
+    QString collation = databaseCollation();
+    if (collation != QLatin1String(kCollation))
+        if (const DatabaseNames* known = databaseNames())
+            known->collatedColumn = true;
+    return collation;
+}
+
 ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
 {
     ColumnDef c;
@@ -232,7 +243,7 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     if (ti.upperName == QLatin1String("UNIQUEIDENTIFIER") && !collate)
         out += QLatin1String(" COLLATE ") + QLatin1String(kGuidCollation);
     else if (ti.text && !collate)
-        out += QLatin1String(" COLLATE ") + databaseCollation();
+        out += QLatin1String(" COLLATE ") + columnsCollation();
     c.sql = out + rest;
     if (c.hasDefault)
         c.computedDefault = computedDefault(c.sql);
@@ -412,6 +423,7 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
     size_t k = 2;
     QString nameSql;
     const bool temp = k < t.size() && t[k].kind == Token::TempName;
+    tempColumns = temp;
     const QString table = readObject(t, k, &nameSql);
     if (k >= t.size() || !t[k].isOp("(")) {
         out.push_back(sqlStep(sqlText(t), ctx.attach));

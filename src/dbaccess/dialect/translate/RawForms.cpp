@@ -399,10 +399,21 @@ void credential(Translator&, const Toks& in, Program& out)
     out.push_back(failStep(errors::notOnEmbeddedEngine(words.join(QLatin1Char(' ')))));
 }
 
+// The collation a CREATE or ALTER DATABASE names after its database's name, empty when none.
+QString databaseCollationNamed(const Toks& in)
+{
+    return in.size() > 4 && in[3].is("COLLATE") && in[4].isName() ? in[4].text : QString();
+}
+
 void alterDatabaseForm(Translator& tr, const Toks& in, Program& out)
 {
     if (namesACredential(in))
         return credential(tr, in, out);
+    // ALTER DATABASE db COLLATE name: the default of the database's new columns and texts
+    if (const QString collation = databaseCollationNamed(in); !collation.isEmpty())
+        return out.push_back(nativeStep([db = in[2].is("CURRENT") ? QString() : in[2].text, collation](Engine& e) {
+            return alterDatabaseCollation(e, db, collation);
+        }));
     accepted(tr, in, out);
 }
 
@@ -411,7 +422,8 @@ void createDatabaseForm(Translator& tr, const Toks& in, Program& out)
     if (namesACredential(in))
         return credential(tr, in, out);
     const QString db = in.size() > 2 ? in[2].text : QString();
-    out.push_back(nativeStep([db](Engine& e) { return createDatabase(e, db); }));
+    out.push_back(nativeStep(
+        [db, collation = databaseCollationNamed(in)](Engine& e) { return createDatabase(e, db, collation); }));
 }
 
 // CREATE TYPE [dbo.]name FROM base [NULL | NOT NULL] | AS TABLE (columns): an alias type, or a table type

@@ -276,6 +276,7 @@ DatabaseNames databaseNamesOf(Engine& e)
     known.tableColumn = [&e](const QString& table, const QString& column) {
         return tableDeclaresColumn(e, table, column);
     };
+    known.defaultCollation = e.databaseCollation();
     if (e.collatedColumns())
         known.columnCollation = [&e](const QString& tables, const QString& column) {
             return declaredCollation(e.handle(), tables, column);

@@ -350,6 +350,9 @@ struct Translator {
     QHash<QString, QString> computedTypes;
     // The declared types of the columns of the CREATE TABLE being translated, by name (lower case).
     QHash<QString, QString> definedColumns;
+    // The columns being defined are a #table's, whose texts take tempdb's collation (the server's), not the
+    // database's.
+    bool tempColumns = false;
     // The reading options the batch began under, which a module it makes keeps.
     TextReading reading;
 
@@ -366,6 +369,8 @@ struct Translator {
     void truncate(const Toks& t, Ctx& ctx, Program& out);
     // CREATE TABLE / INDEX (CreateTable.cpp)
     ColumnDef columnDef(const Toks& t, size_t from, size_t to);
+    // The collation a text column declared without one takes (CreateTable.cpp).
+    QString columnsCollation() const;
     void createTable(const Toks& t, Ctx& ctx, Program& out);
     void createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp, const QString& table,
                           const QString& nameSql, Ctx& ctx, Program& out);

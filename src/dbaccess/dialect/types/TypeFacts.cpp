@@ -148,6 +148,7 @@ QString overflowType(const QString& declared)
 }
 
 const char* const kDefaultCollationName = "SQL_Latin1_General_CP1_CI_AS";
+const char* const kDatabaseCollationTable = "_tsql_database_collation";
 
 CollationRules collationRules(QStringView name)
 {

@@ -55,6 +55,9 @@ extern const char* const kSpanishCollation;
 // letter of its own in the Spanish one.
 extern const char* const kAccentlessCollation;
 extern const char* const kSpanishAccentlessCollation;
+// The layer's table whose one column is declared in the database's own collation (CREATE DATABASE ... COLLATE,
+// ALTER DATABASE ... COLLATE); none for the default one.
+extern const char* const kDatabaseCollationTable;
 // The server's name of the layer's default collation, which texts of the database compare in unless told.
 extern const char* const kDefaultCollationName;
 

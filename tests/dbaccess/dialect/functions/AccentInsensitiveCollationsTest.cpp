@@ -164,3 +164,42 @@ TEST_F(AccentInsensitiveCollations, AStatementFollowsItsTablesCollation)
         EXPECT_EQ(scalar(count).toInt(), c.found) << c.table;
     }
 }
+
+// A database made or altered with a collation of its own gives it to its new columns and its texts; the
+// server's stays, and what the database stored before an ALTER keeps its own.
+TEST_F(AccentInsensitiveCollations, ADatabasesOwnCollationIsItsNewColumnsAndTexts)
+{
+    ok(QStringLiteral("CREATE DATABASE Estadisticas COLLATE Latin1_General_CI_AI"));
+    open(QStringLiteral("Estadisticas"));
+    ok(QStringLiteral("CREATE TABLE Visitas (Ciudad varchar(30) NULL, Pais varchar(30) COLLATE "
+                      "SQL_Latin1_General_CP1_CI_AS NULL)"));
+    ok(QStringLiteral("INSERT INTO Visitas VALUES ('Córdoba', 'España'), ('CORDOBA', 'ESPANA')"));
+    const Answer created[] = {
+        {"SELECT DATABASEPROPERTYEX(DB_NAME(), 'Collation')", "Latin1_General_CI_AI"},
+        {"select databasepropertyex('Estadisticas', N'collation')", "Latin1_General_CI_AI"},
+        {"SELECT SERVERPROPERTY('Collation')", "SQL_Latin1_General_CP1_CI_AS"},
+        {"SELECT COUNT(*) FROM Visitas WHERE Ciudad = 'cordoba'", 2},
+        {"SELECT COUNT(DISTINCT Ciudad) FROM Visitas", 1},
+        {"SELECT COUNT(*) FROM Visitas WHERE Pais = 'espana'", 1},
+        {"SELECT CASE WHEN 'árbol' = 'ARBOL' THEN 1 ELSE 0 END", 1},
+        {"DECLARE @c varchar(30) = 'cordoba'; SELECT COUNT(*) FROM Visitas WHERE LTRIM(Ciudad) = @c", 2},
+        {"SELECT collation_name FROM sys.columns WHERE name = 'Ciudad'", "Latin1_General_CI_AI"},
+        {"SELECT COUNT(*) FROM Visitas v WHERE v.Ciudad = v.Pais", QVariant(), 468},
+        {"CREATE TABLE #v (c varchar(30)); INSERT INTO #v VALUES ('Córdoba'); "
+         "SELECT COUNT(*) FROM #v WHERE c = 'cordoba'",
+         0},
+    };
+    expectAnswers(created);
+    ok(QStringLiteral("ALTER DATABASE CURRENT COLLATE SQL_Latin1_General_CP1_CI_AS"));
+    ok(QStringLiteral("CREATE TABLE Visitas2 (Ciudad varchar(30) NULL)"));
+    ok(QStringLiteral("INSERT INTO Visitas2 VALUES ('Córdoba'), ('CORDOBA')"));
+    const Answer altered[] = {
+        {"SELECT DATABASEPROPERTYEX(DB_NAME(), 'Collation')", "SQL_Latin1_General_CP1_CI_AS"},
+        {"SELECT COUNT(*) FROM Visitas2 WHERE Ciudad = 'cordoba'", 1},
+        {"SELECT COUNT(*) FROM Visitas WHERE Ciudad = 'cordoba'", 2},
+        {"SELECT COUNT(*) FROM sys.tables", 2},
+        {"SELECT collation_name FROM sys.columns WHERE name = 'Ciudad' AND object_id = OBJECT_ID('Visitas2')",
+         "SQL_Latin1_General_CP1_CI_AS"},
+    };
+    expectAnswers(altered);
+}
