@@ -155,9 +155,9 @@ Program readBatch(const LexResult& lr, const QString& tsql, const QString& curre
 
 // A batch through the door: read, finished by `finish` (the engine's own rewrites), and gated; a text the gate
 // refuses is its refusal.
-std::shared_ptr<const Program> admittedBatch(const LexResult& lr, const QString& tsql, const QString& currentDb,
-                                             DateOrder order, TextReading reading,
-                                             const std::function<void(Program&)>& finish = {})
+Admitted<Program> admittedBatch(const LexResult& lr, const QString& tsql, const QString& currentDb,
+                                DateOrder order, TextReading reading,
+                                const std::function<void(Program&)>& finish = {})
 {
     using procedural::Door;
     Door::Entered<Program> entered =
@@ -171,8 +171,8 @@ std::shared_ptr<const Program> admittedBatch(const LexResult& lr, const QString&
             return Door::Reading<Program>{std::make_shared<const Program>(std::move(program)), compileError};
         });
     if (!entered.admitted)
-        return std::make_shared<const Program>(Program{detail::failStep(*entered.error)});
-    return entered.admitted.shared();
+        return Door::refusal(*entered.error);
+    return entered.admitted;
 }
 
 } // namespace
@@ -207,7 +207,13 @@ bool Engine::collatedColumns()
     return *collatedColumns_;
 }
 
-std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
+Admitted<Program> admittedTranslation(const LexResult& lr, const QString& tsql, const QString& currentDb,
+                                      DateOrder order, TextReading reading)
+{
+    return admittedBatch(lr, tsql, currentDb, order, reading);
+}
+
+Admitted<Program> Engine::compiled(const QString& tsql)
 {
     // The translator reads some date texts itself: a text met under another date order is another entry; so
     // is one met under other reading options.
@@ -246,8 +252,8 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     if (key && !shapes_)
         shapes_ = std::make_shared<ShapeCache>();
     if (key)
-        if (auto shared = shapes_->instantiate(*key, lex))
-            return shared;
+        if (Admitted<Program> alike = shapes_->instantiate(*key, lex))
+            return alike;
     const detail::DatabaseNames known = detail::databaseNamesOf(*this);
     const detail::DatabaseNamesScope knownHere(&known);
     auto program = admittedBatch(lex, tsql, context_.databaseName, order, reading,
@@ -261,7 +267,7 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     if (known.boundToSchema || ofSchema)
         return program;
     if (key && !shapes_->knows(*key) && shapes_->metBefore(*key))
-        shapes_->learn(*key, tsql, lex, *program, context_.databaseName, order);
+        shapes_->learn(*key, tsql, lex, program, context_.databaseName, order);
     if (tsql.size() > kCachedTextLimit)
         return program;
     if (cache_.size() >= kCacheLimit)

@@ -7,6 +7,7 @@
 // result set) has the rest of the batch compiled first, and the batch goes on without the level.
 
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/procedural/Door.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -114,6 +115,19 @@ bool undoable(const detail::Node& n, const Program& program)
     return true;
 }
 
+// A statement of a long batch through the door; empty when it has to be read with the whole batch (so is one
+// the gate turns away: the whole reading gives its answer).
+Admitted<Program> admittedStatement(detail::Translator& tr, const detail::Node& n, bool first)
+{
+    using procedural::Door;
+    return Door::admit<Program>(procedural::Origin::Batch, n.toks, [&] {
+               std::optional<Program> program = detail::translateStatement(tr, n, first);
+               return Door::Reading<Program>{
+                   program ? std::make_shared<const Program>(std::move(*program)) : nullptr, std::nullopt};
+           })
+        .admitted;
+}
+
 } // namespace
 
 bool Engine::loneSql(const Program& program)
@@ -198,7 +212,7 @@ bool Engine::runLongStatement(const QString& tsql, const detail::Node& n,
                               const platform::sql::LexPosition& place, bool lastOfText, LongRun& r)
 {
     const detail::Translator at = r.tr;
-    const std::optional<Program> program = detail::translateStatement(r.tr, n, r.first);
+    const Admitted<Program> program = admittedStatement(r.tr, n, r.first);
     const bool wasFirst = r.first;
     r.first = false;
     if (!program) {
@@ -227,12 +241,12 @@ bool Engine::runLongStatement(const QString& tsql, const detail::Node& n,
         }
     }
     if (r.compiled) {
-        r.running = run(*program);
+        r.running = run(program);
         return r.running;
     }
     r.whole = !compileSteps(*program);
     if (!r.whole && r.running)
-        r.running = run(*program);
+        r.running = run(program);
     kept_.clear();
     return !r.whole;
 }
@@ -246,7 +260,7 @@ bool Engine::longBatchCompilesOn(const QString& tsql, const platform::sql::LexPo
         if (procedural::isProcedural(nodes))
             return false;
         for (const detail::Node& n : nodes) {
-            const std::optional<Program> program = detail::translateStatement(reading, n, first);
+            const Admitted<Program> program = admittedStatement(reading, n, first);
             first = false;
             const bool compiles = program && compileSteps(*program);
             kept_.clear();

@@ -579,7 +579,7 @@ bool Engine::runText(const QString& tsql)
         procedural::Frame frame(procedural());
         {
             const TempTableScope temp(*this, &frame);
-            ok = run(*program);
+            ok = run(program);
         }
         procedural::releaseTables(*this, frame);
     }
@@ -616,7 +616,7 @@ bool Engine::runBatch(const QString& tsql, bool* began)
         } else {
             const auto program = compiled(tsql);
             *began = compileBatch(*program);
-            ok = *began && run(*program);
+            ok = *began && run(program);
         }
     } catch (const std::exception& x) {
         ok = fail(errors::layerFailure(x.what()));

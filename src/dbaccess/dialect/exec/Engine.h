@@ -5,6 +5,7 @@
 // in the root's Run.cpp.
 
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/exec/Admitted.h"
 #include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/functions/HeldText.h"
 #include "dbaccess/dialect/schema/Constraints.h"
@@ -353,7 +354,10 @@ public:
     };
     std::unique_ptr<HeldCatalogue>& heldCatalogue() { return heldCatalogue_; }
 
-    // Runs translated steps (a native standing for several statements falls back to them).
+    // Runs a batch the door let through.
+    bool run(const Admitted<Program>& batch) { return run(*batch); }
+    // Runs translated steps (a native standing for several statements falls back to them): the steps of an
+    // admitted batch or routine, or the layer's own fixed text.
     bool run(const Program& program);
     // Runs one statement's step as a statement of its own (its triggers fire, its keys are checked, its
     // count is @@ROWCOUNT); false with its error, which the caller reports.
@@ -522,7 +526,8 @@ private:
     // `statement`: the text SQLite was given, when a failure to read it should name its end.
     SqlError lastSqliteError(int missingNative, const QString& statement = QString()) const;
     bool identityExhausted() const;
-    std::shared_ptr<const Program> compiled(const QString& tsql);
+    // A batch's text as the door let it through (or its refusal), from the caches or read now.
+    Admitted<Program> compiled(const QString& tsql);
     // The main schema's names that hold a letter past ASCII (objects, indexes, columns of tables and views),
     // by their case-folded form, as its generation now keeps them.
     const QHash<QString, QStringList>& namesPastAscii();
@@ -604,7 +609,7 @@ private:
     std::shared_ptr<SessionOptions> options_ = std::make_shared<SessionOptions>();
     sqlite3* h_ = nullptr;
     bool throughDriver_ = false;
-    QHash<QString, std::shared_ptr<const Program>> cache_;
+    QHash<QString, Admitted<Program>> cache_;
     QHash<QString, QStringList> namesPastAscii_;
     std::optional<quint64> namesPastAsciiSeen_; // the schema generation namesPastAscii_ was read at
     std::optional<bool> collatedColumns_;

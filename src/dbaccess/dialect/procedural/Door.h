@@ -5,6 +5,8 @@
 // run. What passed is Admitted, which nothing but the door makes, and what runs a script's code takes one.
 
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/exec/Admitted.h"
+#include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/text/Tokens.h"
 
 #include <QtGlobal>
@@ -15,29 +17,12 @@
 
 namespace dialect::procedural {
 
-class Door;
-
 // The ways in: a batch (EXEC of a text and every module made or altered in one among them), sp_executesql's
 // text, a procedure's or function's text read from the file, a trigger's read from the file.
 enum class Origin { Batch, DynamicSql, Routine, Trigger };
 inline constexpr int kOrigins = 4;
 
-// What the door let through: the translation or the tree read off an admitted text. Empty only as made by
-// default, before the door filled it.
-template <class Made>
-class Admitted {
-public:
-    Admitted() = default;
-    const Made& operator*() const { return *made_; }
-    const Made* operator->() const { return made_.get(); }
-    explicit operator bool() const { return made_ != nullptr; }
-    const std::shared_ptr<const Made>& shared() const { return made_; }
-
-private:
-    friend class Door;
-    explicit Admitted(std::shared_ptr<const Made> made) : made_(std::move(made)) {}
-    std::shared_ptr<const Made> made_;
-};
+using dialect::Admitted;
 
 class Door {
 public:
@@ -70,6 +55,12 @@ public:
                          refused->description == r.error->description))
             return {{}, std::move(refused)};
         return {Admitted<Made>(std::move(r.made)), std::move(r.error)};
+    }
+
+    // A batch turned away, as a program: its one step is the refusal, which prepares nothing.
+    static Admitted<Program> refusal(const SqlError& error)
+    {
+        return Admitted<Program>(std::make_shared<const Program>(Program{detail::failStep(error)}));
     }
 
     // How many texts came in by `origin` on this thread.

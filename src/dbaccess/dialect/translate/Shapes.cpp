@@ -344,15 +344,15 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
     return key;
 }
 
-std::shared_ptr<const Program> ShapeCache::instantiate(const QString& key, const LexResult& lex) const
+Admitted<Program> ShapeCache::instantiate(const QString& key, const LexResult& lex) const
 {
     const auto it = shapes_.constFind(key);
     if (it == shapes_.constEnd() || !it.value()->shared)
-        return nullptr;
+        return {};
     const Shape& shape = *it.value();
     const std::vector<const Token*> literals = literalsOf(lex);
     if (literals.size() != shape.literalCount)
-        return nullptr;
+        return {};
     Step step = shape.step;
     // the text is written once into a string of its size
     qsizetype size = 0;
@@ -383,7 +383,7 @@ std::shared_ptr<const Program> ShapeCache::instantiate(const QString& key, const
     }
     auto program = std::make_shared<Program>();
     program->push_back(std::move(step));
-    return program;
+    return Admitted<Program>(std::move(program));
 }
 
 namespace {
@@ -549,8 +549,9 @@ bool ShapeCache::metBefore(const QString& key)
 }
 
 void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult& lex,
-                       const Program& translated, const QString& currentDb, DateOrder order)
+                       const Admitted<Program>& admitted, const QString& currentDb, DateOrder order)
 {
+    const Program& translated = *admitted;
     if (shapes_.size() >= kShapeLimit)
         shapes_.clear();
     auto shape = std::make_shared<Shape>();
@@ -578,7 +579,7 @@ void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult&
     shape->step = learnt[0];
     shape->shared = true;
     // The text's own translation must come out of the shape, or the shape is not shared.
-    const std::shared_ptr<const Program> check = instantiate(key, lex);
+    const Admitted<Program> check = instantiate(key, lex);
     const Step& mine = translated[0];
     bool same = check && (*check)[0].sql == mine.sql;
     if (same && mine.texts) {

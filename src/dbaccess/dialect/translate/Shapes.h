@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbaccess/dialect/exec/Admitted.h"
 #include "dbaccess/dialect/exec/Program.h"
 
 #include <QHash>
@@ -24,15 +25,17 @@ public:
     // The key of a text, or nothing when its shape cannot be shared.
     static std::optional<QString> keyOf(const QString& tsql, const LexResult& lex);
 
-    // The program of a text of a known shape; null when the shape is new or cannot be shared.
-    std::shared_ptr<const Program> instantiate(const QString& key, const LexResult& lex) const;
+    // The program of a text of a known shape; empty when the shape is new or cannot be shared. The shape was
+    // learnt from a text the door let through, and the text differs from it only in its literals, which the
+    // gate's answer does not depend on: its program is admitted as that text's was.
+    Admitted<Program> instantiate(const QString& key, const LexResult& lex) const;
     // Whether the shape was learnt before (shared or not).
     bool knows(const QString& key) const { return shapes_.contains(key); }
     // Whether a text of this shape came before; notes that one came now. Most shapes come once, and learning
     // one translates its text a second time: a shape is learnt from its second text.
     bool metBefore(const QString& key);
     // Learns a new shape from a text and its own translation.
-    void learn(const QString& key, const QString& tsql, const LexResult& lex, const Program& translated,
+    void learn(const QString& key, const QString& tsql, const LexResult& lex, const Admitted<Program>& admitted,
                const QString& currentDb, DateOrder order);
 
 private:

@@ -294,14 +294,4 @@ DatabaseNamesScope::~DatabaseNamesScope()
     knownNames = outer_;
 }
 
-bool engineSurfaceIn(const Node& n)
-{
-    if (engineSurfaceIn(n.toks, 0, n.toks.size()))
-        return true;
-    for (const Node& kid : n.kids)
-        if (engineSurfaceIn(kid))
-            return true;
-    return false;
-}
-
 } // namespace dialect::detail

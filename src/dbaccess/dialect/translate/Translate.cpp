@@ -587,7 +587,7 @@ bool nodeNamesCatalogViews(const Node& n)
 std::optional<Program> detail::translateStatement(Translator& tr, const Node& n, bool first)
 {
     if (n.kind == Node::Module || (n.kind == Node::Simple && first && callsAProcedure(n.toks)) ||
-        nodeNamesCatalogViews(n) || engineSurfaceIn(n))
+        nodeNamesCatalogViews(n))
         return std::nullopt;
     // SET ANSI_NULLS or QUOTED_IDENTIFIER OFF changes how the statements after it read (a long batch begins
     // under the defaults)

@@ -3,6 +3,7 @@
 // The pieces of the T-SQL translator shared by its units (Translate.cpp holds the overview).
 
 #include "dbaccess/dialect/errors/Errors.h"
+#include "dbaccess/dialect/exec/Admitted.h"
 #include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/text/Keywords.h"
 #include "dbaccess/dialect/text/Parser.h"
@@ -409,14 +410,12 @@ Program translateStatements(const LexResult& lr, std::vector<Node> nodes, const 
 
 // One statement of a long batch that runs as it is read (LongBatch.cpp), its steps ready to run; nothing when
 // only the batch read whole can run it: a module, a syntax error or refusal, catalogue views, or a procedure
-// called by its name alone as the batch's first statement (`first`).
+// called by its name alone as the batch's first statement (`first`). The door gates what it makes.
 std::optional<Program> translateStatement(Translator& tr, const Node& n, bool first);
 // SQL Server's answer to the first thing in tokens [from, to) of a script that reaches the engine's own
 // surface (its and the layer's tables and functions, SQLite's own spellings) instead of the server's; none
 // when nothing does (Surface.cpp).
 std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to);
-// Whether a statement's tokens or its kids' do.
-bool engineSurfaceIn(const Node& n);
 // What the database holds, which a script's names may name: the engine that translates says, for the
 // translation under way on its thread (nothing is known otherwise).
 struct DatabaseNames {
@@ -523,6 +522,9 @@ Program translate(const LexResult& lex, const QString& tsql, const QString& curr
                   DateOrder order = DateOrder::Dmy);
 Program translate(const LexResult& lex, const QString& tsql, const QString& currentDb, DateOrder order,
                   TextReading reading);
+// The same as the door let it through (or its refusal), which what runs a batch takes.
+Admitted<Program> admittedTranslation(const LexResult& lex, const QString& tsql, const QString& currentDb,
+                                      DateOrder order = DateOrder::Dmy, TextReading reading = {});
 
 // Translates one expression or query written in T-SQL (token level only); used for trigger
 // bodies and tests.

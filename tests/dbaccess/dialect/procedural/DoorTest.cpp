@@ -177,3 +177,40 @@ TEST_F(DoorEntries, SpExecutesqlReadsItsDefinitionsBeforeATextThatMakesAModule)
             << c.run;
     }
 }
+
+// Nothing but the door makes a batch's program either.
+static_assert(!std::is_constructible_v<dialect::Admitted<dialect::Program>, std::shared_ptr<const dialect::Program>>);
+static_assert(!std::is_convertible_v<dialect::Program, dialect::Admitted<dialect::Program>>);
+
+// A long batch, run as it is read, takes each statement through the door: one that reaches the engine's own
+// surface gets the answer the batch read whole gets, and none of the batch runs.
+TEST_F(DoorEntries, ALongBatchsStatementsEachPassTheDoor)
+{
+    struct Case {
+        const char* last; // after some thousand INSERTs
+        int native;       // 0: the batch runs
+    };
+    const Case cases[] = {
+        {"insert into LOG(m) values('fin')", 0},
+        {"SELECT printf('%s', 'x')", 195},
+        {"insert into [LOG] ([m]) select [sql] from sqlite_master", 208},
+        {"INSERT INTO LOG (m) SELECT name FROM _tsql_modules", 208},
+        {"SELECT rowid FROM LOG", 207},
+    };
+    for (const Case& c : cases) {
+        ok(QStringLiteral("DELETE FROM LOG"));
+        QString batch;
+        for (int i = 0; i < 1500; ++i)
+            batch += QStringLiteral("INSERT INTO LOG (m) VALUES ('fila %1')\n").arg(i);
+        batch += QString::fromUtf8(c.last);
+        const quint64 before = Door::passes(Origin::Batch);
+        if (c.native) {
+            EXPECT_EQ(native(batch), c.native) << c.last;
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LOG")).toInt(), 0) << c.last;
+        } else {
+            ok(batch);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LOG")).toInt(), 1501) << c.last;
+            EXPECT_GE(Door::passes(Origin::Batch), before + 1501) << c.last;
+        }
+    }
+}

@@ -85,10 +85,11 @@ dialect::Program throughShapes(dialect::ShapeCache& shapes, const QString& text,
             return *shared;
         }
     }
-    const dialect::Program own = dialect::translate(lex, text, QStringLiteral("EMPRESA"));
+    const dialect::Admitted<dialect::Program> own =
+        dialect::admittedTranslation(lex, text, QStringLiteral("EMPRESA"));
     if (key && !shapes.knows(*key))
         shapes.learn(*key, text, lex, own, QStringLiteral("EMPRESA"), dialect::DateOrder::Dmy);
-    return own;
+    return *own;
 }
 
 struct Case {
