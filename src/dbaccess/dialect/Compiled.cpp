@@ -10,6 +10,7 @@
 #include "dbaccess/dialect/procedural/Tree.h"
 #include "dbaccess/dialect/translate/Shapes.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 
 #include <algorithm>
 
@@ -59,16 +60,25 @@ void Engine::respellNames(std::vector<Token>& tokens)
 {
     std::vector<Token*> written;
     for (Token& t : tokens)
-        if ((t.kind == Token::Word || t.kind == Token::Quoted) && pastAscii(t.text))
+        if ((t.kind == Token::Word || t.kind == Token::Quoted || t.kind == Token::TempName) &&
+            pastAscii(t.text))
             written.push_back(&t);
     if (written.empty())
         return;
     const QHash<QString, QStringList>& kept = namesPastAscii();
+    const QHash<QString, QStringList>* session = nullptr; // the #tables' names, read when first needed
     QHash<QString, QString> first; // a name the schema does not hold (an alias): its first spelling here
     for (Token* t : written) {
         const QString folded = t->text.toCaseFolded();
-        const auto spellings = kept.constFind(folded);
-        if (spellings == kept.constEnd()) {
+        auto spellings = kept.constFind(folded);
+        bool held = spellings != kept.constEnd();
+        if (!held) {
+            if (!session)
+                session = &tempNamesPastAscii();
+            spellings = session->constFind(folded);
+            held = spellings != session->constEnd();
+        }
+        if (!held) {
             const QString& spelling = *first.insert(folded, first.value(folded, t->text));
             if (!sameToSqlite(spelling, t->text))
                 t->text = spelling;
@@ -122,8 +132,44 @@ const QHash<QString, QStringList>& Engine::namesPastAscii()
         if (query(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, 'main')"), {table}, &columns))
             for (const QVariantList& c : columns)
                 note(c.value(0).toString());
+    // the database's functions, which SQLite calls by name too (forgetNamesPastAscii when one is made)
+    if (query(QStringLiteral("SELECT name FROM main._tsql_modules WHERE xtype IN ('FN', 'IF', 'TF')"), {},
+              &columns))
+        for (const QVariantList& f : columns)
+            note(detail::nameOfStored(f.value(0).toString()));
     error_ = before;
     return namesPastAscii_;
+}
+
+const QHash<QString, QStringList>& Engine::tempNamesPastAscii()
+{
+    ConstraintCatalogue* catalogue = constraints();
+    const quint64 now = catalogue ? catalogue->watch().generation(h_) : 0;
+    if (catalogue && tempNamesSeen_ == now)
+        return tempNamesPastAscii_;
+    tempNamesPastAscii_.clear();
+    tempNamesSeen_ = now;
+    const OwnStatements own(*this);
+    const SqlError before = error_;
+    std::vector<QVariantList> tables;
+    std::vector<QVariantList> columns;
+    if (query(QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'table'"), {}, &tables))
+        for (const QVariantList& t : tables) {
+            const QString name = t.value(0).toString();
+            QStringList found{name};
+            if (query(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, 'temp')"), {name}, &columns))
+                for (const QVariantList& c : columns)
+                    found << c.value(0).toString();
+            for (const QString& n : std::as_const(found)) {
+                if (!pastAscii(QStringView(n)))
+                    continue;
+                QStringList& spellings = tempNamesPastAscii_[n.toCaseFolded()];
+                if (!spellings.contains(n))
+                    spellings.push_back(n);
+            }
+        }
+    error_ = before;
+    return tempNamesPastAscii_;
 }
 
 Program translate(const QString& tsql, const QString& currentDb, DateOrder order)
@@ -224,7 +270,10 @@ Admitted<Program> Engine::compiled(const QString& tsql)
     // A name past ASCII is translated in the schema's spelling of it (respellNames): such a text's
     // translation holds while the schema's generation does.
     const bool respelled = pastAscii(QStringView(tsql)) && constraints();
-    if (respelled)
+    // one that may name a #table holds while the session's tables do too
+    if (respelled && tsql.contains(QLatin1Char('#')))
+        tag += QChar(u'\x12') + QString::number(constraints()->watch().generation(h_)) + QChar(u'\x12');
+    else if (respelled)
         tag += QChar(u'\x11') + QString::number(constraints()->watch().mainGeneration(h_)) + QChar(u'\x11');
     // An expression over a column of another collation compares in it: the translation holds while the schema
     // does.

@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/procedural/Tree.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 namespace dialect {
 
@@ -39,7 +40,7 @@ bool Engine::hideCallersTempTable(const Step& step, bool* hidden)
     QVariant there;
     const Bindings* was = setBindings(nullptr);
     const bool read = value(QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'table' AND "
-                                           "name = ?1 COLLATE NOCASE"),
+                                           "name = ?1 COLLATE " TSQL_NAMES),
                             {made.mid(1, made.size() - 2)}, &there);
     setBindings(was);
     if (!read || there.isNull())

@@ -51,8 +51,11 @@ bool installCatalog(Engine& e)
 bool moduleExists(Engine& e, const QString& name, QString* xtype)
 {
     QVariant v;
-    if (!e.value(QStringLiteral("SELECT xtype FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE"),
-                 {name}, &v))
+    if (!e.value(
+            namePastAscii(name)
+                ? QStringLiteral("SELECT xtype FROM main._tsql_modules WHERE name = ?1 COLLATE " TSQL_NAMES)
+                : QStringLiteral("SELECT xtype FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE"),
+            {name}, &v))
         return false;
     if (xtype)
         *xtype = v.toString();
@@ -63,8 +66,8 @@ bool objectExists(Engine& e, const QString& name, QString* type)
 {
     QVariant v;
     const char* schema = name.startsWith(QLatin1Char('#')) ? "temp" : "main";
-    if (e.value(QStringLiteral(
-                    "SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE NOCASE AND type <> 'index'")
+    if (e.value(QStringLiteral("SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES
+                               " AND type <> 'index'")
                     .arg(QLatin1String(schema)),
                 {name}, &v) &&
         v.isValid()) {
@@ -89,9 +92,10 @@ bool tableDeclaresColumn(Engine& e, const QString& table, const QString& column)
     QVariant v;
     const bool ok =
         !detail::reservedName(table) &&
-        e.value(QStringLiteral("SELECT 1 FROM pragma_table_info(?1, '%1') WHERE name = ?2 COLLATE NOCASE")
-                    .arg(QLatin1String(session ? "temp" : "main")),
-                {table, column}, &v);
+        e.value(
+            QStringLiteral("SELECT 1 FROM pragma_table_info(?1, '%1') WHERE name = ?2 COLLATE " TSQL_NAMES)
+                .arg(QLatin1String(session ? "temp" : "main")),
+            {table, column}, &v);
     e.fail(keep);
     return ok && v.isValid();
 }
@@ -107,15 +111,17 @@ QString findIndex(Engine& e, const QString& table, const QString& name)
     const SqlError keep = e.lastError();
     const bool ok =
         table.isEmpty()
-            ? e.query(QStringLiteral(
-                          "SELECT name FROM main.sqlite_master WHERE type = 'index' AND (name = ?1 "
-                          "COLLATE NOCASE OR name = tbl_name || '.' || ?1 COLLATE NOCASE) AND name NOT "
-                          "LIKE '!_tsql!_%' ESCAPE '!'"),
-                      {name}, &rows)
+            ? e.query(
+                  QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND (name = ?1 "
+                                 "COLLATE " TSQL_NAMES " OR name = tbl_name || '.' || ?1 COLLATE " TSQL_NAMES
+                                 ") AND name NOT "
+                                 "LIKE '!_tsql!_%' ESCAPE '!'"),
+                  {name}, &rows)
             : e.query(
                   QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
-                                 "COLLATE NOCASE AND (name = ?2 COLLATE NOCASE OR name = ?1 || '.' || ?2 "
-                                 "COLLATE NOCASE) AND name NOT LIKE '!_tsql!_%' ESCAPE '!'"),
+                                 "COLLATE " TSQL_NAMES " AND (name = ?2 COLLATE " TSQL_NAMES
+                                 " OR name = ?1 || '.' || ?2 "
+                                 "COLLATE " TSQL_NAMES ") AND name NOT LIKE '!_tsql!_%' ESCAPE '!'"),
                   {table, name}, &rows);
     e.fail(keep);
     return ok && rows.size() == 1 ? rows.front().front().toString() : QString();
@@ -128,7 +134,7 @@ bool makeWayForObject(Engine& e, const QString& name, bool ofDbo)
     std::vector<QVariantList> rows;
     if (!e.query(
             QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 "
-                           "COLLATE NOCASE AND sql IS NOT NULL"),
+                           "COLLATE " TSQL_NAMES " AND sql IS NOT NULL"),
             {name}, &rows))
         return false;
     for (const QVariantList& row : rows) {
@@ -156,11 +162,13 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
     // a function made or changed is typed again where it is called
     if (ConstraintCatalogue* c = e.constraints())
         c->forgetFunctionTypes();
+    if (namePastAscii(name)) // a function's name is called in the spelling it was made in
+        e.forgetNamesPastAscii();
     QString existing;
     if (moduleExists(e, name, &existing)) {
         if (!replace)
             return e.fail(errors::objectAlreadyExists(name));
-        if (!e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
+        if (!e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES)
                         .arg(quoteLiteral(name))))
             return false;
     }
@@ -190,10 +198,12 @@ bool dropModule(Engine& e, const QString& name, const QString& xtype, const QStr
     const Engine::OwnStatements own(e);
     if (ConstraintCatalogue* c = e.constraints())
         c->forgetFunctionTypes();
+    if (namePastAscii(name)) // a function's name is called in the spelling it was made in
+        e.forgetNamesPastAscii();
     QString existing;
     if (!moduleExists(e, name, &existing) || (!xtype.isEmpty() && existing.trimmed() != xtype))
         return e.fail(errors::cannotDrop(kindWord, name));
-    return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
+    return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES)
                       .arg(quoteLiteral(name)));
 }
 
@@ -208,7 +218,7 @@ bool onStoredObject(Engine& e, const QString& object, const QString& sql)
 bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>* saved)
 {
     saved->clear();
-    if (!triggerParts(e, QStringLiteral("tbl_name = ?1 COLLATE NOCASE"), {table}, saved))
+    if (!triggerParts(e, QStringLiteral("tbl_name = ?1 COLLATE " TSQL_NAMES), {table}, saved))
         return false;
     for (const SavedTrigger& t : *saved)
         if (!onStoredObject(e, t.name, QLatin1String("DROP TRIGGER main.") + quoteIdent(t.name)))
@@ -228,11 +238,12 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
 {
     std::vector<SavedTrigger> parts;
     const bool ok =
-        all ? triggerParts(e,
-                           QStringLiteral("tbl_name = ?1 COLLATE NOCASE AND substr(name, 1, 6) <> '_tsql_'"),
-                           {table}, &parts)
+        all ? triggerParts(
+                  e,
+                  QStringLiteral("tbl_name = ?1 COLLATE " TSQL_NAMES " AND substr(name, 1, 6) <> '_tsql_'"),
+                  {table}, &parts)
             : triggerParts(
-                  e, QStringLiteral("(name = ?1 COLLATE NOCASE OR name LIKE ?2 ESCAPE '!')"),
+                  e, QStringLiteral("(name = ?1 COLLATE " TSQL_NAMES " OR name LIKE ?2 ESCAPE '!')"),
                   {name, QString(name).replace(QLatin1Char('_'), QLatin1String("!_")) + QLatin1String("$%")},
                   &parts);
     if (!ok)
@@ -288,7 +299,7 @@ bool writtenTrigger(Engine& e, const QString& name, QString* written)
             continue;
         const QString where = qstrcmp(table, "_tsql_object_texts") == 0 ? QStringLiteral(" AND type = 'trigger'")
                                                                           : QString();
-        if (!e.value(QStringLiteral("SELECT definition FROM main.%1 WHERE name = ?1 COLLATE NOCASE%2")
+        if (!e.value(QStringLiteral("SELECT definition FROM main.%1 WHERE name = ?1 COLLATE " TSQL_NAMES "%2")
                          .arg(QLatin1String(table), where),
                      {name}, &kept))
             return false;
@@ -333,10 +344,10 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
     std::vector<QVariantList> rows;
     const bool ok =
         all ? e.query(QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
-                                     "reason = 'disabled' AND parent = ?1 COLLATE NOCASE"),
+                                     "reason = 'disabled' AND parent = ?1 COLLATE " TSQL_NAMES),
                       {table}, &rows)
             : e.query(QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
-                                     "reason = 'disabled' AND name = ?1 COLLATE NOCASE"),
+                                     "reason = 'disabled' AND name = ?1 COLLATE " TSQL_NAMES),
                       {name}, &rows);
     if (!ok)
         return false;
@@ -355,7 +366,7 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
         {
             const Engine::OwnStatements own(e);
             good = good && writtenTrigger(e, trigger, &written) &&
-                   e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
+                   e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES)
                               .arg(quoteLiteral(trigger)));
         }
         if (good && !written.isEmpty())
@@ -370,7 +381,7 @@ bool dropTrigger(Engine& e, const QString& name)
 {
     std::vector<SavedTrigger> parts;
     if (!triggerParts(
-            e, QStringLiteral("(name = ?1 COLLATE NOCASE OR name LIKE ?2 ESCAPE '!')"),
+            e, QStringLiteral("(name = ?1 COLLATE " TSQL_NAMES " OR name LIKE ?2 ESCAPE '!')"),
             {name, QString(name).replace(QLatin1Char('_'), QLatin1String("!_")) + QLatin1String("$%")},
             &parts))
         return false;
@@ -385,14 +396,14 @@ bool dropTrigger(Engine& e, const QString& name)
                                 "'_tsql_object_texts'"),
                  {}, &texts) ||
         (texts.isValid() &&
-         !e.exec(
-             QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE NOCASE AND type = "
-                            "'trigger'")
-                 .arg(quoteLiteral(name)))))
+         !e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
+                                " AND type = "
+                                "'trigger'")
+                     .arg(quoteLiteral(name)))))
         return false;
-    return e.exec(
-        QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE AND xtype = 'TR'")
-            .arg(quoteLiteral(name)));
+    return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES
+                                 " AND xtype = 'TR'")
+                      .arg(quoteLiteral(name)));
 }
 
 bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns)
@@ -450,7 +461,7 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
     }
     std::vector<QVariantList> rows;
     if (!e.query(QStringLiteral("SELECT sql, name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                "COLLATE NOCASE"),
+                                "COLLATE " TSQL_NAMES),
                  {table}, &rows))
         return false;
     if (rows.empty())
@@ -470,7 +481,7 @@ QString realTableName(Engine& e, const QString& name)
     QVariant v;
     if (e.value(
             QStringLiteral("SELECT name FROM main.sqlite_master WHERE type IN ('table','view') AND name = ?1 "
-                           "COLLATE NOCASE"),
+                           "COLLATE " TSQL_NAMES),
             {name}, &v) &&
         v.isValid())
         return v.toString();

@@ -85,7 +85,7 @@ const std::vector<CatalogView>& catalogViews()
                  "WHERE m.type IN ('table','view','trigger') AND %3 "
                  "UNION ALL SELECT " TSQL_NAME_IN_SCHEMA("d.name") ", d.id, d.xtype, d.xtype, SCHEMA_ID(" TSQL_SCHEMA_OF(
                      "d.name") "), IFNULL((SELECT p.rowid FROM "
-                 "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE NOCASE), 0), "
+                 "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE " TSQL_NAMES "), 0), "
                  "d.created, 0, 0, (CASE d.xtype WHEN 'P' THEN 4 WHEN 'V' THEN 2 WHEN 'TR' THEN 8 ELSE 0 "
                  "END), %5 "
                  "FROM main._tsql_modules d "
@@ -126,7 +126,7 @@ const std::vector<CatalogView>& catalogViews()
         v.push_back({QStringLiteral("sysindexes"),
                      QStringLiteral(
                          "SELECT (CASE WHEN substr(m.name, 1, length(m.tbl_name) + 1) = m.tbl_name || '.' "
-                         "COLLATE NOCASE THEN substr(m.name, length(m.tbl_name) + 2) ELSE m.name END) "
+                         "COLLATE " TSQL_NAMES " THEN substr(m.name, length(m.tbl_name) + 2) ELSE m.name END) "
                          "COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
                          "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
                          "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
@@ -280,7 +280,7 @@ const std::vector<CatalogView>& catalogViews()
                  "NULL, NULL, 0, 0, 0 FROM tsql_constraint_list k WHERE k.xtype IN ('PK','UQ') "
                  "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE WHEN substr(i.name, 1, length(i.tbl_name) + 1) "
                  "= "
-                 "i.tbl_name || '.' COLLATE NOCASE THEN substr(i.name, length(i.tbl_name) + 2) ELSE i.name "
+                 "i.tbl_name || '.' COLLATE " TSQL_NAMES " THEN substr(i.name, length(i.tbl_name) + 2) ELSE i.name "
                  "END) COLLATE %1, "
                  "256 + i.rowid, 2, 'NONCLUSTERED' "
                  "COLLATE "
@@ -307,7 +307,7 @@ const std::vector<CatalogView>& catalogViews()
             {QStringLiteral("sys.foreign_keys"),
              QStringLiteral(
                  "SELECT %1, IFNULL((SELECT r.rowid FROM main.sqlite_master r WHERE r.type = "
-                 "'table' AND r.name = k.referenced COLLATE NOCASE), 0) AS referenced_object_id, "
+                 "'table' AND r.name = k.referenced COLLATE " TSQL_NAMES "), 0) AS referenced_object_id, "
                  "0 AS key_index_id, k.is_disabled AS is_disabled, 0 AS is_not_for_replication, "
                  "k.is_not_trusted AS is_not_trusted, k.delete_action AS delete_referential_action, "
                  "%2 AS delete_referential_action_desc, k.update_action AS update_referential_action, "
@@ -323,13 +323,13 @@ const std::vector<CatalogView>& catalogViews()
                  "SELECT k.id AS constraint_object_id, json_extract(j.value, '$[1]') AS constraint_column_id, "
                  "k.parent_obj AS parent_object_id, (SELECT c.cid + 1 FROM main.sqlite_master t JOIN "
                  "pragma_table_info(t.name, 'main') c WHERE t.rowid = k.parent_obj AND c.name = "
-                 "json_extract(j.value, '$[2]') COLLATE NOCASE) AS parent_column_id, r.rowid AS "
+                 "json_extract(j.value, '$[2]') COLLATE " TSQL_NAMES ") AS parent_column_id, r.rowid AS "
                  "referenced_object_id, (SELECT c.cid + 1 FROM pragma_table_info(r.name, 'main') c WHERE "
                  "CASE WHEN json_extract(j.value, '$[3]') = '' THEN c.pk = json_extract(j.value, '$[1]') ELSE "
-                 "c.name = json_extract(j.value, '$[3]') COLLATE NOCASE END) AS referenced_column_id FROM "
+                 "c.name = json_extract(j.value, '$[3]') COLLATE " TSQL_NAMES " END) AS referenced_column_id FROM "
                  "json_each(tsql_foreign_key_columns()) j JOIN tsql_constraint_list k ON k.xtype = 'F' AND "
-                 "k.name = json_extract(j.value, '$[0]') COLLATE NOCASE JOIN main.sqlite_master r ON r.type = "
-                 "'table' AND r.name = k.referenced COLLATE NOCASE")});
+                 "k.name = json_extract(j.value, '$[0]') COLLATE " TSQL_NAMES " JOIN main.sqlite_master r ON r.type = "
+                 "'table' AND r.name = k.referenced COLLATE " TSQL_NAMES)});
         v.push_back({QStringLiteral("sys.default_constraints"),
                      QStringLiteral("SELECT %1, k.column_id AS parent_column_id, k.definition AS definition, "
                                     "k.system_named AS is_system_named FROM tsql_constraint_list k WHERE "
@@ -358,7 +358,7 @@ const std::vector<CatalogView>& catalogViews()
                          "null_on_null_input, NULL AS execute_as_principal_id FROM (SELECT id AS object_id "
                          "FROM main._tsql_modules WHERE definition IS NOT NULL UNION SELECT m.rowid FROM "
                          "main.sqlite_master m WHERE m.type IN ('view','trigger') AND %1 AND NOT EXISTS "
-                         "(SELECT 1 FROM main._tsql_modules d WHERE d.name = m.name COLLATE NOCASE)) o")
+                         "(SELECT 1 FROM main._tsql_modules d WHERE d.name = m.name COLLATE " TSQL_NAMES ")) o")
                          .arg(visibleM)});
         v.push_back(objectsOf(
             "sys.triggers",
@@ -445,8 +445,9 @@ const std::vector<CatalogView>& catalogViews()
                            "o.index_id > 0 AND o.is_included_column = 0"));
         v.back().body += QStringLiteral(
             " UNION ALL SELECT m.rowid, 65536 + json_extract(j.value, '$[2]'), json_extract(j.value, '$[3]'), (SELECT "
-            "c.cid + 1 FROM pragma_table_info(m.name, 'main') c WHERE c.name = json_extract(j.value, '$[4]') COLLATE "
-            "NOCASE) FROM json_each(tsql_statistics()) j JOIN main.sqlite_master m ON m.type = 'table' AND m.name = "
+            "c.cid + 1 FROM pragma_table_info(m.name, 'main') c WHERE c.name = json_extract(j.value, '$[4]') "
+            "COLLATE " TSQL_NAMES
+            ") FROM json_each(tsql_statistics()) j JOIN main.sqlite_master m ON m.type = 'table' AND m.name = "
             "json_extract(j.value, '$[0]')");
         addInformationSchemaViews(v);
         // The server's databases: the system ones, then the data folder's.

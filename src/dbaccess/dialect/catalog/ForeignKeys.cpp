@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/functions/Registration.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,8 +32,8 @@ bool storedTable(Engine& e, const QString& name, QString* stored)
 {
     QVariant v;
     if (!e.value(
-            QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
-                           "NOCASE"),
+            QStringLiteral(
+                "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES),
             {name}, &v))
         return false;
     *stored = v.toString();
@@ -174,7 +175,7 @@ bool keepKeyIndex(Engine& e, const ForeignKey& k)
         QVariant rowid;
         if (!e.value(
                 QStringLiteral("SELECT count(*) = 1 AND max(pk = 1 AND upper(type) = 'INTEGER' AND name = "
-                               "?2 COLLATE NOCASE) FROM pragma_table_info(?1, 'main') WHERE pk > 0"),
+                               "?2 COLLATE " TSQL_NAMES ") FROM pragma_table_info(?1, 'main') WHERE pk > 0"),
                 {k.child, k.columns.front()}, &rowid))
             return false;
         covered = rowid.toInt() == 1;
@@ -255,7 +256,7 @@ struct KeyTriggers {
         for (const QString& c : k.columns) {
             QVariant d;
             const QString sql = QStringLiteral("SELECT dflt_value FROM pragma_table_info(?1, 'main') WHERE name = ?2");
-            if (!e.value(sql + QLatin1String(" COLLATE NOCASE"), {k.child, c}, &d))
+            if (!e.value(sql + QLatin1String(" COLLATE " TSQL_NAMES), {k.child, c}, &d))
                 return false;
             *defaults << (d.isNull() ? QStringLiteral("NULL") : QLatin1Char('(') + d.toString() + QLatin1Char(')'));
         }

@@ -86,14 +86,15 @@ void addInformationSchemaViews(std::vector<CatalogView>& v)
              "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_DEFAULT, "
              "IS_NULLABLE, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, %3, NUMERIC_PRECISION, %4, NUMERIC_SCALE, "
              "DATETIME_PRECISION, NULL AS CHARACTER_SET_CATALOG, NULL AS CHARACTER_SET_SCHEMA, %5, NULL AS "
-             "COLLATION_CATALOG, NULL AS COLLATION_SCHEMA, %6, NULL AS DOMAIN_CATALOG, NULL AS DOMAIN_SCHEMA, "
+             "COLLATION_CATALOG, NULL AS COLLATION_SCHEMA, %6, NULL AS DOMAIN_CATALOG, NULL AS "
+             "DOMAIN_SCHEMA, "
              "NULL AS DOMAIN_NAME FROM ("
              "SELECT DB_NAME() AS TABLE_CATALOG, " TSQL_SCHEMA_OF("m.name") " COLLATE %1 AS TABLE_SCHEMA, "
              TSQL_NAME_IN_SCHEMA("m.name") " COLLATE %1 AS "
              "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
              "tsql_collation_name(m.name, c.name) AS declared_collation, "
              "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
-             "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
+             "k.xtype = 'D' AND k.column_name = c.name COLLATE " TSQL_NAMES ") AS COLUMN_DEFAULT, (CASE "
              "WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
              "AS IS_NULLABLE, tsql_type_name(" TSQL_COLUMN_TYPE ") COLLATE %1 AS DATA_TYPE, "
              "tsql_type_length(" TSQL_COLUMN_TYPE ") AS CHARACTER_MAXIMUM_LENGTH, (CASE WHEN "
@@ -156,14 +157,19 @@ void addInformationSchemaViews(std::vector<CatalogView>& v)
     v.push_back(
         {QStringLiteral("INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS"),
          QStringLiteral(
-             "SELECT DB_NAME() AS CONSTRAINT_CATALOG, " TSQL_SCHEMA_OF("k.parent_name") " COLLATE %1 AS "
-             "CONSTRAINT_SCHEMA, k.name COLLATE %1 AS CONSTRAINT_NAME, DB_NAME() AS UNIQUE_CONSTRAINT_CATALOG, "
-             TSQL_SCHEMA_OF("k.referenced") " COLLATE %1 AS UNIQUE_CONSTRAINT_SCHEMA, "
-             "(SELECT p.name FROM tsql_constraint_list p WHERE p.xtype = 'PK' AND p.parent_name = "
-             "k.referenced COLLATE NOCASE) COLLATE %1 AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS "
-             "MATCH_OPTION, "
-             "%2 AS UPDATE_RULE, %3 AS DELETE_RULE FROM tsql_constraint_list k WHERE "
-             "k.xtype = 'F'")
+             "SELECT DB_NAME() AS CONSTRAINT_CATALOG, " TSQL_SCHEMA_OF(
+                 "k.parent_name") " COLLATE %1 AS "
+                                  "CONSTRAINT_SCHEMA, k.name COLLATE %1 AS CONSTRAINT_NAME, DB_NAME() AS "
+                                  "UNIQUE_CONSTRAINT_CATALOG, " TSQL_SCHEMA_OF(
+                                      "k.referenced") " COLLATE %1 AS UNIQUE_CONSTRAINT_SCHEMA, "
+                                                      "(SELECT p.name FROM tsql_constraint_list p WHERE "
+                                                      "p.xtype = 'PK' AND p.parent_name = "
+                                                      "k.referenced COLLATE " TSQL_NAMES
+                                                      ") COLLATE %1 AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS "
+                                                      "MATCH_OPTION, "
+                                                      "%2 AS UPDATE_RULE, %3 AS DELETE_RULE FROM "
+                                                      "tsql_constraint_list k WHERE "
+                                                      "k.xtype = 'F'")
              .arg(coll, referentialAction("k.update_action", " "),
                   referentialAction("k.delete_action", " "))});
     // the columns of each key (by the index that keeps it), and of each check and foreign key of one column

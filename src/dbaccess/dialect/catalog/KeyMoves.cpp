@@ -10,6 +10,7 @@
 #include "dbaccess/dialect/schema/NullKeys.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/functions/Registration.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -100,9 +101,10 @@ bool cascadeReach(Engine& e, const QString& table, QStringList* reached)
     const QString updates = QLatin1String(kForeignKeyTriggerPrefix) + QLatin1String("pu_%");
     for (qsizetype i = 0; i < reached->size(); ++i) {
         std::vector<QVariantList> rows;
-        if (!e.query(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
-                                    "COLLATE NOCASE AND name LIKE ?2"),
-                     {reached->at(i), updates}, &rows))
+        if (!e.query(
+                QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                               "COLLATE " TSQL_NAMES " AND name LIKE ?2"),
+                {reached->at(i), updates}, &rows))
             return false;
         for (const QVariantList& r : rows) {
             const LexResult lr = tokenize(r[0].toString());
@@ -159,7 +161,7 @@ bool setAsideTriggers(Engine& e, const QString& table, std::vector<QVariantList>
         std::vector<QVariantList> triggers;
         if (!e.query(QStringLiteral(
                          "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
-                         "?1 COLLATE NOCASE AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
+                         "?1 COLLATE " TSQL_NAMES " AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
                          "substr(name, 1, 11) <> '_tsql_rule$' AND instr(sql, 'tsql_capture(') = 0 AND "
                          "instr(sql, 'tsql_touched(') = 0"),
                      {each}, &triggers))

@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QRegularExpression>
 
@@ -138,9 +139,9 @@ bool companionName(Engine& e, const QString& schema, const QString& owner, QStri
         *name =
             QLatin1String(kNullKeyPrefix) + owner + (n ? QLatin1Char('#') + QString::number(n) : QString());
         QVariant taken;
-        if (!e.value(
-                QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?1 COLLATE NOCASE").arg(schema),
-                {*name}, &taken))
+        if (!e.value(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES)
+                         .arg(schema),
+                     {*name}, &taken))
             return false;
         if (!taken.isValid())
             return true;
@@ -158,7 +159,7 @@ bool syncNullKeys(Engine& e, const QString& schema, const QString& table, const 
     if (!keyIndexes(e, schema, table, QString(), &indexes) ||
         !e.query(
             QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
-                           "COLLATE NOCASE AND substr(name, 1, %2) = ?2")
+                           "COLLATE " TSQL_NAMES " AND substr(name, 1, %2) = ?2")
                 .arg(schema)
                 .arg(qstrlen(kNullKeyPrefix)),
             {table, QLatin1String(kNullKeyPrefix)}, &existing))

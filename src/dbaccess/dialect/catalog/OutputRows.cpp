@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <sqlite3.h>
 
@@ -93,7 +94,7 @@ bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, char action, bool* a
     const Engine::OwnStatements own(e);
     const bool ok =
         e.query(QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
-                               "COLLATE NOCASE AND substr(name, 1, 6) <> '_tsql_'")
+                               "COLLATE " TSQL_NAMES " AND substr(name, 1, 6) <> '_tsql_'")
                     .arg(rows.schema),
                 {rows.table}, &triggers);
     *any = std::any_of(triggers.begin(), triggers.end(), [action](const QVariantList& r) {

@@ -10,6 +10,7 @@
 #include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 #include "platform/Paths.h"
 
 #include <cstddef>
@@ -147,9 +148,10 @@ bool renameIndex(Engine& e, const QString& name, const QString& newName)
     if (objectExists(e, newName, &existing))
         return e.fail(errors::objectAlreadyExists(newName));
     QVariant sql;
-    if (!e.value(QStringLiteral(
-                     "SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE"),
-                 {name}, &sql))
+    if (!e.value(
+            QStringLiteral(
+                "SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 COLLATE " TSQL_NAMES),
+            {name}, &sql))
         return false;
     const QString text = sql.toString();
     const LexResult lr = tokenize(text);
@@ -169,15 +171,15 @@ bool renameIndex(Engine& e, const QString& name, const QString& newName)
 bool renameConstraint(Engine& e, const QString& name, const QString& newName)
 {
     std::vector<QVariantList> rows;
-    if (!e.query(
-            QStringLiteral("SELECT parent_name FROM tsql_constraint_list WHERE name = ?1 COLLATE NOCASE"),
-            {name}, &rows))
+    if (!e.query(QStringLiteral(
+                     "SELECT parent_name FROM tsql_constraint_list WHERE name = ?1 COLLATE " TSQL_NAMES),
+                 {name}, &rows))
         return false;
     if (rows.empty())
         return e.fail(errors::ambiguousRename(QString()));
     QVariant taken;
     QString existing;
-    if (!e.value(QStringLiteral("SELECT 1 FROM tsql_constraint_list WHERE name = ?1 COLLATE NOCASE"),
+    if (!e.value(QStringLiteral("SELECT 1 FROM tsql_constraint_list WHERE name = ?1 COLLATE " TSQL_NAMES),
                  {newName}, &taken))
         return false;
     if (taken.isValid() || objectExists(e, newName, &existing))
@@ -229,6 +231,13 @@ bool renameOnce(Engine& e, const ExecArgs& a)
         return e.fail(errors::ambiguousRename(type));
     if (detail::reservedName(newName))
         return e.fail(errors::renameTaken(newName, type.isEmpty() ? QStringLiteral("object") : type));
+    // SQLite finds a table and a column by the case of their ASCII letters alone: their stored spellings
+    if (parts.size() <= 2 && !parts.isEmpty())
+        parts[0] = realTableName(e, parts[0]);
+    if (parts.size() == 2)
+        for (const QString& c : tableColumns(e, parts[0]))
+            if (detail::sameName(c, parts[1]))
+                parts[1] = c;
     // without a type a table.column name that is one is the column's, as the server resolves it
     const bool column =
         type == QLatin1String("COLUMN") ||
@@ -259,8 +268,9 @@ bool renameOnce(Engine& e, const ExecArgs& a)
             kind = QStringLiteral("index");
         if (kind == QLatin1String("index")) {
             QVariant added;
-            if (!e.value(QStringLiteral("SELECT 1 FROM tsql_constraint_list WHERE name = ?1 COLLATE NOCASE"),
-                         {parts[0]}, &added))
+            if (!e.value(
+                    QStringLiteral("SELECT 1 FROM tsql_constraint_list WHERE name = ?1 COLLATE " TSQL_NAMES),
+                    {parts[0]}, &added))
                 return false;
             if (!added.isValid())
                 return e.fail(errors::ambiguousRename(QString()));

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 namespace dialect {
 
@@ -32,9 +33,10 @@ bool dropSchema(Engine& e, const QString& name, bool ifExists)
     }
     QVariant held;
     const QString prefix = name + QLatin1Char('.');
-    if (!e.value(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type IN ('table','view','trigger') "
-                                "AND substr(name, 1, length(?1)) = ?1 COLLATE NOCASE UNION ALL SELECT name "
-                                "FROM main._tsql_modules WHERE substr(name, 1, length(?1)) = ?1 COLLATE NOCASE"),
+    if (!e.value(QStringLiteral(
+                     "SELECT name FROM main.sqlite_master WHERE type IN ('table','view','trigger') "
+                     "AND substr(name, 1, length(?1)) = ?1 COLLATE " TSQL_NAMES " UNION ALL SELECT name "
+                     "FROM main._tsql_modules WHERE substr(name, 1, length(?1)) = ?1 COLLATE " TSQL_NAMES),
                  {prefix}, &held))
         return false;
     if (held.isValid())

@@ -73,14 +73,14 @@ QString recordOf(const Sequence& s)
 bool readSequence(Engine& e, const QString& name, Sequence* s)
 {
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral(
-                     "SELECT json_extract(translated, '$.type'), json_extract(translated, '$.start'), "
-                     "json_extract(translated, '$.increment'), json_extract(translated, '$.minimum'), "
-                     "json_extract(translated, '$.maximum'), json_extract(translated, '$.cycle'), "
-                     "json_extract(translated, '$.cache'), json_extract(translated, '$.current'), "
-                     "json_extract(translated, '$.last') FROM main._tsql_modules WHERE name = ?1 COLLATE "
-                     "NOCASE AND xtype = 'SO'"),
-                 {name}, &rows))
+    if (!e.query(
+            QStringLiteral("SELECT json_extract(translated, '$.type'), json_extract(translated, '$.start'), "
+                           "json_extract(translated, '$.increment'), json_extract(translated, '$.minimum'), "
+                           "json_extract(translated, '$.maximum'), json_extract(translated, '$.cycle'), "
+                           "json_extract(translated, '$.cache'), json_extract(translated, '$.current'), "
+                           "json_extract(translated, '$.last') FROM main._tsql_modules WHERE name = ?1 "
+                           "COLLATE " TSQL_NAMES " AND xtype = 'SO'"),
+            {name}, &rows))
         return false;
     if (rows.empty())
         return false;
@@ -101,9 +101,10 @@ bool writeSequence(Engine& e, const QString& name, const Sequence& s)
 {
     const Engine::OwnStatements own(e);
     QVariant ignored;
-    return e.value(QStringLiteral("UPDATE main._tsql_modules SET translated = ?2 WHERE name = ?1 COLLATE NOCASE "
-                                  "AND xtype = 'SO'"),
-                   {name, recordOf(s)}, &ignored);
+    return e.value(
+        QStringLiteral("UPDATE main._tsql_modules SET translated = ?2 WHERE name = ?1 COLLATE " TSQL_NAMES " "
+                       "AND xtype = 'SO'"),
+        {name, recordOf(s)}, &ignored);
 }
 
 // The options a CREATE or ALTER gave, checked as the server checks them.

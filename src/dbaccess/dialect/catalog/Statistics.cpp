@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/functions/Registration.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,7 +44,7 @@ bool readStatistics(Engine& e, const QString& table, std::vector<std::pair<QStri
     if (!e.query(QStringLiteral(
                      "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master "
                      "m ON m.type = 'table' AND m.name = t.name WHERE t.type = ?1 AND (?2 = '' OR t.name "
-                     "= ?2 COLLATE NOCASE)"),
+                     "= ?2 COLLATE " TSQL_NAMES ")"),
                  {QLatin1String(kStatistics), table}, &rows))
         return false;
     for (const QVariantList& r : rows)
@@ -159,7 +160,8 @@ bool forgetStatistics(Engine& e, const QString& table)
     bool kept = false;
     return textsKept(e, &kept) &&
            (!kept ||
-            e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE NOCASE AND "
+            e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
+                                  " AND "
                                   "type = %2")
                        .arg(quoteLiteral(table), quoteLiteral(QLatin1String(kStatistics)))));
 }

@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QRegularExpression>
 
@@ -40,7 +41,7 @@ bool dropFromTriggerRows(Engine& e, const QString& table, const QString& column)
     std::vector<QVariantList> triggers;
     if (!e.query(
             QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
-                           "?1 COLLATE NOCASE AND sql IS NOT NULL"),
+                           "?1 COLLATE " TSQL_NAMES " AND sql IS NOT NULL"),
             {table}, &triggers))
         return false;
     static const QRegularExpression body(QStringLiteral("tsql_(?:capture|instead)\\('((?:[^']|'')*)'"));
@@ -237,9 +238,10 @@ bool tableObjects(Engine& e, const QString& realName, const AroundTable* around,
                   std::vector<QVariantList>* objects)
 {
     objects->clear();
-    const QString query = QStringLiteral("SELECT rowid, type, name, sql FROM main.sqlite_master WHERE "
-                                         "tbl_name = ?1 COLLATE NOCASE AND type IN ('table', 'index', "
-                                         "'trigger') ORDER BY rowid");
+    const QString query =
+        QStringLiteral("SELECT rowid, type, name, sql FROM main.sqlite_master WHERE "
+                       "tbl_name = ?1 COLLATE " TSQL_NAMES " AND type IN ('table', 'index', "
+                       "'trigger') ORDER BY rowid");
     TableList* list = around ? catalogueList(e) : nullptr;
     if (!list)
         return e.query(query, {realName}, objects);
@@ -379,8 +381,8 @@ bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTa
     std::vector<QVariantList> first;
     if (!e.query(QLatin1String("SELECT (SELECT count(*) FROM (SELECT 1 FROM main.") + quoteIdent(realName) +
                      QLatin1String(" LIMIT ") + QString::number(carriable + 1) +
-                     QLatin1String(")), EXISTS (SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE "
-                                   "NOCASE)") +
+                     QLatin1String(")), EXISTS (SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE " TSQL_NAMES
+                                   ")") +
                      QLatin1String(counters.isValid()
                                        ? ", EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = "
                                          "?1), (SELECT seq FROM main.sqlite_sequence WHERE name = ?1)"

@@ -379,6 +379,8 @@ public:
     // schema keeps it takes the kept spelling before it is translated, and one the schema does not hold (an
     // alias) the spelling it has first in the text (Compiled.cpp).
     void respellNames(std::vector<Token>& tokens);
+    // A function was made or dropped: the names respellNames knows are read again.
+    void forgetNamesPastAscii() { namesPastAsciiSeen_.reset(); }
     // Whether a table of the database may declare a column of another collation than the layer's default: read
     // off the schema at the first compile, then set by each translation that declares one (Compiled.cpp).
     bool collatedColumns();
@@ -531,6 +533,9 @@ private:
     // The main schema's names that hold a letter past ASCII (objects, indexes, columns of tables and views),
     // by their case-folded form, as its generation now keeps them.
     const QHash<QString, QStringList>& namesPastAscii();
+    // The same of the session's #tables and their columns, as the main and temp schemas' generation keeps
+    // them.
+    const QHash<QString, QStringList>& tempNamesPastAscii();
     // A long batch run as it is read, a few hundred statements at a time, so that its tokens and steps are
     // never all held (LongBatch.cpp); `ok` as run() answers. False, with nothing done, when the batch has to
     // be read whole first (anything but plain statements, or a compile error, which runs none of it).
@@ -614,6 +619,8 @@ private:
     std::optional<quint64> namesPastAsciiSeen_; // the schema generation namesPastAscii_ was read at
     std::optional<bool> collatedColumns_;
     std::optional<QString> databaseCollation_;
+    QHash<QString, QStringList> tempNamesPastAscii_;
+    std::optional<quint64> tempNamesSeen_;
     std::shared_ptr<ShapeCache> shapes_; // made at the first compile (Run.cpp)
     QSet<QString> attached_;
     SqlError error_;

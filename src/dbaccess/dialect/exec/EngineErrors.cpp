@@ -12,6 +12,7 @@
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -191,11 +192,10 @@ QString clauseOwner(const QString& tableSql, int from)
 std::optional<std::pair<QString, QString>> keyOver(sqlite3* h, const QString& table,
                                                    const QStringList& columns, int extendedCode)
 {
-    const auto tableRows = rowsOf(
-        h,
-        QStringLiteral(
-            "SELECT name, sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-        {table});
+    const auto tableRows = rowsOf(h,
+                                  QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = "
+                                                 "'table' AND name = ?1 COLLATE " TSQL_NAMES),
+                                  {table});
     if (tableRows.empty())
         return std::nullopt;
     const QString tableName = tableRows.front().value(0).toString();

@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/functions/Registration.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <sqlite3.h>
 
@@ -48,9 +49,9 @@ const IdentityFacts& Engine::knownIdentity(const QString& table)
     const bool temp = table.startsWith(QLatin1Char('#'));
     std::vector<QVariantList> rows;
     if (query(temp ? QStringLiteral("SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                    "COLLATE NOCASE")
+                                    "COLLATE " TSQL_NAMES)
                    : QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                    "COLLATE NOCASE"),
+                                    "COLLATE " TSQL_NAMES),
               {table}, &rows) &&
         !rows.empty() &&
         (sql = rows.front().front().toString())
@@ -255,12 +256,14 @@ void Engine::keepIdentityTaken(const QString& table, qint64 rowid)
     const OwnStatements own(*this);
     const QLatin1String schema(f.temp ? "temp" : "main");
     QVariant none;
-    value(QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ?2 WHERE name = ?1 COLLATE NOCASE AND seq < ?2")
+    value(QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ?2 WHERE name = ?1 COLLATE " TSQL_NAMES
+                         " AND seq < ?2")
               .arg(schema),
           {table, rowid}, &none);
     value(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) SELECT name, ?2 FROM %1.sqlite_master "
-                         "WHERE type = 'table' AND name = ?1 COLLATE NOCASE AND NOT EXISTS (SELECT 1 FROM "
-                         "%1.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)")
+                         "WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES
+                         " AND NOT EXISTS (SELECT 1 FROM "
+                         "%1.sqlite_sequence WHERE name = ?1 COLLATE " TSQL_NAMES ")")
               .arg(schema),
           {table, rowid}, &none);
     error_ = keep;
@@ -344,9 +347,10 @@ bool Engine::evaluate(const QString& expression, QVariant* out)
 bool Engine::checkIdentity(const QString& table, bool correct, std::optional<qint64> reseed, bool quiet)
 {
     QVariant name;
-    if (!value(QStringLiteral(
-                   "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-               {table}, &name))
+    if (!value(
+            QStringLiteral(
+                "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES),
+            {table}, &name))
         return false;
     if (!name.isValid())
         return fail(errors::tableOrObjectMissing(table));

@@ -8,6 +8,7 @@
 
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <sqlite3.h>
 
@@ -278,8 +279,10 @@ void Engine::keepSequenceNumbers()
     const OwnStatements own(*this);
     QVariant ignored;
     for (auto it = sequenceNumbers_.cbegin(); it != sequenceNumbers_.cend(); ++it)
-        value(QStringLiteral("UPDATE main._tsql_modules SET translated = json_set(translated, '$.last', ?2, '$.current', ?2) "
-                             "WHERE name = ?1 COLLATE NOCASE AND xtype = 'SO' AND (json_extract(translated, "
+        value(QStringLiteral("UPDATE main._tsql_modules SET translated = json_set(translated, '$.last', ?2, "
+                             "'$.current', ?2) "
+                             "WHERE name = ?1 COLLATE " TSQL_NAMES
+                             " AND xtype = 'SO' AND (json_extract(translated, "
                              "'$.last') IS NULL OR (json_extract(translated, '$.increment') > 0) = (?2 > "
                              "json_extract(translated, '$.last')))"),
               {it.key(), it.value()}, &ignored);

@@ -2,6 +2,7 @@
 // accent-insensitive forms, uniqueidentifier's order) and LIKE's matching in them.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,7 @@
 
 namespace dialect {
 
-const char* const kCollation = "TSQLCI";
+const char* const kCollation = TSQL_NAMES;
 const char* const kGuidCollation = "TSQLGUID";
 const char* const kSpanishCollation = "TSQLES";
 const char* const kAccentlessCollation = "TSQLAI";

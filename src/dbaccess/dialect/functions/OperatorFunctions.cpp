@@ -10,6 +10,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/functions/IntRange.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QRegularExpression>
 
@@ -67,7 +68,7 @@ QString columnType(sqlite3* h, const QString& tables, const QString& column)
             return QString::fromUtf8(declared);
         // a computed column: SQLite declares none, its table's text keeps the type of its expression
         static const char* const kTableText =
-            "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+            "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES;
         sqlite3_stmt* st = nullptr;
         QString type;
         if (sqlite3_prepare_v2(h, kTableText, -1, &st, nullptr) == SQLITE_OK &&

@@ -4,6 +4,7 @@
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,7 +52,7 @@ std::optional<qint64> schemaId(sqlite3* h, const QString& name)
     if (!hasSchemaTable(h))
         return std::nullopt;
     const QVariant id =
-        firstValue(h, "SELECT schema_id FROM main._tsql_schemas WHERE name = ?1 COLLATE NOCASE", name);
+        firstValue(h, "SELECT schema_id FROM main._tsql_schemas WHERE name = ?1 COLLATE " TSQL_NAMES, name);
     return id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
 }
 

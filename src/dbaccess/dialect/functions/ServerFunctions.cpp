@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QDateTime>
 #include <QSysInfo>
@@ -142,7 +143,7 @@ bool lookupId(sqlite3* h, const char* sql, qint64 idArg, QString* type)
 const char* kTempByName =
     "SELECT rowid + 1500000000, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' "
     "END FROM temp.sqlite_master WHERE type IN ('table','view','trigger') AND name = ?1 "
-    "COLLATE NOCASE";
+    "COLLATE " TSQL_NAMES;
 
 struct ObjectIdAnswer {
     bool found = false;
@@ -220,11 +221,12 @@ int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what
     if (what == QLatin1String("foreignkey"))
         return kinds("F");
     if (what == QLatin1String("foreignref"))
-        return lookupId(h,
-                        "SELECT 'F' FROM main.sqlite_master m, main.sqlite_master t, "
-                        "pragma_foreign_key_list(m.name) f "
-                        "WHERE t.rowid = ?1 AND m.type = 'table' AND f.\"table\" = t.name COLLATE NOCASE",
-                        table, &found)
+        return lookupId(
+                   h,
+                   "SELECT 'F' FROM main.sqlite_master m, main.sqlite_master t, "
+                   "pragma_foreign_key_list(m.name) f "
+                   "WHERE t.rowid = ?1 AND m.type = 'table' AND f.\"table\" = t.name COLLATE " TSQL_NAMES,
+                   table, &found)
                    ? 1
                    : 0;
     if (what == QLatin1String("identity"))
@@ -532,10 +534,10 @@ bool identityOf(sqlite3* h, const QString& table, IdentityAnswer* a)
     const QString name = lastPart(table);
     const bool temp = name.startsWith(QLatin1Char('#')); // a #table is temp's, whatever database is named
     if (!lookup(h,
-                temp ? "SELECT rowid, sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
-                       "NOCASE"
-                     : "SELECT rowid, sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
-                       "NOCASE",
+                temp ? "SELECT rowid, sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
+                       "COLLATE " TSQL_NAMES ""
+                     : "SELECT rowid, sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
+                       "COLLATE " TSQL_NAMES,
                 name, &rowid, &sql) ||
         !sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
         return false;

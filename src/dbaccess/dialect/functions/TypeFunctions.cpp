@@ -4,6 +4,7 @@
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,8 +95,9 @@ QJsonArray typeRow(const QString& name, const TypeIds& ids, int bytes, bool null
 bool databaseType(sqlite3* h, const QString& name, qint64 id, qint64* foundId, QString* foundName)
 {
     sqlite3_stmt* st = nullptr;
-    const char* sql = id != 0 ? "SELECT rowid, name FROM main._tsql_types WHERE rowid = ?1 - 256"
-                              : "SELECT rowid, name FROM main._tsql_types WHERE name = ?1 COLLATE NOCASE";
+    const char* sql = id != 0
+                          ? "SELECT rowid, name FROM main._tsql_types WHERE rowid = ?1 - 256"
+                          : "SELECT rowid, name FROM main._tsql_types WHERE name = ?1 COLLATE " TSQL_NAMES;
     bool found = false;
     // no type made yet: no table of them either
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {

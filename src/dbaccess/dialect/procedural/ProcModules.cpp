@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
 #include "dbaccess/dialect/functions/Registration.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -405,10 +406,14 @@ Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found)
     const SqlError before = e.lastError();
     // a procedure's or function's `translated` holds the reading options it was made under, when not the
     // defaults (readingText)
-    if (!e.query(
-            QStringLiteral("SELECT xtype, definition, translated FROM main._tsql_modules WHERE name = ?1 "
-                           "COLLATE NOCASE AND xtype IN ('P', 'FN', 'IF', 'TF')"),
-            {name}, &rows) ||
+    if (!e.query(namePastAscii(name)
+                     ? QStringLiteral("SELECT xtype, definition, translated FROM main._tsql_modules "
+                                      "WHERE name = ?1 COLLATE " TSQL_NAMES
+                                      " AND xtype IN ('P', 'FN', 'IF', 'TF')")
+                     : QStringLiteral("SELECT xtype, definition, translated FROM main._tsql_modules "
+                                      "WHERE name = ?1 COLLATE NOCASE AND xtype IN ('P', 'FN', 'IF', "
+                                      "'TF')"),
+                 {name}, &rows) ||
         rows.empty()) {
         e.fail(before);
         return {};
@@ -674,9 +679,10 @@ void defineRoutine(const Node& n, const QString& currentDb, Program& out, TextRe
         const Engine::OwnStatements own(e);
         QVariant ignored;
         return options.isEmpty() ||
-               e.value(QStringLiteral("UPDATE main._tsql_modules SET translated = ?1 WHERE name = ?2 COLLATE "
-                                      "NOCASE"),
-                       {options, name}, &ignored);
+               e.value(
+                   QStringLiteral(
+                       "UPDATE main._tsql_modules SET translated = ?1 WHERE name = ?2 COLLATE " TSQL_NAMES),
+                   {options, name}, &ignored);
     }));
 }
 

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QScopeGuard>
 
@@ -447,10 +448,11 @@ bool noRowCaptures(Engine& e, const Step& step, std::vector<State::Capture>* out
     if (!statementTarget(step, &table, &event, &touched))
         return true;
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT b.* FROM main.%1 b JOIN main.sqlite_master m ON "
-                                "m.type = 'trigger' AND m.name = b.name WHERE b.parent = ?1 COLLATE NOCASE")
-                     .arg(QLatin1String(kBodies)),
-                 {table}, &rows))
+    if (!e.query(
+            QStringLiteral("SELECT b.* FROM main.%1 b JOIN main.sqlite_master m ON "
+                           "m.type = 'trigger' AND m.name = b.name WHERE b.parent = ?1 COLLATE " TSQL_NAMES)
+                .arg(QLatin1String(kBodies)),
+            {table}, &rows))
         return false;
     for (const QVariantList& row : rows) {
         SqlError error;

@@ -9,6 +9,7 @@
 // names (TableList), read once per schema generation without the texts.
 
 #include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <sqlite3.h>
 
@@ -403,6 +404,23 @@ const ConstraintCatalogue::Object* ConstraintCatalogue::objectByName(sqlite3* h,
 
 bool ConstraintCatalogue::moduleByName(sqlite3* h, const QString& name, qint64* id, QString* xtype)
 {
+    if (namePastAscii(name)) {
+        // a name past ASCII is compared in the collation, which no index on the name serves
+        sqlite3_stmt* st = nullptr;
+        const QByteArray a = name.toUtf8();
+        const bool found =
+            sqlite3_prepare_v2(h,
+                               "SELECT id, xtype FROM main._tsql_modules WHERE name = ?1 COLLATE " TSQL_NAMES,
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_STATIC) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW;
+        if (found) {
+            *id = sqlite3_column_int64(st, 0);
+            *xtype = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        }
+        sqlite3_finalize(st);
+        return found;
+    }
     if (modules_ && sqlite3_db_handle(modules_) != h) {
         sqlite3_finalize(modules_);
         modules_ = nullptr;

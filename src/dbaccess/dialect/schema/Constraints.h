@@ -97,9 +97,9 @@ public:
     ConstraintCatalogue(const ConstraintCatalogue&) = delete;
     ConstraintCatalogue& operator=(const ConstraintCatalogue&) = delete;
 
-    // A table, view or trigger of the main database by name, matched as SQLite's NOCASE matches (the first
-    // in the catalogue's order); from the list of the catalogue's names (tables()), without the texts. The
-    // answer stays until the next question.
+    // A table, view or trigger of the main database by name, matched as the server compares names
+    // (sameStoredName; the first in the catalogue's order); from the list of the catalogue's names
+    // (tables()), without the texts. The answer stays until the next question.
     struct Object {
         qint64 id = 0;
         const char* xtype = ""; // U, V or TR

@@ -5,6 +5,7 @@
 // IDENT_CURRENT and the range check read it here. Row versions renewed by UPDATE.
 
 #include "dbaccess/dialect/errors/Errors.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QString>
 
@@ -52,9 +53,9 @@ std::optional<qint64> reseededSequence(const IdentityFacts& f, std::optional<qin
 // The query of a table's sqlite_sequence value (?1: the table), which a caller may keep prepared; a #table's
 // is in temp's.
 inline constexpr const char* kSequenceQuery =
-    "SELECT (SELECT seq FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)";
+    "SELECT (SELECT seq FROM main.sqlite_sequence WHERE name = ?1 COLLATE " TSQL_NAMES ")";
 inline constexpr const char* kTempSequenceQuery =
-    "SELECT (SELECT seq FROM temp.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)";
+    "SELECT (SELECT seq FROM temp.sqlite_sequence WHERE name = ?1 COLLATE " TSQL_NAMES ")";
 
 // The current identity value of the table `table` as identityCurrent reads it; `sequence`: the query of its
 // schema (kSequenceQuery, kTempSequenceQuery) kept prepared, or none.

@@ -58,6 +58,14 @@ bool sameStoredName(QByteArrayView a, QByteArrayView b)
     return a.size() == b.size();
 }
 
+bool namePastAscii(QStringView name)
+{
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80)
+            return true;
+    return false;
+}
+
 TableList::~TableList()
 {
     release();

@@ -30,6 +30,9 @@ struct StoredColumn {
 // Whether two stored names are one name to the server: the cases of every letter are one letter (SQLite's
 // NOCASE folds ASCII letters alone).
 bool sameStoredName(QByteArrayView a, QByteArrayView b);
+// Whether a name holds a character past ASCII. A look-up of any other name may compare in SQLite's NOCASE,
+// which answers as TSQL_NAMES does there and lets an index on the name serve.
+bool namePastAscii(QStringView name);
 
 class TableList {
 public:

@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/translate/AlterTable.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <algorithm>
 
@@ -43,7 +44,8 @@ bool dependentOf(Engine& e, const QString& table, const QString& column, QString
 {
     std::vector<QVariantList> rows;
     if (!e.query(QStringLiteral("SELECT il.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii "
-                                "WHERE ii.name = ?2 COLLATE NOCASE AND il.name NOT LIKE '!_tsql!_%' ESCAPE "
+                                "WHERE ii.name = ?2 COLLATE " TSQL_NAMES
+                                " AND il.name NOT LIKE '!_tsql!_%' ESCAPE "
                                 "'!'"),
                  {table, column}, &rows))
         return false;

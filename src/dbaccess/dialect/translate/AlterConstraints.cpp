@@ -7,6 +7,7 @@
 #include "dbaccess/dialect/translate/AlterTable.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 namespace dialect::detail {
 
@@ -198,7 +199,8 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
             QVariant id;
             if (!e.value(QStringLiteral(
                              "SELECT id FROM tsql_constraint_list WHERE parent_obj = (SELECT rowid FROM "
-                             "main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) AND "
+                             "main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES
+                             ") AND "
                              "xtype = 'PK'"),
                          {table}, &id))
                 return false;
@@ -211,7 +213,7 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
         for (const QString& key : keyColumns) {
             QVariant notNull;
             if (!e.value(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2 "
-                                        "COLLATE NOCASE"),
+                                        "COLLATE " TSQL_NAMES),
                          {table, key}, &notNull))
                 return false;
             if (notNull.isValid() && notNull.toInt() == 0)

@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 namespace dialect::detail {
 
@@ -79,7 +80,7 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
         if (!existing.isEmpty())
             return e.fail(errors::indexExists(name, real));
         QVariant taken;
-        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"),
+        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES),
                      {name}, &taken))
             return false;
         return make(taken.isValid() ? storedIndexName(real, name) : name);

@@ -11,6 +11,7 @@
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/functions/Registration.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,7 +84,7 @@ bool readRules(Engine& e, const QString& where, const QVariantList& binds, std::
 bool readRule(Engine& e, const QString& name, Rule* rule)
 {
     std::vector<Rule> rules;
-    if (!readRules(e, QStringLiteral(" AND name = ?1 COLLATE NOCASE"), {name}, &rules))
+    if (!readRules(e, QStringLiteral(" AND name = ?1 COLLATE " TSQL_NAMES), {name}, &rules))
         return false;
     *rule = rules.empty() ? Rule() : rules.front();
     return true;
@@ -122,12 +123,13 @@ QString columnPrefix(const QString& table, const QString& column)
 bool columnTriggers(Engine& e, const QString& table, const QString& column, QStringList* names)
 {
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral(
-                     "SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
-                     "COLLATE NOCASE AND substr(name, 1, ?2) = ?3 AND instr(lower(sql), lower(?4)) > 0"),
-                 {table, kRulePrefix.size(), QString(kRulePrefix),
-                  QLatin1String("NEW.") + quoteIdent(column) + QLatin1String(" AS ")},
-                 &rows))
+    if (!e.query(
+            QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                           "COLLATE " TSQL_NAMES
+                           " AND substr(name, 1, ?2) = ?3 AND instr(lower(sql), lower(?4)) > 0"),
+            {table, kRulePrefix.size(), QString(kRulePrefix),
+             QLatin1String("NEW.") + quoteIdent(column) + QLatin1String(" AS ")},
+            &rows))
         return false;
     for (const QVariantList& r : rows)
         *names << r[0].toString();
@@ -245,7 +247,7 @@ bool columnsOfType(Engine& e, const QString& type, QList<std::pair<QString, Stor
     std::vector<QVariantList> rows;
     if (!e.query(QStringLiteral(
                      "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master m "
-                     "ON m.type = 'table' AND m.name = t.name COLLATE NOCASE WHERE t.type = ?1"),
+                     "ON m.type = 'table' AND m.name = t.name COLLATE " TSQL_NAMES " WHERE t.type = ?1"),
                  {QLatin1String(kColumnTypes)}, &rows))
         return false;
     for (const QVariantList& r : rows) {
@@ -498,8 +500,8 @@ bool forgetColumnsOfAliasTypes(Engine& e, const QString& table)
                  {}, &kept))
         return false;
     return !kept.isValid() ||
-           e.exec(QStringLiteral(
-                      "DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE NOCASE AND type = %2")
+           e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
+                                 " AND type = %2")
                       .arg(quoteLiteral(table), quoteLiteral(QLatin1String(kColumnTypes))));
 }
 

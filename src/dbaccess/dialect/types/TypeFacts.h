@@ -46,6 +46,10 @@ int declaredScale(const QString& declared);
 QString overflowType(const QString& declared);
 // The collation text columns compare in: case and trailing blanks ignored (registered with the functions).
 extern const char* const kCollation;
+// Names of objects, columns, schemas and types compare as the server compares them, in that collation (the
+// cases of every letter one letter): every look-up of a name writes COLLATE TSQL_NAMES, never SQLite's
+// NOCASE, which folds ASCII letters alone. sameStoredName is the same rule over stored names in C++.
+#define TSQL_NAMES "TSQLCI"
 // uniqueidentifier's collation: the server's order of its byte groups (functions/Collations.cpp).
 extern const char* const kGuidCollation;
 // Modern_Spanish_CI_AS, which a COLLATE clause may name: the same, but ñ a letter of its own after n.

@@ -699,6 +699,57 @@ TEST_F(TablesTest, NamesPastAsciiAreFoundInAnyCaseOfTheirLetters)
     runAnswers(kNamesPastAsciiAnswers);
 }
 
+namespace {
+
+// The names of modules, #tables and system procedures' arguments past ASCII, in any case of every letter.
+const TablesTest::ServerAnswer kModuleNamesPastAsciiAnswers[] = {
+    {"CREATE TABLE Año (Id int NOT NULL, Señal varchar(10) NULL)", QVariant(), 0},
+    {"CREATE PROCEDURE dbo.Añadir @Id int AS INSERT INTO AÑO (Id) VALUES (@Id)", QVariant(), 0},
+    {"EXEC dbo.AÑADIR 1", QVariant(), 0},
+    {"EXECUTE [añadir] @Id=2", QVariant(), 0},
+    {"SELECT COUNT(*) FROM Año", 2},
+    {"CREATE PROCEDURE AÑADIR AS SELECT 1", QVariant(), 2714},
+    {"SELECT CASE WHEN OBJECT_ID('dbo.AÑADIR') = OBJECT_ID('Añadir') THEN 1 ELSE 0 END", 1},
+    {"SELECT CASE WHEN OBJECT_DEFINITION(OBJECT_ID(N'[dbo].[AÑADIR]')) LIKE '%@Id%' THEN 1 ELSE 0 END", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('añadir'), 'IsProcedure')", 1},
+    {"EXEC sp_helptext 'AÑADIR'", QVariant(), 0},
+    {"EXEC sp_rename 'AÑO.SEÑAL', 'Marca', 'COLUMN'", QVariant(), 0},
+    {"SELECT COL_LENGTH('Año', 'Marca')", 10},
+    {"EXEC AÑADIR 3", QVariant(), 0},
+    {"SELECT COUNT(*) FROM Año WHERE Id=3", 1},
+    {"CREATE TRIGGER TR_Año_Alta ON Año AFTER INSERT AS SET NOCOUNT ON", QVariant(), 0},
+    {"DISABLE TRIGGER tr_AÑO_alta ON AÑO", QVariant(), 0},
+    {"DROP TRIGGER TR_AÑO_ALTA", QVariant(), 0},
+    {"DROP PROCEDURE dbo.AÑADIR", QVariant(), 0},
+    {"SELECT OBJECT_ID('Añadir')", QVariant()},
+    {"CREATE FUNCTION dbo.Doble_Año(@x int) RETURNS int AS BEGIN RETURN @x*2 END", QVariant(), 0},
+    {"SELECT dbo.DOBLE_AÑO(Id) FROM AÑO WHERE Id=3", 6},
+    {"SELECT COUNT(*) FROM Año WHERE [dbo].[doble_año](Id)>2", 2},
+    {"DROP FUNCTION dbo.DOBLE_AÑO", QVariant(), 0},
+    {"EXEC sp_rename 'AÑO', 'Años'", QVariant(), 0},
+    {"SELECT COUNT(*) FROM AÑOS", 3},
+    // a #table is found in any case of its letters, in the batch that makes it and after it
+    {"CREATE TABLE #Caña (Id int NOT NULL, Señal int NULL)\nINSERT INTO #CAÑA (ID, SEÑAL) VALUES (1, 7)",
+     QVariant(), 0},
+    {"SELECT SEÑAL FROM #caña WHERE Id=1", 7},
+    {"SELECT CASE WHEN OBJECT_ID('tempdb..#CAÑA') IS NULL THEN 0 ELSE 1 END", 1},
+    {"DROP TABLE #CAÑA", QVariant(), 0},
+    {"SELECT OBJECT_ID('tempdb..#Caña')", QVariant()},
+};
+
+const bool kModuleNamesPastAsciiAnswersRespelled =
+    answertables::spellingsHold({"TablesAsServerTest.kModuleNamesPastAsciiAnswers",
+                                 kModuleNamesPastAsciiAnswers,
+                                 {},
+                                 answertables::Order::Script});
+
+} // namespace
+
+TEST_F(TablesTest, ModuleAndTempTableNamesPastAsciiAreFoundInAnyCaseOfTheirLetters)
+{
+    runAnswers(kModuleNamesPastAsciiAnswers);
+}
+
 TEST_F(TablesTest, ALongDataScriptFindsNamesPastAsciiInAnyCase)
 {
     ok("CREATE TABLE Año (Id int NOT NULL, Señal varchar(10) NULL)");
