@@ -105,6 +105,25 @@ QString storedIndexName(const QString& table, const QString& name)
     return table + QLatin1Char('.') + name;
 }
 
+bool hintableIndex(Engine& e, const QString& table, const QString& name)
+{
+    if (table.startsWith(QLatin1Char('#')) || table.startsWith(QLatin1Char('@')) || detail::reservedName(table))
+        return true;
+    const SqlError keep = e.lastError();
+    const Engine::OwnStatements own(e);
+    QVariant v;
+    const bool ok =
+        e.value(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                               "?1 COLLATE NOCASE) OR EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'index' "
+                               "AND tbl_name = ?1 COLLATE NOCASE AND (name = ?2 COLLATE NOCASE OR name = ?1 || '.' "
+                               "|| ?2 COLLATE NOCASE)) OR EXISTS (SELECT 1 FROM tsql_constraint_list WHERE "
+                               "xtype IN ('PK', 'UQ') AND name = ?2 COLLATE NOCASE AND parent_name = ?1 COLLATE "
+                               "NOCASE)"),
+                {table, name}, &v);
+    e.fail(keep);
+    return !ok || v.toInt() != 0;
+}
+
 QString findIndex(Engine& e, const QString& table, const QString& name)
 {
     std::vector<QVariantList> rows;

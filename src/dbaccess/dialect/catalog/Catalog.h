@@ -42,6 +42,9 @@ QString storedIndexName(const QString& table, const QString& name);
 // The stored name of the index `name` of `table` (any table when `table` is empty and one index has the
 // name); empty when there is none.
 QString findIndex(Engine& e, const QString& table, const QString& name);
+// Whether a table hint may name the index `name` of `table`: an index or a key of that table, or any name
+// where `table` is no table of the database (a #table, a view, one missing: another answer is theirs).
+bool hintableIndex(Engine& e, const QString& table, const QString& name);
 // Moves an index that holds `name` in SQLite's namespace to its table-scoped name, so that a table, view or
 // trigger of that name can be made; a name of a schema the database lacks is refused (2760). `ofDbo`: the
 // name was written as one part ([a.b]), so that a dot in it is its own, not a schema's.

@@ -83,6 +83,7 @@ constexpr ReachRow kReaches[] = {
     // A name missing when its statement runs (deferred name resolution).
     {native::InvalidObject, Reach::Batch},
     {207, Reach::Batch},
+    {308, Reach::Batch}, // a hint's index the table does not have
     {native::MultiPartNotBound, Reach::Batch},
     // Another session, or a database that can no longer be written or reached.
     {1205, Reach::Batch}, // deadlock victim: the transaction is rolled back too

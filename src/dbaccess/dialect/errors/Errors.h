@@ -241,6 +241,8 @@ SqlError invalidColumnName(const QString& column); // 207
 SqlError ambiguousColumn(const QString& column);   // 209
 SqlError tableOrObjectMissing(const QString& name);                             // 2501
 SqlError indexExists(const QString& index, const QString& table);               // 1913
+// 308: a table hint naming an index its table does not have.
+SqlError hintedIndexMissing(const QString& index, const QString& table);
 SqlError unknownType(int column, const QString& type); // 2715
 // 243: CAST or CONVERT to a name that is none of the server's own types (an alias type's included).
 SqlError notASystemType(const QString& type);

@@ -176,6 +176,12 @@ SqlError indexExists(const QString& index, const QString& table)
                      .arg(index, table));
 }
 
+SqlError hintedIndexMissing(const QString& index, const QString& table)
+{
+    return error(308, QStringLiteral("Index '%1' on table '%2' (specified in the FROM clause) does not exist.")
+                          .arg(index, table));
+}
+
 SqlError columnNotPermitted(const QString& name)
 {
     return error(128,

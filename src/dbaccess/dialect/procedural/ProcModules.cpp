@@ -481,6 +481,26 @@ void updateAssignFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_value(ctx, argv[argc - 1]);
 }
 
+// tsql_assign_row(row): whether the row (the target's row number) is another than the one the UPDATE's
+// variables were last assigned for, which it becomes.
+void updateAssignRowFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto& e = *static_cast<Engine*>(sqlite3_user_data(ctx));
+    QVariant& last = e.procedural().assignedRow;
+    const QVariant row = argumentValue(argv[0]);
+    const bool other = !(last.isValid() && last == row);
+    if (other)
+        last = row;
+    sqlite3_result_int(ctx, other ? 1 : 0);
+}
+
+// tsql_then(a, ..., z): z, once the arguments before it were computed in their order.
+void thenFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc > 0)
+        sqlite3_result_value(ctx, argv[argc - 1]);
+}
+
 // tsql_assigned('@v', @v): the value an earlier row of the statement gave the variable, else its own.
 void updateAssignedFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -548,6 +568,9 @@ bool install(Engine& e)
                        nullptr) != SQLITE_OK ||
         createFunction(h, "tsql_assigned", 2, SQLITE_UTF8, &e, updateAssignedFunction, nullptr, nullptr,
                        nullptr) != SQLITE_OK ||
+        createFunction(h, "tsql_assign_row", 1, SQLITE_UTF8, &e, updateAssignRowFunction, nullptr, nullptr,
+                       nullptr) != SQLITE_OK ||
+        createFunction(h, "tsql_then", -1, SQLITE_UTF8, &e, thenFunction, nullptr, nullptr, nullptr) != SQLITE_OK ||
         createFunction(h, "tsql_capture", -1, SQLITE_UTF8, &e, captureFunction, nullptr, nullptr, nullptr) !=
             SQLITE_OK ||
         createFunction(h, "tsql_touched", 2, SQLITE_UTF8, &e, touchedFunction, nullptr, nullptr, nullptr) !=

@@ -132,8 +132,10 @@ Flow Interpreter::plain(const Stmt& s)
 {
     if (!e_.run(s.program)) {
         s_.assigned.clear();
+        s_.assignedRow.clear();
         return Flow::Error;
     }
+    s_.assignedRow.clear();
     if (!s_.assigned.isEmpty()) {
         const QHash<QString, QVariant> assigned = std::exchange(s_.assigned, {});
         for (auto it = assigned.begin(); it != assigned.end(); ++it)

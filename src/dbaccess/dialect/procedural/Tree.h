@@ -270,6 +270,7 @@ public:
     // UPDATE ... SET @v = column = expression: the value the last row gave each such variable (lower case),
     // which it takes once the statement has run
     QHash<QString, QVariant> assigned;
+    QVariant assignedRow; // the row number of the row they were last assigned for
 };
 
 // A module's or trigger's run is a scope of its own: SCOPE_IDENTITY() begins NULL in it and the

@@ -236,6 +236,8 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
         // a table hint's index and column names are no calls: WITH (FORCESEEK (ix (a)))
         if (x.is("WITH") && k + 2 < to && t[k + 1].isOp("(") && isTableHint(t[k + 2])) {
             if (const size_t close = matchParen(t, k + 1); close != npos && close < to) {
+                if (std::optional<SqlError> missing = hintedIndexMissing(t, from, k, close))
+                    return missing;
                 k = close;
                 continue;
             }
@@ -277,6 +279,7 @@ DatabaseNames databaseNamesOf(Engine& e)
         return tableDeclaresColumn(e, table, column);
     };
     known.defaultCollation = e.databaseCollation();
+    known.tableIndex = [&e](const QString& table, const QString& index) { return hintableIndex(e, table, index); };
     if (e.collatedColumns())
         known.columnCollation = [&e](const QString& tables, const QString& column) {
             return declaredCollation(e.handle(), tables, column);

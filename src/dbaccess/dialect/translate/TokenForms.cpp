@@ -65,6 +65,57 @@ bool isTableHint(const Token& t)
     return false;
 }
 
+std::optional<SqlError> hintedIndexMissing(const Toks& t, size_t from, size_t with, size_t close)
+{
+    const DatabaseNames* known = databaseNames();
+    if (!known || !known->tableIndex || with < from + 1)
+        return std::nullopt;
+    // the table before its alias
+    size_t last = with - 1;
+    if (last >= from + 2 && t[last].isName() && t[last - 1].is("AS"))
+        last -= 2;
+    else if (last >= from + 1 && t[last].isName() && t[last - 1].isName() && !isKeyword(t[last - 1], Keyword(~0u)))
+        last -= 1;
+    if (!(t[last].isName() || t[last].kind == Token::TempName))
+        return std::nullopt;
+    size_t first = last;
+    while (first >= from + 2 && t[first - 1].isOp(".") && (t[first - 2].isName() || t[first - 2].isOp(".")))
+        first -= t[first - 2].isOp(".") ? 1 : 2;
+    size_t k = first;
+    const QString table = readStoredName(t, k);
+    if (k != last + 1 || table.isEmpty())
+        return std::nullopt;
+    const auto missing = [&](const Token& index) -> std::optional<SqlError> {
+        if (!index.isName())
+            return std::nullopt; // an index's number
+        known->boundToSchema = true;
+        if (known->tableIndex(table, index.text))
+            return std::nullopt;
+        QString written;
+        for (size_t j = first; j <= last; ++j)
+            written += t[j].text;
+        return errors::hintedIndexMissing(index.text, written);
+    };
+    for (size_t j = with + 2; j + 1 < close; ++j) {
+        if (t[j].is("INDEX") && t[j + 1].isOp("=")) {
+            if (auto error = missing(t[j + 2]))
+                return error;
+        } else if ((t[j].is("INDEX") || t[j].is("FORCESEEK")) && t[j + 1].isOp("(")) {
+            const size_t end = matchParen(t, j + 1);
+            for (size_t i = j + 2; i < end && end != npos; ++i) {
+                if (t[i].isOp("("))
+                    i = matchParen(t, i); // FORCESEEK's columns
+                else if (t[i].isName() && (t[i - 1].isOp("(") || t[i - 1].isOp(",")))
+                    if (auto error = missing(t[i]))
+                        return error;
+                if (i == npos)
+                    break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // What the name about to be written after `out` names: an object (a table, view or module) after a word that

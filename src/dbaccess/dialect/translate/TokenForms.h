@@ -11,6 +11,10 @@ namespace dialect::detail {
 QString systemVariable(const QString& name);
 // Locking and index hints of WITH (...): SQLite has no use for them.
 bool isTableHint(const Token& t);
+// SQL Server's 308 for the first index the hints of WITH at `with` (closed at `close`) name that their table
+// does not have (INDEX(a, b), INDEX = a, FORCESEEK(a (c))); none when the table has each, or is none the
+// database knows.
+std::optional<SqlError> hintedIndexMissing(const Toks& t, size_t from, size_t with, size_t close);
 // A possibly multi-part name starting at k, written into `out`; false when in[k] starts none.
 bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx);
 // The most characters REPLICATE of the text written in [from, to) gives (0: no limit).

@@ -424,6 +424,8 @@ struct DatabaseNames {
     // whether a table or view of that name (a #table's, a table variable's among the session's) declares a
     // column of this name: rowid, oid and _rowid_ name a column only where their table declares it
     std::function<bool(const QString& table, const QString& column)> tableColumn;
+    // whether a table hint may name this index of the table (hintableIndex)
+    std::function<bool(const QString& table, const QString& index)> tableIndex;
     // set once a translation asked tableColumn: it holds for the schema of that moment only
     mutable bool boundToSchema = false;
     // SQLite's name of the collation the column of the first of `tables` (comma-separated) that has it is
@@ -452,6 +454,9 @@ public:
 private:
     const DatabaseNames* outer_;
 };
+// UPDATE ... SET with variables written for SQLite (UpdateVariables.cpp): each row's assignments made in the
+// order written before its columns take their values; false when the list assigns no variable.
+bool rewriteVariableSets(Toks& t);
 // Whether the token is rowid, oid or _rowid_, plain or quoted: names SQLite also reads as its row numbers.
 bool rowNumberName(const Token& x);
 // SQL Server's 207 for such a name at k of tokens [from, to) of a script where it reads a column no table in

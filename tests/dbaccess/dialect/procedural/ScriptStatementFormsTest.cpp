@@ -62,6 +62,16 @@ const DialectTest::BatchAnswer kForms[] = {
     {"UPDATE dbo.Articulos WITH (ROWLOCK, SERIALIZABLE) SET Precio=Precio WHERE Id=1\nSELECT @@ROWCOUNT",
      "1"},
     {"DELETE a FROM dbo.Articulos a WITH (READCOMMITTEDLOCK) WHERE a.Codigo='nada'\nSELECT @@ROWCOUNT", "0"},
+    // an index the table does not have
+    {"CREATE INDEX IX_Articulos_Codigo ON dbo.Articulos (Codigo)"},
+    {"SELECT Precio FROM dbo.Articulos WITH (INDEX(IX_Articulos_Codigo)) WHERE Codigo='B2'", "3"},
+    {"SELECT COUNT(*) FROM Articulos WITH (INDEX(0))", "2"},
+    {"SELECT COUNT(*) FROM Articulos WITH (INDEX(IX_NoHay))", nullptr, 308},
+    {"select a.Codigo from dbo.Articulos a with (nolock, index = [ix_falta]) where a.Id=1", nullptr, 308},
+    {"SELECT Codigo FROM [dbo].[Articulos] WITH (FORCESEEK(IX_Otro (Id))) WHERE Id=1", nullptr, 308},
+    {"SELECT COUNT(*) FROM Articulos x JOIN Articulos y WITH (INDEX(IX_Articulos_Codigo, PK_Nada)) ON "
+     "y.Id=x.Id",
+     nullptr, 308},
     // a variable set beside columns takes the row's value
     {"DECLARE @id int\nUPDATE Articulos SET @id = Articulos.Id, Precio = Precio + 1 WHERE Codigo = 'B2'\n"
      "SELECT @id",
@@ -70,6 +80,34 @@ const DialectTest::BatchAnswer kForms[] = {
     {"DECLARE @c varchar(10), @n int = 0\nUPDATE dbo.Articulos SET Precio=Precio, @c=Codigo, @n=@n+1 WHERE "
      "Id=1\nSELECT @c+'/'+CAST(@n AS varchar(5))",
      "A1/1"},
+    // variables alone: the table is unchanged and the rows are counted
+    {"DECLARE @c varchar(10)\nUPDATE dbo.Articulos SET @c = Codigo WHERE Id = 2\nSELECT @c", "B2"},
+    {"DECLARE @n int = 0\nUPDATE Articulos SET @n=@n+Id\nSELECT CONCAT(@n, '/', @@ROWCOUNT)", "3/2"},
+    {"declare @x int\nupdate [dbo].[Articulos] set @x = 1 where Codigo = 'nada'\nselect @@rowcount", "0"},
+    {"SELECT SUM(Precio) FROM Articulos", "14.5"},
+    // variables first, in the order written; a column then reads their values of this row
+    {"DECLARE @n int = 0\nUPDATE Articulos SET @n = @n + 1, Precio = @n\nSELECT CONCAT(SUM(Precio), '/', @n) "
+     "FROM Articulos",
+     "3.00/2"},
+    {"DECLARE @i int = 1\nUPDATE Articulos SET Precio = @i, @i = @i + 10 WHERE Id = 1\nSELECT Precio FROM "
+     "Articulos WHERE Id = 1",
+     "11"},
+    {"DECLARE @p money\nUPDATE Articulos SET @p = Id, Precio = @p * 10 WHERE Id = 2\nSELECT Precio FROM "
+     "Articulos WHERE Id = 2",
+     "20"},
+    {"DECLARE @i int = 1, @j int = 0\nUPDATE Articulos SET @j = @i, @i = @i + 1 WHERE Id = 1\n"
+     "SELECT CONCAT(@i, '/', @j)",
+     "2/1"},
+    {"DECLARE @i int = 1, @j int = 0\nUPDATE Articulos SET @i = @i + 1, @j = @i WHERE Id = 1\n"
+     "SELECT CONCAT(@i, '/', @j)",
+     "2/2"},
+    // @v = column = expression: the column's new value; @v = column beside it: the value before
+    {"DECLARE @t money = 0\nUPDATE Articulos SET @t = Precio = @t + Id\nSELECT CONCAT(@t, '/', SUM(Precio)) "
+     "FROM Articulos",
+     "3.00/4.00"},
+    {"DECLARE @antes money\nUPDATE Articulos SET @antes = Precio, Precio = 7 WHERE Id = 2\n"
+     "SELECT CONCAT(@antes, '/', Precio) FROM Articulos WHERE Id = 2",
+     "3.00/7.00"},
     // a bracketed name holding a dot is one name of dbo
     {"CREATE TABLE [Ventas.2024] ([Id] int NOT NULL, [Importe] money NULL)"},
     {"INSERT INTO [Ventas.2024] (Id, Importe) VALUES (1, 2.5)\nSELECT COUNT(*) FROM dbo.[Ventas.2024]", "1"},

@@ -1,0 +1,192 @@
+// UPDATE ... SET with variables, as SQL Server runs it: per row the variables are assigned first, in the order
+// written, each reading the values the ones before it gave (SET @n = @n + 1, numero = @n numbers the rows);
+// the columns then take their values, reading the variables as this row left them. @v = column = expression
+// assigns the expression to both; @v = column reads the column as it was. The interpreter gives each variable
+// the last row's value after the statement; a list of variables alone writes no column and counts the rows.
+
+#include "dbaccess/dialect/translate/Translation.h"
+
+namespace dialect::detail {
+
+namespace {
+
+class VariableSets {
+public:
+    explicit VariableSets(const Toks& t) : t_(t) {}
+
+    // Reads the SET list and its target; false when it assigns no variable.
+    bool read()
+    {
+        set_ = findTop(t_, 1, t_.size(), "SET");
+        if (set_ == npos)
+            return false;
+        setEnd_ = t_.size();
+        for (const ListedWord w : WordList{"FROM", "WHERE", "OPTION", "OUTPUT"})
+            setEnd_ = std::min(setEnd_, findTop(t_, set_ + 1, t_.size(), w));
+        joined_ = setEnd_ < t_.size() && t_[setEnd_].is("FROM");
+        items_ = splitCommas(t_, set_ + 1, setEnd_);
+        for (const Range& item : items_)
+            if (assigns(item))
+                variables_ << t_[item.first].text.toLower();
+        return !variables_.isEmpty() && readTarget();
+    }
+
+    // The statement with the assignments ridden on its columns' values.
+    Toks written()
+    {
+        Toks sequence = assignments();
+        Toks out(t_.begin(), t_.begin() + qsizetype(set_ + 1));
+        for (const Range& item : items_) {
+            const auto [a, b] = item;
+            if (assigns(item) && !chained(item))
+                continue;
+            if (!first_)
+                out.push_back(op(","));
+            if (chained(item)) {
+                Token name = t_[a + 2];
+                name.spaceBefore = true;
+                out.insert(out.end(), {name, op("=", true)});
+                assigned(out, sequence, [&](Toks& o) { running(o, t_[a]); });
+                continue;
+            }
+            size_t equals = a + 1; // = or a compound assignment after the column's name
+            while (equals + 1 < b &&
+                   !(t_[equals].kind == Token::Op && t_[equals].text.endsWith(QLatin1Char('='))))
+                ++equals;
+            appendRange(out, t_, a, equals + 1);
+            assigned(out, sequence, [&](Toks& o) { expression(o, equals + 1, b); });
+        }
+        if (first_) {
+            out.insert(out.end(), {raw(row_), op("=", true)});
+            assigned(out, sequence, [&](Toks& o) { o.push_back(raw(ownRow_)); });
+        }
+        appendRange(out, t_, setEnd_, t_.size());
+        return out;
+    }
+
+private:
+    bool assigns(const Range& item) const
+    {
+        return item.second > item.first + 2 && t_[item.first].kind == Token::Variable &&
+               t_[item.first + 1].isOp("=");
+    }
+    bool chained(const Range& item) const
+    {
+        return item.second > item.first + 4 && assigns(item) && t_[item.first + 2].isName() &&
+               t_[item.first + 3].isOp("=");
+    }
+
+    // The target's row number: what tells one row's assignments from the next one's.
+    bool readTarget()
+    {
+        size_t k = 1;
+        if (k + 1 < set_ && t_[k].is("TOP") && t_[k + 1].isOp("(")) {
+            k = matchParen(t_, k + 1);
+            if (k == npos)
+                return false;
+            if (++k < set_ && t_[k].is("PERCENT"))
+                ++k;
+        }
+        if (k >= set_ || !(t_[k].isName() || t_[k].kind == Token::TempName || t_[k].kind == Token::Variable))
+            return false;
+        const QString target = t_[k].kind == Token::Variable ? t_[k++].text : readObject(t_, k, nullptr);
+        row_ = rowNumberOf(target);
+        ownRow_ = joined_ ? quoteIdent(t_[k - 1].text) + QLatin1Char('.') + row_ : row_;
+        return true;
+    }
+
+    static Token nameOf(const Token& v)
+    {
+        Token name = str(v.text.toLower());
+        name.spaceBefore = false;
+        return name;
+    }
+
+    // The value a variable the list assigns holds now.
+    void running(Toks& out, const Token& v) const
+    {
+        Token own = v;
+        own.spaceBefore = true;
+        out.insert(out.end(), {raw(QStringLiteral("tsql_assigned"), v.spaceBefore), op("("), nameOf(v), op(","),
+                               own, op(")")});
+    }
+
+    void expression(Toks& out, size_t from, size_t to) const
+    {
+        for (size_t k = from; k < to; ++k) {
+            if (t_[k].kind == Token::Variable && variables_.contains(t_[k].text.toLower()))
+                running(out, t_[k]);
+            else
+                out.push_back(t_[k]);
+        }
+    }
+
+    // The row's assignments in the order written: tsql_assign('@v', value, 1), ...
+    Toks assignments() const
+    {
+        Toks sequence;
+        for (const Range& item : items_) {
+            if (!assigns(item))
+                continue;
+            if (!sequence.empty())
+                sequence.push_back(op(","));
+            sequence.insert(sequence.end(),
+                            {raw(QStringLiteral("tsql_assign")), op("("), nameOf(t_[item.first]), op(",")});
+            const size_t value = sequence.size();
+            expression(sequence, item.first + (chained(item) ? 4 : 2), item.second);
+            sequence[value].spaceBefore = true;
+            sequence.insert(sequence.end(), {op(","), numberToken(QStringLiteral("1")), op(")")});
+        }
+        return sequence;
+    }
+
+    // A column's value after the row's assignments: tsql_then(assignments, value). SQLite computes the columns
+    // of a statement of one table in the table's order, so each of them makes the row's assignments unless
+    // another did; with FROM it computes them in the list's order, so the first makes them.
+    template <typename Value> void assigned(Toks& out, const Toks& sequence, const Value& value)
+    {
+        out.insert(out.end(), {raw(QStringLiteral("tsql_then")), op("(")});
+        if (!joined_)
+            out.insert(out.end(), {word("CASE", false), word("WHEN"), raw(QStringLiteral("tsql_assign_row")),
+                                   op("("), raw(ownRow_, false), op(")"), word("THEN")});
+        if (!joined_ || first_) {
+            out.insert(out.end(), {raw(QStringLiteral("tsql_then"), !joined_), op("(")});
+            appendRange(out, sequence, 0, sequence.size());
+            out.push_back(op(")"));
+        } else {
+            out.push_back(word("NULL", false));
+        }
+        if (!joined_)
+            out.push_back(word("END"));
+        out.push_back(op(","));
+        const size_t at = out.size();
+        value(out);
+        if (at < out.size())
+            out[at].spaceBefore = true;
+        out.push_back(op(")"));
+        first_ = false;
+    }
+
+    const Toks& t_;
+    size_t set_ = npos;
+    size_t setEnd_ = npos;
+    bool joined_ = false;
+    std::vector<Range> items_;
+    QStringList variables_;
+    QString row_;
+    QString ownRow_;
+    bool first_ = true;
+};
+
+} // namespace
+
+bool rewriteVariableSets(Toks& t)
+{
+    VariableSets sets(t);
+    if (!sets.read())
+        return false;
+    t = sets.written();
+    return true;
+}
+
+} // namespace dialect::detail
