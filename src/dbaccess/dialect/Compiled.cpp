@@ -363,6 +363,12 @@ bool Engine::compileSteps(const Program& program)
     for (const Step& step : program) {
         switch (step.kind) {
         case Step::Sql:
+            // A VALUES row's DEFAULT is its column's default, put in when it runs.
+            if (step.insert && !step.insert->defaults.empty()) {
+                if (!compileText(step, defaultsAsNull(step.sql).toUtf8(), false))
+                    return false;
+                break;
+            }
             // A result set goes to the caller through the driver, which prepares it itself.
             if (!compileText(step, step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8,
                              !step.rows && !throughDriver_))

@@ -112,6 +112,15 @@ const DialectTest::BatchAnswer kForms[] = {
     {"CREATE TABLE [Ventas.2024] ([Id] int NOT NULL, [Importe] money NULL)"},
     {"INSERT INTO [Ventas.2024] (Id, Importe) VALUES (1, 2.5)\nSELECT COUNT(*) FROM dbo.[Ventas.2024]", "1"},
     {"SELECT CASE WHEN OBJECT_ID(N'[dbo].[Ventas.2024]') IS NULL THEN 0 ELSE 1 END", "1"},
+    // DEFAULT in VALUES, in a batch of more statements and with the table named by its database
+    {"CREATE TABLE dbo.Tarifas (Id int NOT NULL, Tipo varchar(5) NULL DEFAULT 'base')"},
+    {"INSERT INTO EMPRESA..Tarifas VALUES (1, DEFAULT)\nSELECT Tipo FROM Tarifas WHERE Id=1", "base"},
+    {"insert into [EMPRESA].[dbo].[Tarifas] (Id, Tipo) values (2, default)\nselect count(*) from Tarifas "
+     "where Tipo='base'",
+     "2"},
+    {"INSERT Tarifas VALUES (3, DEFAULT);\nINSERT INTO dbo.Tarifas (Id) VALUES (4)\n"
+     "SELECT COUNT(*) FROM Tarifas WHERE Tipo='base'",
+     "4"},
     // NCHAR
     {"SELECT NCHAR(65)+NCHAR(0x00F1)", "Añ"},
     {"SELECT UNICODE(NCHAR(8364))", "8364"},
