@@ -247,13 +247,10 @@ std::optional<SqlError> readMergeClauses(const Toks& t, MergeReading& r)
     return std::nullopt;
 }
 
-// The name the source's rows read their row numbers by: its table's columns leave it free when it is a table,
-// whose columns they copy.
+// The name the source's rows read their row numbers by: one its columns leave free, whose columns they copy.
 QString sourceRowNumber(const Toks& t, const MergeReading& r)
 {
-    size_t named = r.using_ + 1;
-    const QString table = t[named].isName() ? readObject(t, named, nullptr) : QString();
-    return named == r.sourceEnd ? rowNumberOf(table) : QStringLiteral("rowid");
+    return rowNumberOfSource(t, r.using_ + 1);
 }
 
 // Writes the statements a read MERGE runs as: its work tables filled, then one statement per clause.

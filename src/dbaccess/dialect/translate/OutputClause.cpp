@@ -29,7 +29,9 @@ void copyRange(Toks& out, const Toks& t, size_t from, size_t to)
     out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
 }
 
-Toks rowsSource(char kind)
+// The clause's rows: its inserted and deleted tables paired by their row numbers, read by `row`, a name the
+// changed table's columns leave free.
+Toks rowsSource(char kind, const QString& row)
 {
     const auto table = [](const char* name, const char* alias) {
         return Toks{tempNameToken(QLatin1String(name), true), word("AS"), word(alias)};
@@ -42,15 +44,15 @@ Toks rowsSource(char kind)
             out.push_back(word("JOIN"));
         copyRange(out, table(kDeletedRows, "deleted"), 0, 3);
         if (kind != 'D')
-            for (Token x : {word("ON"), word("deleted"), op("."), word("rowid", false), op("=", true),
-                            word("inserted"), op("."), word("rowid", false)})
+            for (Token x : {word("ON"), word("deleted"), op("."), raw(row, false), op("=", true),
+                            word("inserted"), op("."), raw(row, false)})
                 out.push_back(x);
     }
     if (kind == 'M') {
         out.push_back(word("JOIN"));
         copyRange(out, table(kActions, "tsql_actions"), 0, 3);
         for (Token x : {word("ON"), word("tsql_actions"), op("."), word("rowid", false), op("=", true),
-                        word("inserted"), op("."), word("rowid", false)})
+                        word("inserted"), op("."), raw(row, false)})
             out.push_back(x);
     }
     return out;
@@ -58,7 +60,8 @@ Toks rowsSource(char kind)
 
 } // namespace
 
-bool cutOutputClause(const Toks& t, size_t body, char kind, Toks* statement, OutputClause* clause)
+bool cutOutputClause(const Toks& t, size_t body, char kind, const QString& rowNumber, Toks* statement,
+                     OutputClause* clause)
 {
     const size_t at = findTop(t, body, t.size(), "OUTPUT");
     if (at == npos)
@@ -100,7 +103,7 @@ bool cutOutputClause(const Toks& t, size_t body, char kind, Toks* statement, Out
     c.push_back(word("SELECT", clause->into));
     copyRange(c, items, 0, items.size());
     c.push_back(word("FROM"));
-    const Toks source = rowsSource(kind);
+    const Toks source = rowsSource(kind, rowNumber);
     copyRange(c, source, 0, source.size());
     statement->assign(t.begin(), t.begin() + qsizetype(at));
     copyRange(*statement, t, after, t.size());

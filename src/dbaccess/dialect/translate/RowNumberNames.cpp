@@ -541,6 +541,24 @@ QString rowNumberOf(const QString& table)
     return name;
 }
 
+QString rowNumberOfSource(const Toks& t, size_t at)
+{
+    std::vector<RowSource> read;
+    if (at < t.size())
+        readRowSource(t, at, t.size(), &read);
+    if (read.size() != 1)
+        return QStringLiteral("rowid");
+    const RowSource& s = read.front();
+    if (s.kind == RowSource::Table && s.columns == npos)
+        return rowNumberOf(s.name);
+    for (const char* free : {"rowid", "_rowid_", "oid"}) {
+        Binding b{t, 0, t.size(), QLatin1String(free)};
+        if (!b.declares(s, at))
+            return QLatin1String(free);
+    }
+    return QStringLiteral("rowid");
+}
+
 std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t to, size_t k)
 {
     if (!readsAColumn(t, from, to, k))

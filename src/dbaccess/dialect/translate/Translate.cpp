@@ -104,7 +104,9 @@ bool dmlOfParts(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
         return false;
     Toks rest;
     OutputClause clause;
-    const bool output = cutOutputClause(statement, body, kind, &rest, &clause);
+    const bool output = findTop(statement, body, statement.size(), "OUTPUT") != npos &&
+                        cutOutputClause(statement, body, kind, rowNumberOf(changedTable(statement, body)), &rest,
+                                        &clause);
     if (!output && kind != 'M')
         return false;
     if (!output)

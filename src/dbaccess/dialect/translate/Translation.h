@@ -186,7 +186,9 @@ struct OutputClause {
     Toks consumer;
     bool into = false;
 };
-bool cutOutputClause(const Toks& t, size_t body, char kind, Toks* statement, OutputClause* clause);
+// `rowNumber`: the name the changed table's row numbers are read by (rowNumberOf).
+bool cutOutputClause(const Toks& t, size_t body, char kind, const QString& rowNumber, Toks* statement,
+                     OutputClause* clause);
 // MERGE (Merge.cpp): the statements it runs, read from `t` with the MERGE at `body`, as tokens for the
 // translator's forms; `prepare` makes the tables they work in, `checkMatches` asks for 8672 after the pairs
 // are made (mergeMatchesOnce). The work tables are mergeTables().
@@ -467,6 +469,9 @@ std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t 
 // _rowid_ and oid the table declares no column of, as the translation's database says (rowid where nothing
 // says).
 QString rowNumberOf(const QString& table);
+// The same of the table source written at `at` (a table, a derived table or VALUES, with its alias's column
+// list): the first of rowid, _rowid_ and oid no column of it takes.
+QString rowNumberOfSource(const Toks& t, size_t at);
 // SQL Server's answer to SQLite's own spelling at k of tokens [from, to) of a script (a statement form,
 // clause, operator, type or collation name, a hidden column): none when the token is the server's
 // (EngineSpellings.cpp).

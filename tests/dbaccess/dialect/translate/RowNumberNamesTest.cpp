@@ -196,6 +196,20 @@ TEST_F(RowNumberNames, TheLayersOwnRowNumbersAreNotATablesColumns)
          "OPEN k\nFETCH NEXT FROM k INTO @v\nUPDATE dbo.cola SET v=v+1 WHERE CURRENT OF k\nCLOSE k"},
         {"EXEC dbo.pUno; SELECT SUM(v) FROM cola", "615"},
         {"SELECT COUNT(*) FROM cola WHERE rowid=7 AND oid=7", "2"},
+        // a MERGE's source and an OUTPUT clause's rows keep them apart from such columns too
+        {"MERGE cola AS tg USING (SELECT rowid, v FROM cola) AS s ON tg.v=s.v\n"
+         "WHEN MATCHED THEN UPDATE SET tg.v=tg.v+1;\nSELECT SUM(v) FROM cola",
+         "617"},
+        {"merge into cola using (select 7 as [rowid], 1 as k union all select 7, 2) s\n"
+         "on cola.rowid=s.rowid and s.k=1 and cola.v<200\n"
+         "when not matched then insert (rowid, oid, v) values (s.rowid, s.rowid, 1000*s.k);\n"
+         "select sum(v)+sum(rowid) from cola",
+         "2638"},
+        {"DECLARE @o TABLE (a int, b int, r int)\n"
+         "UPDATE cola SET v=v+1 OUTPUT deleted.v, inserted.v, inserted.rowid INTO @o WHERE v<1000\n"
+         "SELECT CONCAT(COUNT(*), '/', SUM(b-a), '/', SUM(r)) FROM @o",
+         "2/2/14"},
+        {"DELETE FROM cola OUTPUT deleted.[rowid] WHERE v=2000", "7"},
     };
     runBatches(batches);
 }
