@@ -423,13 +423,16 @@ Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found)
     const QString options = rows[0][2].toString();
     const QString key = options.isEmpty() ? definition : options + QChar(u'\x1') + definition;
     State& s = e.procedural();
-    // a module of another schema reads its one-part names as its schema holds them (namesInModuleSchema): it
-    // is read again once the schema moved
-    std::optional<quint64> generation;
-    if (!sameName(schemaOfStored(name), QStringLiteral("dbo")) && e.constraints())
-        generation = e.constraints()->watch().mainGeneration(e.handle());
-    if (auto known = s.routines.value(key); known && (!generation || s.routinesOfSchemas.value(key) == *generation))
-        return known;
+    // a body bound to the schema as it was read is read again once the schema moved: one whose names were bound
+    // to its tables' columns, and a module of another schema, which reads its one-part names as its schema holds
+    // them (namesInModuleSchema)
+    ConstraintCatalogue* catalogue = e.constraints();
+    const auto generation = [&] { return catalogue ? catalogue->watch().mainGeneration(e.handle()) : quint64(0); };
+    if (auto known = s.routines.value(key)) {
+        const auto bound = s.routinesOfSchemas.constFind(key);
+        if (bound == s.routinesOfSchemas.constEnd() || *bound == generation())
+            return known;
+    }
     SqlError error;
     const DatabaseNames known = databaseNamesOf(e);
     const DatabaseNamesScope here(&known);
@@ -443,8 +446,10 @@ Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found)
         return {};
     }
     s.routines.insert(key, r);
-    if (generation)
-        s.routinesOfSchemas.insert(key, *generation);
+    if (known.boundToSchema || !sameName(schemaOfStored(name), QStringLiteral("dbo")))
+        s.routinesOfSchemas.insert(key, generation());
+    else
+        s.routinesOfSchemas.remove(key);
     return r;
 }
 

@@ -244,7 +244,9 @@ public:
     int errorState = 1;
     int nesting = 0;
     QHash<QString, Admitted<Routine>> routines;     // by definition text
-    QHash<QString, quint64> routinesOfSchemas; // a module of another schema's: the schema generation it was read at
+    // a body bound to the schema as it was read (names bound to its tables' columns, a module of another
+    // schema's one-part names): the main schema's generation it was read at
+    QHash<QString, quint64> routinesOfSchemas;
     QHash<QString, Admitted<Routine>> dynamicTexts; // sp_executesql, by definitions and text
     QHash<QString, QStringList> secretVariables;    // Frame::secretVariables by source
     // Triggers with bodies: whether the database has any, and the rows their capture functions took.

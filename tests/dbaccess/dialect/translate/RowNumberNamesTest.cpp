@@ -150,6 +150,34 @@ TEST_F(RowNumberNames, ProceduresAndTriggersBindTheNamesOfTheirTables)
               207);
 }
 
+// A module's body is bound to its tables as they are when it runs, whether this build or an earlier one recorded
+// it: a table that gained or lost such a column since is read as it is now.
+TEST_F(RowNumberNames, ModuleBodiesAreBoundToTheTablesAsTheyAreNow)
+{
+    // as an earlier build recorded it, reading SQLite's row numbers of t1
+    const QByteArray earlier =
+        "INSERT INTO _tsql_modules (id, name, xtype, definition, reason) VALUES ((SELECT IFNULL(MAX(id), 0) + 1 "
+        "FROM _tsql_modules), 'pViejo', 'P', 'CREATE PROCEDURE pViejo AS\nSELECT COUNT(*) FROM t1 WHERE "
+        "rowid=1', NULL)";
+    ASSERT_EQ(sqlite3_exec(handle_, earlier.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const BatchAnswer batches[] = {
+        {"EXEC dbo.pViejo", nullptr, 207},
+        {"ALTER TABLE t1 ADD rowid int NULL"},
+        {"EXEC dbo.pViejo", "0"},
+        {"UPDATE t1 SET rowid=1 WHERE a=20\nEXEC pViejo", "1"},
+        {"ALTER TABLE t1 DROP COLUMN rowid"},
+        {"EXEC dbo.pViejo", nullptr, 207},
+        // made by this build while its table had the column
+        {"CREATE PROCEDURE dbo.pNuevo AS\nSELECT MAX(RowID) FROM dbo.t2"},
+        {"EXEC dbo.pNuevo", "502"},
+        {"ALTER TABLE t2 DROP COLUMN RowID"},
+        {"EXEC dbo.pNuevo", nullptr, 207},
+        {"ALTER TABLE t2 ADD [RowID] int NULL"},
+        {"UPDATE t2 SET RowID=a*3\nEXEC dbo.pNuevo", "6"},
+    };
+    runBatches(batches);
+}
+
 // A cursor over a catalogue view reads its rows as written: they have no row number to find them again by.
 TEST_F(RowNumberNames, CursorsOverCatalogueViewsRunInProceduresAndTriggers)
 {
