@@ -68,6 +68,18 @@ public:
                 continue;
             if (t.kind == Token::String && !out.empty() && dateLiteral(t))
                 continue;
+            if ((t.kind == Token::Word || t.kind == Token::Quoted) && rowNumberName(t) &&
+                !(k > 0 && in[k - 1].isOp("."))) {
+                // a column of an outer query's table, which SQLite would read as the subquery's row number
+                if (const QString outer = outerRowNumberSource(in, 0, in.size(), k); !outer.isEmpty()) {
+                    out.insert(out.end(), {quotedToken(outer, t.spaceBefore), op(".")});
+                    Token name = t;
+                    name.spaceBefore = false;
+                    out.push_back(name);
+                    ++k;
+                    continue;
+                }
+            }
             out.push_back(t);
             ++k;
         }

@@ -190,7 +190,7 @@ std::vector<size_t> enclosingHeads(const Toks& t, size_t from, size_t k, bool* e
             found = true;
         } else if (x.is("SET") && setOfUpdate(t, from, j)) {
             continue;
-        } else if (isKeyword(x, Keyword::StartsStatement) || x.is("GO")) {
+        } else if (isKeyword(x, Keyword::StartsStatement) || x.is("GO") || x.is("CREATE") || x.is("ALTER")) {
             *exec = heads.empty() && (x.is("EXEC") || x.is("EXECUTE"));
             // a table's CHECK and computed columns read its columns
             const bool table = (x.is("CREATE") || x.is("ALTER")) && j + 1 < k && t[j + 1].is("TABLE");
@@ -259,9 +259,15 @@ std::vector<RowSource> blockSources(const Toks& t, size_t head, size_t to)
 bool listHolds(const Toks& t, size_t open, const QString& name)
 {
     const size_t close = matchParen(t, open);
-    for (size_t j = open + 1; j < close && close != npos; ++j)
-        if (t[j].isName() && sameName(t[j].text, name) && (t[j - 1].isOp("(") || t[j - 1].isOp(",")))
+    for (size_t j = open + 1; j < close && close != npos; ++j) {
+        if (t[j].isOp("(")) {
+            j = matchParen(t, j); // a column's type, CHECK or DEFAULT
+            if (j == npos)
+                return false;
+        } else if (t[j].isName() && sameName(t[j].text, name) && (t[j - 1].isOp("(") || t[j - 1].isOp(","))) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -500,6 +506,37 @@ bool definesAName(const Toks& t, size_t from, size_t to, size_t k)
     return false;
 }
 
+// Whether the name at k stands where no column may: a rule's condition, or a default's value (a column's DEFAULT,
+// CREATE DEFAULT) or a VALUES row's, read back over its operators, parentheses, calls and constants.
+bool standsInConstant(const Toks& t, size_t from, size_t k)
+{
+    if (k >= from + 2 && t[from].is("CREATE") && (t[from + 1].is("RULE") || t[from + 1].is("DEFAULT")))
+        return true;
+    for (size_t j = k; j-- > from;) {
+        const Token& x = t[j];
+        if (x.is("DEFAULT"))
+            return true;
+        // a MERGE's INSERT reads its source's columns
+        if (x.is("VALUES"))
+            return std::none_of(t.begin() + qsizetype(from), t.begin() + qsizetype(j),
+                                [](const Token& w) { return w.is("MERGE"); });
+        if (x.isOp(")")) {
+            int depth = 0;
+            for (; j > from; --j) {
+                depth += t[j].isOp(")") ? 1 : t[j].isOp("(") ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            continue;
+        }
+        const bool call = x.isName() && t[j + 1].isOp("(");
+        if (!(call || (x.kind == Token::Op && !x.isOp(";") && !x.isOp(".")) || x.kind == Token::Number ||
+              x.kind == Token::String || x.kind == Token::NString))
+            return false;
+    }
+    return false;
+}
+
 // Whether the name at k reads a column: not a table's, a call's, a qualifier's or a definition's.
 bool readsAColumn(const Toks& t, size_t from, size_t to, size_t k)
 {
@@ -559,8 +596,16 @@ QString rowNumberOfSource(const Toks& t, size_t at)
     return QStringLiteral("rowid");
 }
 
-std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t to, size_t k)
+namespace {
+
+// The name at k bound to the sources of the blocks around it, innermost first: bound (`*bound`: to a source of
+// a block outside one that has sources of its own, the source's reference in `*outer`), or SQL Server's
+// 207 where a qualifier names a source that does not declare it; neither (nothing bound) when no block's source
+// declares it or the name is no column's.
+std::optional<SqlError> bindRowNumberName(const Toks& t, size_t from, size_t to, size_t k, bool* bound,
+                                          QString* outer)
 {
+    *bound = true;
     if (!readsAColumn(t, from, to, k))
         return std::nullopt;
     Binding b{t, from, to, t[k].text};
@@ -571,19 +616,48 @@ std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t 
     const std::vector<size_t> heads = enclosingHeads(t, from, k, &exec);
     if (exec)
         return std::nullopt;
+    bool inner = false; // a block inside had sources: SQLite would read the name as its row number
     for (const size_t head : heads) {
         const std::vector<RowSource> sources = blockSources(t, head, to);
         for (const RowSource& s : sources) {
             if (qualifier.isEmpty() ? b.declares(s, k)
-                                    : sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier))
+                                    : sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier)) {
+                if (qualifier.isEmpty() && inner && outer)
+                    *outer = s.alias.isEmpty() ? s.name : s.alias;
                 return qualifier.isEmpty() || b.declares(s, k)
                            ? std::nullopt
                            : std::optional(errors::invalidColumnName(b.name));
+            }
         }
-        // SQLite would read the name as the row number of this block's table
-        if (qualifier.isEmpty() && !sources.empty())
-            break;
+        inner = inner || !sources.empty();
     }
+    *bound = false;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString outerRowNumberSource(const Toks& t, size_t from, size_t to, size_t k)
+{
+    bool bound = false;
+    QString outer;
+    bindRowNumberName(t, from, to, k, &bound, &outer);
+    return outer;
+}
+
+std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t to, size_t k)
+{
+    if (readsAColumn(t, from, to, k) && standsInConstant(t, from, k))
+        return errors::columnNotPermitted(t[k].text);
+    bool bound = false;
+    if (std::optional<SqlError> error = bindRowNumberName(t, from, to, k, &bound, nullptr); error || bound)
+        return error;
+    Binding b{t, from, to, t[k].text};
+    QString qualifier;
+    if (k >= from + 2 && t[k - 1].isOp(".") && (t[k - 2].isName() || t[k - 2].kind == Token::TempName))
+        qualifier = t[k - 2].text;
+    bool exec = false;
+    const std::vector<size_t> heads = enclosingHeads(t, from, k, &exec);
     // a trigger's or an OUTPUT clause's rows are its table's
     if (qualifier.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
         qualifier.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0) {

@@ -465,6 +465,10 @@ bool rowNumberName(const Token& x);
 // its scope declares; none where a table there declares it, or where the name reads no column
 // (RowNumberNames.cpp).
 std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t to, size_t k);
+// The source (its alias, or its name) of a query around a subquery that such a name at k, unqualified, reads
+// where the subquery's own sources declare no such column; empty elsewhere. SQLite would read the subquery's
+// row number there: the translator writes the name qualified.
+QString outerRowNumberSource(const Toks& t, size_t from, size_t to, size_t k);
 // The name the layer reads the row number of `table` by, which no script's name reaches: the first of rowid,
 // _rowid_ and oid the table declares no column of, as the translation's database says (rowid where nothing
 // says).

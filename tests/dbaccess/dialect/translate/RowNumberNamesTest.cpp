@@ -92,6 +92,13 @@ TEST_F(RowNumberNames, ATableThatDeclaresTheNameHasItInEveryStatementForm)
         {"EXEC sp_executesql N'SELECT rowid FROM t2 WHERE a=@a', N'@a int', @a=7", "700"},
         {"SELECT RowID, a INTO #r FROM t2; SELECT MAX(rowid) FROM #r", "700"},
         {"select * into #s from dbo.t2 where a>7; select max(s.rowid) from #s s", "501"},
+        // a subquery reads the outer query's column where its own tables have none
+        {"SELECT (SELECT COUNT(*) FROM t1 WHERE a<rowid) FROM t2 WHERE a=7", "2"},
+        {"SELECT COUNT(*) FROM t2 WHERE EXISTS (SELECT 1 FROM t1 WHERE t1.a+491=[RowID])", "1"},
+        {"select count(*) from t2 y where y.a in (select x.a/10 from t1 x where x.a<>oid)", nullptr, 207},
+        {"UPDATE t2 SET a=(SELECT COUNT(*) FROM t1 WHERE t1.a<rowid/40) WHERE RowID=501;\n"
+         "SELECT a FROM t2 WHERE rowid=501",
+         "1"},
     };
     runBatches(batches);
 }
@@ -148,6 +155,29 @@ TEST_F(RowNumberNames, ProceduresAndTriggersBindTheNamesOfTheirTables)
     EXPECT_EQ(column(QStringLiteral("SELECT n FROM log2")), QStringLiteral("501"));
     EXPECT_EQ(native(QStringLiteral("CREATE TRIGGER trT1 ON t1 AFTER UPDATE AS\nSELECT i.rowid FROM inserted i")),
               207);
+}
+
+// A rule's condition, a default's value and a VALUES row take no column, not even one their table declares
+// (128); a CHECK and a computed column read their own table's.
+TEST_F(RowNumberNames, RulesAndDefaultsTakeNoColumnAndChecksReadTheirTable)
+{
+    ok(QStringLiteral("CREATE TABLE t5 ([rowid] int NULL, c int NULL)"));
+    const BatchAnswer batches[] = {
+        {"CREATE RULE r_fila AS @v > rowid", nullptr, 128},
+        {"create rule r_oid as @valor between 0 and [oid]", nullptr, 128},
+        {"CREATE TABLE x2 (rowid int NULL, c int NULL DEFAULT rowid)", nullptr, 128},
+        {"CREATE TABLE x3 (c int NULL CONSTRAINT DF_x3 DEFAULT ((_rowid_)))", nullptr, 128},
+        {"ALTER TABLE t5 ADD d int NULL DEFAULT (rowid+1)", nullptr, 128},
+        {"ALTER TABLE [dbo].[t5] ADD CONSTRAINT [DF_t5_c] DEFAULT (rowid) FOR [c]", nullptr, 128},
+        {"INSERT t1 VALUES (rowid, 'x')", nullptr, 128},
+        {"ALTER TABLE t5 WITH CHECK ADD CONSTRAINT CK_t5 CHECK (rowid>-5)"},
+        {"INSERT t5 VALUES (-6, 1)", nullptr, 547},
+        {"CREATE TABLE x5 (rowid int NULL CHECK (rowid>0), d AS rowid*2)"},
+        {"INSERT x5 (rowid) VALUES (3); SELECT d FROM x5", "6"},
+        {"CREATE TABLE x6 (c int NULL CHECK (rowid>0))", nullptr, 207},
+        {"SELECT COUNT(*) FROM sys.tables WHERE name IN ('x2', 'x3', 'x6')", "0"},
+    };
+    runBatches(batches);
 }
 
 // A module's body is bound to its tables as they are when it runs, whether this build or an earlier one recorded
