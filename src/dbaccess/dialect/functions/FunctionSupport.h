@@ -355,11 +355,19 @@ void fnTypes(sqlite3_context* ctx, int, sqlite3_value**);
 std::optional<qint64> schemaId(sqlite3* h, const QString& name);
 QString schemaNameOf(sqlite3* h, qint64 id);
 QString storedNameOfId(sqlite3* h, qint64 id);
+// The schema of a stored name and its name within it: a name of dbo may hold a dot of its own ([a.b]), so
+// what stands before its first dot is a schema only where the database has one of that name.
+QString schemaOfStoredIn(sqlite3* h, const QString& stored);
+QString nameInSchemaOf(sqlite3* h, const QString& stored);
 // SCHEMA_ID([name]), SCHEMA_NAME([id]), OBJECT_SCHEMA_NAME(id); tsql_schemas(): sys.schemas' rows as JSON
 void fnSchemaId(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnSchemaName(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnObjectSchemaName(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSchemas(sqlite3_context* ctx, int, sqlite3_value**);
+// tsql_schema_of(stored), tsql_name_in_schema(stored): a stored name's schema and its name within it
+// (schemaOfStoredIn, nameInSchemaOf), for the catalogue views' texts.
+void fnSchemaOf(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnNameInSchema(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDatabases(sqlite3_context* ctx, int, sqlite3_value**);
 void fnViewReads(sqlite3_context* ctx, int, sqlite3_value**);
 void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value**);

@@ -189,7 +189,7 @@ void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const qint64 id = sqlite3_value_int64(v[0]);
     sqlite3* h = sqlite3_context_db_handle(ctx);
     if (const QString stored = storedNameOfId(h, id); !stored.isEmpty())
-        return resultText(ctx, detail::nameOfStored(stored));
+        return resultText(ctx, nameInSchemaOf(h, stored));
     if (const ConstraintCatalogue::Constraint* c = constraintsOf(ctx).byId(h, id))
         return resultText(ctx, c->name);
     sqlite3_result_null(ctx);

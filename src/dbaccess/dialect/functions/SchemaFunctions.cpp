@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cstring>
+
 namespace dialect::functions {
 
 namespace {
@@ -66,6 +68,22 @@ QString schemaNameOf(sqlite3* h, qint64 id)
     return firstValue(h, "SELECT name FROM main._tsql_schemas WHERE schema_id = ?1", id).toString();
 }
 
+QString schemaOfStoredIn(sqlite3* h, const QString& stored)
+{
+    const QString schema = detail::schemaOfStored(stored);
+    return schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 || schemaId(h, schema)
+               ? schema
+               : QStringLiteral("dbo");
+}
+
+QString nameInSchemaOf(sqlite3* h, const QString& stored)
+{
+    return schemaOfStoredIn(h, stored).compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 &&
+                   !stored.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive)
+               ? stored
+               : detail::nameOfStored(stored);
+}
+
 QString storedNameOfId(sqlite3* h, qint64 id)
 {
     // the engine's and the layer's own tables are no objects of the database
@@ -117,7 +135,33 @@ void fnObjectSchemaName(sqlite3_context* ctx, int, sqlite3_value** v)
             return sqlite3_result_null(ctx);
         stored = c->parent;
     }
-    resultText(ctx, detail::schemaOfStored(stored));
+    resultText(ctx, schemaOfStoredIn(h, stored));
+}
+
+namespace {
+
+// Whether a stored name's value holds a dot after its first character: none is dbo's as it is.
+bool dottedName(sqlite3_value* v)
+{
+    const auto* text = static_cast<const char*>(static_cast<const void*>(sqlite3_value_text(v)));
+    const int bytes = sqlite3_value_bytes(v);
+    return text && bytes > 1 && std::memchr(text + 1, '.', size_t(bytes - 1));
+}
+
+} // namespace
+
+void fnSchemaOf(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (!dottedName(v[0]))
+        return sqlite3_result_text(ctx, "dbo", 3, SQLITE_STATIC);
+    resultText(ctx, schemaOfStoredIn(sqlite3_context_db_handle(ctx), argText(v[0])));
+}
+
+void fnNameInSchema(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (!dottedName(v[0]))
+        return sqlite3_result_value(ctx, v[0]);
+    resultText(ctx, nameInSchemaOf(sqlite3_context_db_handle(ctx), argText(v[0])));
 }
 
 void fnSchemas(sqlite3_context* ctx, int, sqlite3_value**)

@@ -29,8 +29,8 @@ QStringList namePartsOfText(const QString& written);
 } // namespace dialect::detail
 
 // The schema and the name within it of a stored name that the SQLite expression `c` (a literal) holds, for
-// the catalogue views' texts.
-#define TSQL_SCHEMA_OF(c)                                                                                     \
-    "(CASE WHEN instr(" c ", '.') > 1 THEN substr(" c ", 1, instr(" c ", '.') - 1) ELSE 'dbo' END)"
-#define TSQL_NAME_IN_SCHEMA(c) "(CASE WHEN instr(" c ", '.') > 1 THEN substr(" c ", instr(" c ", '.') + 1) ELSE " c " END)"
+// the catalogue views' texts. A name of dbo may hold a dot of its own ([a.b]): what stands before it is a
+// schema only where the database has one of that name (the layer's functions of SchemaFunctions.cpp).
+#define TSQL_SCHEMA_OF(c) "tsql_schema_of(" c ")"
+#define TSQL_NAME_IN_SCHEMA(c) "tsql_name_in_schema(" c ")"
 
