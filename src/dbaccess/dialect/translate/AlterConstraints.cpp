@@ -315,7 +315,14 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
             out.push_back(failStep(errors::syntaxNear(end->text)));
             return;
         }
-        syntaxCheck = (QLatin1String("CREATE TEMP VIEW tsql_syntax AS SELECT 1 WHERE ") + sqlText(kept, 1)).toUtf8();
+        // the probe reads the condition as translated, never as the script wrote it; a form the translator
+        // cannot write is left to the step, which reads it against the table's columns
+        Ctx ctx;
+        ctx.dateOrder = dateOrder;
+        const Toks condition = normalize(kept, 1, kept.size(), ctx);
+        if (!ctx.failed)
+            syntaxCheck =
+                (QLatin1String("CREATE TEMP VIEW tsql_syntax AS SELECT 1 WHERE ") + sqlText(condition)).toUtf8();
     } else {
         const auto references = std::find_if(kept.begin(), kept.end(), [](const Token& w) { return w.is("REFERENCES"); });
         if (references == kept.end() || references + 1 == kept.end() || !(references + 1)->isName()) {

@@ -214,3 +214,40 @@ TEST_F(DoorEntries, ALongBatchsStatementsEachPassTheDoor)
         }
     }
 }
+
+// ALTER TABLE's CHECK is read with its batch as the translator writes it, so T-SQL's own forms compile and a
+// malformed condition is the server's syntax error, with none of the batch run.
+TEST_F(DoorEntries, AnAddedChecksConditionIsReadAsTranslated)
+{
+    struct Case {
+        const char* add;    // after "ALTER TABLE CK ADD "
+        int native;         // 0: added
+        const char* broken; // a value the added check refuses
+    };
+    const Case cases[] = {
+        {"CONSTRAINT CK_n CHECK (m <> N'x')", 0, "x"},
+        {"check ([m]!=N'' and len(m)>0)", 0, ""},
+        {"CONSTRAINT [CK_c] CHECK (CONVERT(varchar(10), m) <> 'y' /* texto */)", 0, "y"},
+        {"CHECK (CAST(m AS nvarchar(max))<>'z')", 0, "z"},
+        {"CHECK (m !< 'b')", 0, "a"},
+        {"CHECK (m > )", 102, ""},
+        {"CHECK (m > 0; ATTACH 'x' AS y)", 102, ""},
+        {"CHECK (m ==)", 102, ""},
+    };
+    for (const Case& c : cases) {
+        ok(QStringLiteral("IF OBJECT_ID('CK') IS NOT NULL DROP TABLE CK"));
+        ok(QStringLiteral("CREATE TABLE CK (m nvarchar(10) NULL)"));
+        const QString batch = QStringLiteral("INSERT INTO LOG (m) VALUES ('antes')\nALTER TABLE CK ADD ") +
+                              QString::fromUtf8(c.add);
+        ok(QStringLiteral("DELETE FROM LOG"));
+        if (c.native) {
+            EXPECT_EQ(native(batch), c.native) << c.add;
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LOG")).toInt(), 0) << c.add;
+        } else {
+            ok(batch);
+            EXPECT_EQ(native(QStringLiteral("INSERT INTO CK (m) VALUES ('%1')").arg(QString::fromUtf8(c.broken))),
+                      547)
+                << c.add;
+        }
+    }
+}
