@@ -456,6 +456,7 @@ private:
     std::optional<bool> literalEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot,
                                     const ColumnFacts& facts, bool text, bool number, bool errorsWhenRun,
                                     std::vector<detail::TokenEdit>* edits);
+    bool variantCompared(const ColumnTexts::Slot& slot, std::vector<detail::TokenEdit>* edits);
     void variantValueEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot,
                           std::vector<detail::TokenEdit>* edits);
     void orderedValueEdits(const ColumnTexts& texts, bool errorsWhenRun, const Bindings* variables,

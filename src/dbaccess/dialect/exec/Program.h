@@ -45,6 +45,8 @@ struct ColumnTexts {
         // as numbers when it is a text column and that one a number column
         QString beside;
         QString besideQualifier;
+        // [token, end) is the compared column itself (a sql_variant one compares by its base value)
+        bool itself = false;
         // the type text (NumberTypes.h) of a written number that is no integer: into a text column it is its
         // text as CAST writes it
         QString numberType;

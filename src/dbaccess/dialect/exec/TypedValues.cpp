@@ -352,13 +352,35 @@ void Engine::variantValueEdit(const ColumnTexts& texts, const ColumnTexts::Slot&
     edits->push_back({slot.end, slot.end, {detail::op(","), detail::str(part), detail::op(")")}});
 }
 
+// A compared sql_variant column or variable: SQLite would compare its kept form's bytes, so its base value
+// compares, a text in the database's collation as one beside the column would.
+bool Engine::variantCompared(const ColumnTexts::Slot& slot, std::vector<detail::TokenEdit>* edits)
+{
+    const QString& collation = databaseCollation();
+    edits->push_back({slot.token,
+                      slot.token,
+                      {detail::raw(QStringLiteral("tsql_variant_value")),
+                       detail::op("(")}});
+    edits->push_back({slot.end,
+                      slot.end,
+                      {detail::op(")"), detail::raw(QStringLiteral("COLLATE")),
+                       detail::raw(collation.isEmpty() ? QString::fromLatin1(kCollation) : collation)}});
+    return true;
+}
+
 // The edits that put one slot's value in its column's stored form; false when a literal cannot be held.
 bool Engine::slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
                        bool errorsWhenRun, std::vector<detail::TokenEdit>* edits)
 {
     const ColumnForm& form = facts.form;
     const Token& first = texts.tokens[slot.token];
+    if (slot.itself && slot.variable) // a sql_variant variable compared
+        return variantCompared(slot, edits);
     if (slot.variable && variableEdit(texts, slot, facts, edits))
+        return true;
+    if (slot.itself && facts.declared.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0)
+        return variantCompared(slot, edits);
+    if (slot.itself && slot.comparedNumber.isEmpty() && slot.beside.isEmpty())
         return true;
     if (!slot.compared && form.sized() && slot.end - slot.token == 1 &&
         !tooLongFor(first, form.length, form.binary).isEmpty()) {

@@ -90,6 +90,7 @@ void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnNChar(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnVariantProperty(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnToVariant(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnVariantValue(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // Whether `v` is a sql_variant's value kept with its base type (types/StoredVariant.h), and which.
 bool variantArg(sqlite3_value* v, VariantValue* out = nullptr);
 // tsql_convert(type, value [, style]) of such a value: its base value converted as one of its base type.

@@ -221,6 +221,25 @@ void fnToVariant(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_blob(ctx, form.constData(), int(form.size()), SQLITE_TRANSIENT);
 }
 
+// tsql_variant_value(value): a sql_variant's base value as SQLite compares it: a number, a text, an amount
+// past a double in its wide form; any other value as it is.
+void fnVariantValue(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    VariantValue w;
+    if (!variantArg(v[0], &w))
+        return sqlite3_result_value(ctx, v[0]);
+    switch (w.kind) {
+    case VariantValue::Integer:
+        return sqlite3_result_int64(ctx, w.integer);
+    case VariantValue::Real:
+        return sqlite3_result_double(ctx, w.real);
+    case VariantValue::Text:
+        return sqlite3_result_text(ctx, w.bytes.constData(), int(w.bytes.size()), SQLITE_TRANSIENT);
+    case VariantValue::Bytes:
+        return sqlite3_result_blob(ctx, w.bytes.constData(), int(w.bytes.size()), SQLITE_TRANSIENT);
+    }
+}
+
 // tsql_convert of a variant's value: its base value converted as a value of its base type.
 void convertVariant(sqlite3_context* ctx, sqlite3_value** v, int argc, const VariantValue& w)
 {

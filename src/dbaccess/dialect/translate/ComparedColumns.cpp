@@ -22,6 +22,8 @@ public:
         for (size_t k = 1; k < t_.size(); ++k) {
             const bool assigning =
                 std::find(assignments_.begin(), assignments_.end(), k) != assignments_.end();
+            if (!assigning && isComparison(t_[k]))
+                comparedVariable(k);
             if (variableOrBinary(k, assigning))
                 continue;
             if (!assigning && (isComparison(t_[k]) || t_[k].is("BETWEEN") || t_[k].is("IN")) &&
@@ -146,6 +148,7 @@ private:
         if (last == first + 2)
             slot.qualifier = t_[first].text;
         slot.compared = true;
+        slot.itself = true;
         slot.comparedNumber = type;
         if (beside) {
             slot.beside = beside->column;
@@ -199,6 +202,32 @@ private:
         return k < t_.size() && t_[k].kind == Token::Variable &&
                !t_[k].text.startsWith(QLatin1String("@@")) &&
                isCharType(baseType(declaredTypeOf(t_[k]).toLower(), &length, &scale)) && alone(k);
+    }
+
+    // A variable compared with a plain column (col op @v, @v op col): the column itself, which a sql_variant
+    // one reads as its base value, and a sql_variant variable itself.
+    void comparedVariable(size_t k)
+    {
+        ColumnTexts::Slot where;
+        const auto variableAt = [&](size_t at) {
+            return at < t_.size() && t_[at].kind == Token::Variable && !t_[at].text.startsWith(QLatin1String("@@")) &&
+                   alone(at);
+        };
+        size_t variable = npos;
+        if (variableAt(k + 1) && columnBefore(k - 1, &where)) {
+            addColumn(columnStart(k - 1), k - 1, QString());
+            variable = k + 1;
+        } else if (variableAt(k - 1) && columnAfter(k + 1, &where)) {
+            addColumn(k + 1, where.qualifier.isEmpty() ? k + 1 : k + 3, QString());
+            variable = k - 1;
+        }
+        if (variable != npos &&
+            declaredTypeOf(t_[variable]).compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0) {
+            addColumn(variable, variable, QString());
+            texts_.places.back().column = where.column;
+            texts_.places.back().qualifier = where.qualifier;
+            texts_.places.back().variable = true;
+        }
     }
 
     bool variableOrBinary(size_t k, bool assigning);
@@ -325,22 +354,30 @@ bool ComparedPlaces::variableOrBinary(size_t k, bool assigning)
 void ComparedPlaces::searchedTexts(size_t k, bool assigning)
 {
     ColumnTexts::Slot where;
+    const size_t before = t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1;
     if (t_[k].is("BETWEEN") && searchedTextAt(k + 1, true) && k + 3 < t_.size() && t_[k + 2].is("AND") &&
-        searchedTextAt(k + 3, true) && columnBefore(t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+        searchedTextAt(k + 3, true) && columnBefore(before, &where)) {
         add(k + 1, where);
         add(k + 3, where);
+        addColumn(columnStart(before), before, QString());
     } else if (isComparison(t_[k]) && searchedTextAt(k + 1, !assigning) && columnBefore(k - 1, &where)) {
         add(k + 1, where);
+        if (!assigning)
+            addColumn(columnStart(k - 1), k - 1, QString());
     } else if (isComparison(t_[k]) && searchedTextAt(k - 1, !assigning) && columnAfter(k + 1, &where)) {
         add(k - 1, where);
-    } else if (t_[k].is("IN") && k + 1 < t_.size() && t_[k + 1].isOp("(") &&
-               columnBefore(t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+        if (!assigning)
+            addColumn(k + 1, where.qualifier.isEmpty() ? k + 1 : k + 3, QString());
+    } else if (t_[k].is("IN") && k + 1 < t_.size() && t_[k + 1].isOp("(") && columnBefore(before, &where)) {
         const size_t close = matchParen(t_, k + 1);
-        for (size_t i = k + 2; close != npos && i < close; i += 2) {
+        size_t i = k + 2;
+        for (; close != npos && i < close; i += 2) {
             if (t_[i].kind != Token::String || !(t_[i + 1].isOp(",") || i + 1 == close))
                 break;
             add(i, where);
         }
+        if (i > k + 2)
+            addColumn(columnStart(before), before, QString());
     }
 }
 

@@ -253,6 +253,21 @@ const DialectTest::BatchAnswer kVariantValues[] = {
     {"SELECT CAST(Valor AS int)+1 FROM dbo.Parametros WHERE Clave='Entero'", "8"},
     {"SELECT CONVERT(decimal(10,2), Valor)*2 FROM dbo.Parametros WHERE Clave='Decimal'", "92558.2"},
     {"SELECT COUNT(*) FROM dbo.Parametros WHERE Valor=7", "1"},
+    // a comparison reads a variant's base value, in its collation for a text
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE Valor=N'año'", "1"},
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE Valor = 46279.10", "1"},
+    {"SELECT Clave FROM dbo.Parametros WHERE Valor=1.25", "Literal"},
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE [Valor] IN (N'x', 'nada')", "1"},
+    {"select count(*) from dbo.Parametros where Valor/*texto*/='AÑO'", "1"},
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE Valor<>N'X' AND Clave IN ('Unicode','Texto')", "1"},
+    {"SELECT COUNT(*) FROM [dbo].[Parametros] p WHERE p.[Valor] BETWEEN 3 AND 5", "2"},
+    {"SELECT Clave FROM dbo.Parametros WHERE 10.50=Valor", "Precio"},
+    {"DECLARE @d decimal(8,2) = 46279.1\nSELECT Clave FROM dbo.Parametros WHERE Valor = @d", "Decimal"},
+    {"DECLARE @v sql_variant = CAST(3 AS money)\nSELECT Clave FROM dbo.Parametros WHERE @v=Valor", "Moneda"},
+    {"declare @v sql_variant; set @v = N'AÑO'; select Clave from dbo.Parametros where Valor = @v", "Unicode"},
+    {"CREATE TABLE dbo.Copia ([Id] int NOT NULL, [Dato] sql_variant NULL)\n"
+     "INSERT dbo.Copia VALUES (1, CAST(1.25 AS decimal(5,2))), (2, N'AÑO'), (3, CAST(9 AS smallint))"},
+    {"SELECT COUNT(*)\nFROM dbo.Parametros p\n  INNER JOIN [dbo].[Copia] c ON c.Dato=p.Valor", "2"},
 };
 
 TEST_F(ScriptStatementForms, SqlVariantsKeepTheBaseTypeOfTheirValues)
