@@ -14,6 +14,7 @@
 #include <QHash>
 
 #include <functional>
+#include <optional>
 
 namespace dialect::detail {
 
@@ -273,57 +274,103 @@ int viewNesting(Engine& e, const QString& name)
     return depthOf(name.toLower());
 }
 
-void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
+// What CREATE VIEW writes: its column list and its query as SQLite reads it, or why the layer keeps the view
+// without making it.
+struct ViewText {
+    QString columns;
+    QString body;
+    QString reason;
+    std::shared_ptr<ColumnTexts> ordered; // amounts past a double ordered as the tables are now
+};
+
+// Reads the view's column list and query from k into `v`; a step failing the batch where the text is refused.
+std::optional<Step> readView(const Toks& t, size_t k, const ModuleHead& h, ViewText* v)
 {
     // [ (columns) ] [WITH options] AS select
-    QString columns;
     if (k < t.size() && t[k].isOp("(")) {
         const size_t close = matchParen(t, k);
         if (close != npos) {
-            columns = sqlText(t, k, close + 1);
+            v->columns = sqlText(t, k, close + 1);
             k = close + 1;
         }
     }
     const size_t as = findTop(t, k, t.size(), "AS");
+    if (as == npos) {
+        v->reason = QStringLiteral("no AS clause");
+        return std::nullopt;
+    }
+    // The view is its batch's one statement: its query ends where a statement ends, and a statement after it
+    // is the server's 111, not a tail that runs.
+    size_t bodyEnd = platform::sql::simpleStatementEnd(t, as + 1);
+    size_t next = bodyEnd;
+    while (next < t.size() && t[next].isOp(";"))
+        ++next;
+    if (next < t.size())
+        return failStep(notFirstInBatch(t));
+    // WITH CHECK OPTION guards writes through the view; they read it from the view's text.
+    if (bodyEnd >= as + 4 && t[bodyEnd - 3].is("WITH") && t[bodyEnd - 2].is("CHECK") &&
+        t[bodyEnd - 1].is("OPTION"))
+        bodyEnd -= 3;
+    // a view's rows have no order: ORDER BY only picks the rows of a TOP
+    if (orderedWithoutTop(t, as + 1, bodyEnd, true))
+        return failStep(errors::orderByInTableExpression());
     Ctx ctx;
     ctx.currentDb = h.db;
-    QString reason;
-    QString body;
-    std::shared_ptr<ColumnTexts> ordered; // amounts past a double ordered as the tables are now
-    if (as == npos) {
-        reason = QStringLiteral("no AS clause");
-    } else {
-        // The view is its batch's one statement: its query ends where a statement ends, and a statement after
-        // it is the server's 111, not a tail that runs.
-        size_t bodyEnd = platform::sql::simpleStatementEnd(t, as + 1);
-        size_t next = bodyEnd;
-        while (next < t.size() && t[next].isOp(";"))
-            ++next;
-        if (next < t.size())
-            return out.push_back(failStep(notFirstInBatch(t)));
-        // WITH CHECK OPTION guards writes through the view; they read it from the view's text.
-        if (bodyEnd >= as + 4 && t[bodyEnd - 3].is("WITH") && t[bodyEnd - 2].is("CHECK") &&
-            t[bodyEnd - 1].is("OPTION"))
-            bodyEnd -= 3;
-        // a view's rows have no order: ORDER BY only picks the rows of a TOP
-        if (orderedWithoutTop(t, as + 1, bodyEnd, true))
-            return out.push_back(failStep(errors::orderByInTableExpression()));
-        const Toks b = normalize(t, as + 1, bodyEnd, ctx);
-        if (ctx.failed)
-            reason = ctx.error.description;
-        else if (ctx.variables)
-            reason = QStringLiteral("the view uses variables");
-        else if (!ctx.attach.isEmpty())
-            reason = QStringLiteral("the view names another database (%1)")
-                         .arg(ctx.attach.join(QLatin1String(", ")));
-        else
-            body = sqlText(b);
-        if (reason.isEmpty() && (ordered = withOrderedOperands(b, nullptr))) {
-            ordered->tokens = b;
-            ordered->build = [](const Toks& changed) { return sqlText(changed); };
-        }
+    const Toks b = normalize(t, as + 1, bodyEnd, ctx);
+    if (ctx.failed)
+        v->reason = ctx.error.description;
+    else if (ctx.variables)
+        v->reason = QStringLiteral("the view uses variables");
+    else if (!ctx.attach.isEmpty())
+        v->reason =
+            QStringLiteral("the view names another database (%1)").arg(ctx.attach.join(QLatin1String(", ")));
+    else
+        v->body = sqlText(b);
+    if (v->reason.isEmpty() && (v->ordered = withOrderedOperands(b, nullptr))) {
+        v->ordered->tokens = b;
+        v->ordered->build = [](const Toks& changed) { return sqlText(changed); };
     }
-    Step step = nativeStep([h, columns, body, reason, ordered](Engine& e) {
+    return std::nullopt;
+}
+
+// Makes the SQLite view `sql` and resolves its names; false when that fails the batch (a table or column it
+// lacks, nesting too deep), `why` set when the layer keeps the view without making it.
+bool makeView(Engine& e, const ModuleHead& h, const QString& sql, QString* why)
+{
+    Savepoint inner(e);
+    if (!e.exec(sql))
+        *why = e.lastError().description;
+    // a view's names are resolved as it is made: a table or column it lacks makes none
+    SqlError unresolved;
+    if (why->isEmpty() &&
+        !procedural::prepares(e, (QLatin1String("SELECT * FROM ") + quoteIdent(h.name)).toUtf8(), &unresolved)) {
+        const QString missing = unresolved.description.section(QLatin1Char('\''), 1, 1);
+        QString kept;
+        const bool named = unresolved.native == errors::native::InvalidObject || unresolved.native == 207;
+        // one the layer keeps without running it (a view it cannot run) is there
+        if (named &&
+            !(unresolved.native == errors::native::InvalidObject && objectExists(e, missing, &kept))) {
+            inner.end(false);
+            e.fail(unresolved);
+            return false;
+        }
+        *why = unresolved.description;
+    }
+    if (why->isEmpty() && viewNesting(e, h.name) > 32) {
+        inner.end(false);
+        e.fail(errors::nestingTooDeep());
+        return false;
+    }
+    inner.end(why->isEmpty());
+    return true;
+}
+
+void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
+{
+    ViewText v;
+    if (std::optional<Step> refused = readView(t, k, h, &v))
+        return out.push_back(std::move(*refused));
+    Step step = nativeStep([h, v](Engine& e) {
         QString type;
         bool exists = false;
         if (!mayDefine(e, h, &type, &exists))
@@ -336,41 +383,16 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
             else
                 ok = dropModule(e, h.name, QString(), QStringLiteral("view"));
         }
-        QString why = reason;
+        QString why = v.reason;
         QString typed;
-        if (ok && why.isEmpty() && ordered && !e.typedValues(*ordered, &typed, /*errorsWhenRun=*/true))
+        if (ok && why.isEmpty() && v.ordered && !e.typedValues(*v.ordered, &typed, /*errorsWhenRun=*/true))
             return sp.end(false);
         if (ok && why.isEmpty()) {
             const QString sql = QLatin1String("CREATE VIEW ") + quoteIdent(h.name) +
-                                (columns.isEmpty() ? QString() : QLatin1Char(' ') + columns) +
-                                QLatin1String(" AS ") + (typed.isEmpty() ? body : typed);
-            Savepoint inner(e);
-            if (!e.exec(sql))
-                why = e.lastError().description;
-            // a view's names are resolved as it is made: a table or column it lacks makes none
-            SqlError unresolved;
-            if (why.isEmpty() &&
-                !procedural::prepares(e, (QLatin1String("SELECT * FROM ") + quoteIdent(h.name)).toUtf8(),
-                                      &unresolved)) {
-                const QString missing = unresolved.description.section(QLatin1Char('\''), 1, 1);
-                QString kept;
-                const bool named =
-                    unresolved.native == errors::native::InvalidObject || unresolved.native == 207;
-                // one the layer keeps without running it (a view it cannot run) is there
-                if (named && !(unresolved.native == errors::native::InvalidObject &&
-                               objectExists(e, missing, &kept))) {
-                    inner.end(false);
-                    e.fail(unresolved);
-                    return sp.end(false);
-                }
-                why = unresolved.description;
-            }
-            if (why.isEmpty() && viewNesting(e, h.name) > 32) {
-                inner.end(false);
-                e.fail(errors::nestingTooDeep());
+                                (v.columns.isEmpty() ? QString() : QLatin1Char(' ') + v.columns) +
+                                QLatin1String(" AS ") + (typed.isEmpty() ? v.body : typed);
+            if (!makeView(e, h, sql, &why))
                 return sp.end(false);
-            }
-            inner.end(why.isEmpty());
         }
         if (ok && !why.isEmpty())
             ok = recordModule(e, h.name, QStringLiteral("V"), QString(), h.source, why, true);
@@ -379,7 +401,7 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
         return sp.end(ok);
     });
     // Text after the query that no query takes is the batch's syntax error, not a view kept for its name.
-    step.syntaxCheck = body.toUtf8();
+    step.syntaxCheck = v.body.toUtf8();
     out.push_back(std::move(step));
 }
 
