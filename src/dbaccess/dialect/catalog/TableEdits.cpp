@@ -628,78 +628,62 @@ bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit, Tabl
     return patchTables(e, {{table, edit, columns}}, rows);
 }
 
-bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows, bool enclosed)
+namespace {
+
+// A table's text as an edit leaves it, with its columns before and as the edit expects them.
+struct EditedTable {
+    QString realName;
+    QString sql;
+    std::vector<StoredColumn> before;
+    std::vector<StoredColumn> expected;
+    const TableEdit* edit;
+    qsizetype appendAt; // in sql, when known
+};
+
+// Applies one edit to its table's stored text: false with the error set when it cannot be made, `out` left
+// empty when the text stays as it was.
+bool editTableText(Engine& e, const TableEdit& t, std::optional<EditedTable>* out)
 {
-    struct Edited {
-        QString realName;
-        QString sql;
-        std::vector<StoredColumn> before;
-        std::vector<StoredColumn> expected;
-        const TableEdit* edit;
-        qsizetype appendAt; // in sql, when known
-    };
-    std::vector<Edited> edited;
-    for (const TableEdit& t : edits) {
-        QString stored;
-        QString realName;
-        if (!storedTableSql(e, t.table, &stored, &realName))
-            return false;
-        std::vector<StoredColumn> before;
-        const ConstraintCatalogue* catalogue = e.constraints();
-        if (const std::vector<StoredColumn>* known =
-                catalogue ? catalogue->tables().columnsOf(realName, stored) : nullptr)
-            before = *known;
-        else if (!storedColumns(e, realName, &before))
-            return false;
-        std::vector<StoredColumn> expected = before;
-        const SqlError err = errors::tableDefinitionFixed(t.table);
-        if (t.columns && !t.columns(expected))
+    QString stored;
+    QString realName;
+    if (!storedTableSql(e, t.table, &stored, &realName))
+        return false;
+    std::vector<StoredColumn> before;
+    const ConstraintCatalogue* catalogue = e.constraints();
+    if (const std::vector<StoredColumn>* known =
+            catalogue ? catalogue->tables().columnsOf(realName, stored) : nullptr)
+        before = *known;
+    else if (!storedColumns(e, realName, &before))
+        return false;
+    std::vector<StoredColumn> expected = before;
+    const SqlError err = errors::tableDefinitionFixed(t.table);
+    if (t.columns && !t.columns(expected))
+        return e.fail(err);
+    QString sql = stored;
+    qsizetype appendAt = -1;
+    if (!t.edit) {
+        if (!appendedText(stored, catalogue ? catalogue->tables().appendPointOf(realName, stored) : -1,
+                          t.appended, &sql, &appendAt))
             return e.fail(err);
-        QString sql = stored;
-        qsizetype appendAt = -1;
-        if (!t.edit) {
-            if (!appendedText(stored, catalogue ? catalogue->tables().appendPointOf(realName, stored) : -1,
-                              t.appended, &sql, &appendAt))
-                return e.fail(err);
-        } else {
-            // an edit of tokens read otherwise than SQLite reads them could change anything
-            const LexResult tokens = tokenize(stored);
-            if (!tokensAsSqlite(stored, tokens) || !t.edit(sql, tokens))
-                return e.fail(err);
-        }
-        if (sql == stored)
-            continue;
-        if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+    } else {
+        // an edit of tokens read otherwise than SQLite reads them could change anything
+        const LexResult tokens = tokenize(stored);
+        if (!tokensAsSqlite(stored, tokens) || !t.edit(sql, tokens))
             return e.fail(err);
-        edited.push_back({realName, sql, std::move(before), std::move(expected), &t, appendAt});
     }
-    if (edited.empty())
+    if (sql == stored)
         return true;
-    std::optional<Savepoint> sp;
-    if (!enclosed)
-        sp.emplace(e);
-    const auto end = [&](bool ok) { return sp ? sp->end(ok) : ok; };
-    const Engine::OwnStatements own(e);
+    if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+        return e.fail(err);
+    out->emplace(EditedTable{realName, sql, std::move(before), std::move(expected), &t, appendAt});
+    return true;
+}
+
+// Writes the texts of the tables edited in place into SQLite's schema under one new schema version, after
+// rewriting the rows that must keep their values, and reads each back before they commit.
+bool writeTextsInPlace(Engine& e, const std::vector<const EditedTable*>& inPlace, TableRows rows, bool asListed)
+{
     bool ok = true;
-    // Empty tables are made again, and those of a few rows where the edit only appends columns; the others
-    // are edited in place.
-    std::vector<const Edited*> inPlace;
-    bool asListed = rows == TableRows::AsTheyAre;
-    for (size_t i = 0; ok && i < edited.size(); ++i) {
-        bool made = false;
-        bool listed = true;
-        std::optional<CarriedRows> carried;
-        if (edited[i].edit->onlyAppends)
-            carried.emplace(edited[i].before, edited[i].expected, edited[i].edit->readNull);
-        ok = remakeTable(e, edited[i].realName, edited[i].sql, carried ? &*carried : nullptr, &made, &listed) &&
-             (!made ||
-              readsBackAs(e, edited[i].realName, edited[i].expected, edited[i].sql, edited[i].appendAt));
-        if (!made)
-            inPlace.push_back(&edited[i]);
-        asListed = asListed && listed;
-    }
-    if (!ok || inPlace.empty())
-        return end(ok);
     // rows written before a column had its default must keep their values: rewrite them in full
     for (size_t i = 0; ok && rows == TableRows::RewrittenFirst && i < inPlace.size(); ++i) {
         const auto plain = std::find_if(inPlace[i]->before.rbegin(), inPlace[i]->before.rend(),
@@ -713,7 +697,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows,
     ok = ok && e.value(QStringLiteral("PRAGMA main.schema_version"), {}, &version);
     ok = ok && writableSchema(e, true);
     if (ok) {
-        for (const Edited* t : inPlace) {
+        for (const EditedTable* t : inPlace) {
             QVariant ignored;
             ok = ok &&
                  e.value(QStringLiteral(
@@ -730,11 +714,53 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows,
     // texts alone changed: every object is where the list has it
     if (ok && asListed) {
         QStringList names;
-        for (const Edited* t : inPlace)
+        for (const EditedTable* t : inPlace)
             names.append(t->realName);
         keepCatalogueList(e, names);
     }
-    return end(ok);
+    return ok;
+}
+
+} // namespace
+
+bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows, bool enclosed)
+{
+    std::vector<EditedTable> edited;
+    for (const TableEdit& t : edits) {
+        std::optional<EditedTable> one;
+        if (!editTableText(e, t, &one))
+            return false;
+        if (one)
+            edited.push_back(std::move(*one));
+    }
+    if (edited.empty())
+        return true;
+    std::optional<Savepoint> sp;
+    if (!enclosed)
+        sp.emplace(e);
+    const auto end = [&](bool ok) { return sp ? sp->end(ok) : ok; };
+    const Engine::OwnStatements own(e);
+    bool ok = true;
+    // Empty tables are made again, and those of a few rows where the edit only appends columns; the others
+    // are edited in place.
+    std::vector<const EditedTable*> inPlace;
+    bool asListed = rows == TableRows::AsTheyAre;
+    for (size_t i = 0; ok && i < edited.size(); ++i) {
+        bool made = false;
+        bool listed = true;
+        std::optional<CarriedRows> carried;
+        if (edited[i].edit->onlyAppends)
+            carried.emplace(edited[i].before, edited[i].expected, edited[i].edit->readNull);
+        ok = remakeTable(e, edited[i].realName, edited[i].sql, carried ? &*carried : nullptr, &made, &listed) &&
+             (!made ||
+              readsBackAs(e, edited[i].realName, edited[i].expected, edited[i].sql, edited[i].appendAt));
+        if (!made)
+            inPlace.push_back(&edited[i]);
+        asListed = asListed && listed;
+    }
+    if (!ok || inPlace.empty())
+        return end(ok);
+    return end(writeTextsInPlace(e, inPlace, rows, asListed));
 }
 
 // SQLite cannot drop a key it made an index for: the table is made again from the new text and
