@@ -47,6 +47,8 @@ struct ColumnTexts {
         QString besideQualifier;
         // [token, end) is the compared column itself (a sql_variant one compares by its base value)
         bool itself = false;
+        // a text's: [columnFrom, columnTo) is the plain column it is compared with, when one is
+        size_t columnFrom = 0, columnTo = 0;
         // the type text (NumberTypes.h) of a written number that is no integer: into a text column it is its
         // text as CAST writes it
         QString numberType;

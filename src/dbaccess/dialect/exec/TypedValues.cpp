@@ -378,8 +378,15 @@ bool Engine::slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, 
         return variantCompared(slot, edits);
     if (slot.variable && variableEdit(texts, slot, facts, edits))
         return true;
-    if (slot.itself && facts.declared.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0)
-        return variantCompared(slot, edits);
+    if ((slot.itself || slot.columnTo > slot.columnFrom) &&
+        facts.declared.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0) {
+        if (slot.itself)
+            return variantCompared(slot, edits);
+        ColumnTexts::Slot column = slot;
+        column.token = slot.columnFrom;
+        column.end = slot.columnTo;
+        variantCompared(column, edits);
+    }
     if (slot.itself && slot.comparedNumber.isEmpty() && slot.beside.isEmpty())
         return true;
     if (!slot.compared && form.sized() && slot.end - slot.token == 1 &&

@@ -99,13 +99,15 @@ private:
 
     size_t columnStart(size_t last) const { return last >= 2 && t_[last - 1].isOp(".") ? last - 2 : last; }
 
-    // The token at `token` compared with the column of `where`.
-    void add(size_t token, const ColumnTexts::Slot& where)
+    // The token at `token` compared with the column of `where` ([columnFrom, columnTo), when given).
+    void add(size_t token, const ColumnTexts::Slot& where, size_t columnFrom = 0, size_t columnTo = 0)
     {
         ColumnTexts::Slot slot = where;
         slot.token = token;
         slot.end = token + 1;
         slot.compared = true;
+        slot.columnFrom = columnFrom;
+        slot.columnTo = columnTo;
         texts_.places.push_back(slot);
     }
 
@@ -357,27 +359,19 @@ void ComparedPlaces::searchedTexts(size_t k, bool assigning)
     const size_t before = t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1;
     if (t_[k].is("BETWEEN") && searchedTextAt(k + 1, true) && k + 3 < t_.size() && t_[k + 2].is("AND") &&
         searchedTextAt(k + 3, true) && columnBefore(before, &where)) {
-        add(k + 1, where);
+        add(k + 1, where, columnStart(before), before + 1);
         add(k + 3, where);
-        addColumn(columnStart(before), before, QString());
     } else if (isComparison(t_[k]) && searchedTextAt(k + 1, !assigning) && columnBefore(k - 1, &where)) {
-        add(k + 1, where);
-        if (!assigning)
-            addColumn(columnStart(k - 1), k - 1, QString());
+        add(k + 1, where, assigning ? 0 : columnStart(k - 1), assigning ? 0 : k);
     } else if (isComparison(t_[k]) && searchedTextAt(k - 1, !assigning) && columnAfter(k + 1, &where)) {
-        add(k - 1, where);
-        if (!assigning)
-            addColumn(k + 1, where.qualifier.isEmpty() ? k + 1 : k + 3, QString());
+        add(k - 1, where, assigning ? 0 : k + 1, assigning ? 0 : where.qualifier.isEmpty() ? k + 2 : k + 4);
     } else if (t_[k].is("IN") && k + 1 < t_.size() && t_[k + 1].isOp("(") && columnBefore(before, &where)) {
         const size_t close = matchParen(t_, k + 1);
-        size_t i = k + 2;
-        for (; close != npos && i < close; i += 2) {
+        for (size_t i = k + 2; close != npos && i < close; i += 2) {
             if (t_[i].kind != Token::String || !(t_[i + 1].isOp(",") || i + 1 == close))
                 break;
-            add(i, where);
+            add(i, where, i == k + 2 ? columnStart(before) : 0, i == k + 2 ? before + 1 : 0);
         }
-        if (i > k + 2)
-            addColumn(columnStart(before), before, QString());
     }
 }
 
