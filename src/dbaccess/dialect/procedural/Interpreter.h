@@ -72,6 +72,8 @@ private:
     bool cursorKey(const Stmt& s, QString* key);
     bool readCursor(const QString& key, std::vector<QVariantList>* out);
     Flow cursor(const Stmt& s);
+    bool fetchPosition(const Stmt& s, const QString& key, qsizetype count, qsizetype* at);
+    Flow fetchRow(const Stmt& s, const QString& key, qsizetype count, qsizetype at);
 
     Engine& e_;
     Frame& f_;

@@ -188,27 +188,42 @@ Flow Interpreter::cursor(const Stmt& s)
     if (!c.open)
         return failed(errors::error(16917, QStringLiteral("Cursor is not open.")));
     const qsizetype count = qsizetype(c.rows.size());
-    qsizetype at = c.position;
+    qsizetype at = -1;
+    if (!fetchPosition(s, key, count, &at))
+        return lastFailed();
+    return fetchRow(s, key, count, at);
+}
+
+// The row a FETCH moves to, from the cursor's position and the FETCH's direction; false when its ABSOLUTE or
+// RELATIVE number fails.
+bool Interpreter::fetchPosition(const Stmt& s, const QString& key, qsizetype count, qsizetype* at)
+{
+    *at = s_.cursors[key].position;
     if (s.direction == QLatin1String("NEXT"))
-        at = at < count ? at + 1 : count;
+        *at = *at < count ? *at + 1 : count;
     else if (s.direction == QLatin1String("PRIOR"))
-        at = at >= 0 ? at - 1 : -1;
+        *at = *at >= 0 ? *at - 1 : -1;
     else if (s.direction == QLatin1String("FIRST"))
-        at = 0;
+        *at = 0;
     else if (s.direction == QLatin1String("LAST"))
-        at = count - 1;
+        *at = count - 1;
     else {
         QVariantList values;
         if (!lastRow(s.query, &values))
-            return lastFailed();
+            return false;
         const qsizetype n = qsizetype(values.value(0).toLongLong());
-        State::Cursor& again = s_.cursors[key];
         if (s.direction == QLatin1String("ABSOLUTE"))
-            at = n > 0 ? n - 1 : n < 0 ? count + n : -1;
+            *at = n > 0 ? n - 1 : n < 0 ? count + n : -1;
         else
-            at = again.position + n;
+            *at = s_.cursors[key].position + n;
     }
-    // a DYNAMIC cursor passes over rows deleted since OPEN, a KEYSET one stops on them (-2)
+    return true;
+}
+
+// Moves the cursor to `at` and reads that row into the FETCH's variables: a DYNAMIC cursor passes over rows
+// deleted since OPEN, a KEYSET one stops on them (-2).
+Flow Interpreter::fetchRow(const Stmt& s, const QString& key, qsizetype count, qsizetype at)
+{
     const int step = s.direction == QLatin1String("PRIOR") || s.direction == QLatin1String("LAST") ? -1 : 1;
     for (;;) {
         State::Cursor& cur = s_.cursors[key];
