@@ -50,37 +50,32 @@ Step refusedWhenRun(const QString& what)
     return nativeStep([refusal](Engine& e) { return e.fail(refusal); });
 }
 
-// The SET options whose SQL Server default is the only behaviour this engine has: the default is kept, any
-// other value refused, never ignored. ANSI_NULLS, QUOTED_IDENTIFIER (which change how the texts after them
-// read: readAsSession), ANSI_PADDING, ANSI_WARNINGS and ROWCOUNT are the session's. NOCOUNT, LOCK_TIMEOUT,
-// DEADLOCK_PRIORITY and the isolation level change no result here and are kept for the script runner to give
-// back.
-std::optional<Step> keptOption(const Toks& in)
+// The SET statement's words as written, keywords in upper case.
+QString optionWords(const Toks& in)
+{
+    QStringList w;
+    for (const Token& t : in)
+        w << (t.kind == Token::Word ? t.upper : t.text);
+    return w.join(QLatin1Char(' '));
+}
+
+// The options set ON or OFF: those of one value only, the session's reading and writing options, NOCOUNT.
+std::optional<Step> onOffOption(const Toks& in)
 {
     static constexpr ListedWord kOnlyOn[] = {"CONCAT_NULL_YIELDS_NULL"};
     static constexpr ListedWord kOnlyOff[] = {"IMPLICIT_TRANSACTIONS", "NUMERIC_ROUNDABORT", "ARITHIGNORE"};
-    if (in.size() < 2)
-        return std::nullopt;
     const Token& option = in[1];
-    const auto words = [&] {
-        QStringList w;
-        for (const Token& t : in)
-            w << (t.kind == Token::Word ? t.upper : t.text);
-        return w.join(QLatin1Char(' '));
-    };
-    if (in.size() > 2 && in[2].kind == Token::Variable)
-        return refusedWhenRun(words());
     const bool onOff = in.size() == 3 && (in[2].is("ON") || in[2].is("OFF"));
     for (const ListedWord name : kOnlyOn)
         if (option.is(name))
             return !onOff           ? failStep(errors::syntaxNear(in.back().text))
                    : in[2].is("ON") ? Step{}
-                                    : refusedWhenRun(words());
+                                    : refusedWhenRun(optionWords(in));
     for (const ListedWord name : kOnlyOff)
         if (option.is(name))
             return !onOff            ? failStep(errors::syntaxNear(in.back().text))
                    : in[2].is("OFF") ? Step{}
-                                     : refusedWhenRun(words());
+                                     : refusedWhenRun(optionWords(in));
     if (option.is("ANSI_NULLS") || option.is("QUOTED_IDENTIFIER") || option.is("ANSI_PADDING") ||
         option.is("ANSI_WARNINGS")) {
         if (!onOff)
@@ -109,6 +104,13 @@ std::optional<Step> keptOption(const Toks& in)
             return true;
         });
     }
+    return std::nullopt;
+}
+
+// The options set to a number: ROWCOUNT, TEXTSIZE, LOCK_TIMEOUT, DEADLOCK_PRIORITY (a number or a word).
+std::optional<Step> numberOption(const Toks& in)
+{
+    const Token& option = in[1];
     if (option.is("ROWCOUNT")) {
         const std::optional<qint64> n = setNumber(in, 2);
         if (!n)
@@ -123,7 +125,7 @@ std::optional<Step> keptOption(const Toks& in)
         if (!n)
             return failStep(errors::syntaxNear(in.back().text));
         // Texts cut short would change what a statement reads: only "no limit" runs here.
-        return *n <= 0 || *n == 2147483647 ? Step{} : refusedWhenRun(words());
+        return *n <= 0 || *n == 2147483647 ? Step{} : refusedWhenRun(optionWords(in));
     }
     if (option.is("LOCK_TIMEOUT")) {
         const std::optional<qint64> n = setNumber(in, 2);
@@ -137,28 +139,50 @@ std::optional<Step> keptOption(const Toks& in)
     if (option.is("DEADLOCK_PRIORITY")) {
         if (in.size() != 3 && !setNumber(in, 2))
             return failStep(errors::syntaxNear(in.back().text));
-        const QString value = words().section(QLatin1Char(' '), 2);
+        const QString value = optionWords(in).section(QLatin1Char(' '), 2);
         return nativeStep([value](Engine& e) {
             e.options().deadlockPriority = value;
             return true;
         });
     }
-    if (option.is("TRANSACTION")) {
-        // SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED | READ COMMITTED | REPEATABLE READ | SNAPSHOT |
-        // SERIALIZABLE: SQLite's transactions are serializable whatever is asked.
-        const QString level = in.size() > 4 && in[2].is("ISOLATION") && in[3].is("LEVEL")
-                                  ? words().section(QLatin1Char(' '), 4)
-                                  : QString();
-        static const char* const kLevels[] = {"READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
-                                              "SNAPSHOT", "SERIALIZABLE"};
-        if (std::none_of(std::begin(kLevels), std::end(kLevels),
-                         [&](const char* l) { return level == QLatin1String(l); }))
-            return failStep(errors::syntaxNear(in.back().text));
-        return nativeStep([level](Engine& e) {
-            e.options().isolationLevel = level;
-            return true;
-        });
-    }
+    return std::nullopt;
+}
+
+// SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED | READ COMMITTED | REPEATABLE READ | SNAPSHOT |
+// SERIALIZABLE: SQLite's transactions are serializable whatever is asked.
+Step isolationOption(const Toks& in)
+{
+    const QString level = in.size() > 4 && in[2].is("ISOLATION") && in[3].is("LEVEL")
+                              ? optionWords(in).section(QLatin1Char(' '), 4)
+                              : QString();
+    static const char* const kLevels[] = {"READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ", "SNAPSHOT",
+                                          "SERIALIZABLE"};
+    if (std::none_of(std::begin(kLevels), std::end(kLevels),
+                     [&](const char* l) { return level == QLatin1String(l); }))
+        return failStep(errors::syntaxNear(in.back().text));
+    return nativeStep([level](Engine& e) {
+        e.options().isolationLevel = level;
+        return true;
+    });
+}
+
+// The SET options whose SQL Server default is the only behaviour this engine has: the default is kept, any
+// other value refused, never ignored. ANSI_NULLS, QUOTED_IDENTIFIER (which change how the texts after them
+// read: readAsSession), ANSI_PADDING, ANSI_WARNINGS and ROWCOUNT are the session's. NOCOUNT, LOCK_TIMEOUT,
+// DEADLOCK_PRIORITY and the isolation level change no result here and are kept for the script runner to give
+// back.
+std::optional<Step> keptOption(const Toks& in)
+{
+    if (in.size() < 2)
+        return std::nullopt;
+    if (in.size() > 2 && in[2].kind == Token::Variable)
+        return refusedWhenRun(optionWords(in));
+    if (std::optional<Step> step = onOffOption(in))
+        return step;
+    if (std::optional<Step> step = numberOption(in))
+        return step;
+    if (in[1].is("TRANSACTION"))
+        return isolationOption(in);
     return std::nullopt;
 }
 
