@@ -467,6 +467,15 @@ Toks rewriteTextLengths(Toks t)
             continue;
         if (!tables)
             tables.emplace(t);
+        // a derived table's or common table expression's column is of its expression's type
+        if (QStringList type = length && !tables->derivedExpression(c->qualifier, c->column).empty()
+                                   ? resultTypeArguments(t, value)
+                                   : QStringList();
+            !type.isEmpty()) {
+            closes[close] = edits.size();
+            edits.push_back({k, QStringLiteral("tsql_datalength"), std::move(type)});
+            continue;
+        }
         const QString in = tables->candidates(c->qualifier);
         if (in.isEmpty())
             continue;

@@ -274,6 +274,18 @@ TEST_F(ServerTypes, TextLengthsFollowTheTextsType)
         {"SELECT DATALENGTH(largo) FROM L", 2},
         {"SELECT DATALENGTH(id) FROM A WHERE id = 1", 4}, // an int's four bytes
         {"SELECT COUNT(*) FROM A WHERE DATALENGTH(codigo) = 3", 2},
+        // a derived table's or common table expression's column, by the type of what it reads
+        {"SELECT DATALENGTH(x.c) FROM (SELECT codigo AS c FROM A WHERE id = 2) x", 3},
+        {"select datalength(c) from (select c = codigo from dbo.A where id = 2) as [x]", 3},
+        {"SELECT DATALENGTH([x].[c]) FROM (SELECT [a].[codigo] [c] FROM [A] [a] WHERE [a].[id]=1) AS [x]", 3},
+        {"SELECT DATALENGTH(x.c) FROM (SELECT UPPER(codigo) AS c FROM A WHERE id = 2) x", 3},
+        {"SELECT DATALENGTH(x.n) FROM (SELECT nombre AS n FROM A WHERE id = 1) x", 6},
+        {"SELECT DATALENGTH(x.c) FROM (SELECT codigo AS c FROM A WHERE id = 2 UNION ALL SELECT nombre FROM A "
+         "WHERE id = 1) x WHERE x.c LIKE '1%'",
+         6},
+        {"SELECT DATALENGTH(x.i) FROM (SELECT id AS i FROM A WHERE id = 2) x", 4},
+        {"WITH c(k) AS (SELECT codigo FROM A WHERE id = 2)\nSELECT DATALENGTH(k) FROM c", 3},
+        {"WITH c AS (SELECT codigo AS k FROM A WHERE id = 1) SELECT DATALENGTH(c.k) FROM c", 3},
         {"SELECT LEN(REPLICATE(nombre, 5000)) FROM A WHERE id = 2", 4000},
         {"SELECT LEN(REPLICATE(codigo, 9000)) FROM A WHERE id = 3", 8000},
         {"SELECT LEN(REPLICATE(largo, 9000)) FROM L", 9000},
