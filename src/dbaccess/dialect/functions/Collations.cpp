@@ -614,10 +614,17 @@ int functions::compareCollated(void* none, int n1, const void* p1, int n2, const
 
 namespace {
 
-// SQLite's BINARY, under the name of a case-sensitive collation a column or a COLLATE clause keeps.
+// A case-sensitive collation a column or a COLLATE clause keeps: the texts' bytes, their trailing blanks
+// ignored as every collation of the server ignores them.
 int compareBytes(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    const int c = std::memcmp(p1, p2, size_t(std::min(n1, n2)));
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    while (n1 > 0 && a[n1 - 1] == ' ')
+        --n1;
+    while (n2 > 0 && b[n2 - 1] == ' ')
+        --n2;
+    const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
     return c != 0 ? c : n1 - n2;
 }
 

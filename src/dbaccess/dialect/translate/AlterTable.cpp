@@ -309,6 +309,7 @@ void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
 {
     size_t k = 2;
     AlterTarget a;
+    tempColumns = k < t.size() && t[k].kind == Token::TempName;
     a.table = readObject(t, k, &a.tableSql);
     a.attach = ctx.attach;
     if (k < t.size() && t[k].is("WITH") && k + 1 < t.size() &&

@@ -353,8 +353,8 @@ struct Translator {
     QHash<QString, QString> computedTypes;
     // The declared types of the columns of the CREATE TABLE being translated, by name (lower case).
     QHash<QString, QString> definedColumns;
-    // The columns being defined are a #table's, whose texts take tempdb's collation (the server's), not the
-    // database's.
+    // The columns being defined or altered are a #table's, whose texts take tempdb's collation (the server's),
+    // not the database's.
     bool tempColumns = false;
     // The reading options the batch began under, which a module it makes keeps.
     TextReading reading;

@@ -69,7 +69,7 @@ extern const char* const kDefaultCollationName;
 // name a column or a COLLATE clause keeps (TypeFacts.cpp).
 struct CollationRules {
     bool text = false;          // a collation of texts the server has (false: uniqueidentifier's, unknown)
-    bool caseSensitive = false; // _CS or _BIN: texts compared by their bytes, as SQLite's BINARY does
+    bool caseSensitive = false; // _CS or _BIN: texts compared by their bytes, trailing blanks aside
     bool accentless = false;    // _AI: accents never tell letters apart
     bool spanish = false;       // Modern_Spanish: ñ a letter of its own after n
 };

@@ -1,0 +1,79 @@
+// Where a text's collation comes from and what every collation shares, as SQL Server answers: trailing blanks
+// never tell texts apart in a comparison, whatever the collation (LIKE's pattern still counts its own), and a
+// #table's columns take tempdb's collation (the server's) whether made with the table or added after.
+#include "AnswerTables.h"
+
+class CollationRules : public DialectTest {};
+
+namespace {
+
+using Answer = DialectTest::ServerAnswer;
+
+const char* const kKeysSetUp[] = {
+    "CREATE TABLE [dbo].[Claves] ([Id] int NOT NULL, [Codigo] varchar(10) COLLATE Latin1_General_CS_AS NULL, "
+    "[Bin] nvarchar(10) COLLATE Latin1_General_BIN NULL)",
+    "INSERT INTO dbo.Claves VALUES (1, 'abc  ', N'abc '), (2, 'ABC', N'ABC'), (3, 'abc', N'x')",
+};
+
+const Answer kTrailingBlanks[] = {
+    {"SELECT CASE WHEN 'a' = 'a  ' COLLATE Latin1_General_CS_AS THEN 1 ELSE 0 END", 1},
+    {"select case when 'a'='A' collate Latin1_General_CS_AS then 1 else 0 end", 0},
+    {"SELECT CASE WHEN N'a ' <> N'a' COLLATE Latin1_General_BIN2 THEN 1 ELSE 0 END", 0},
+    {"SELECT CASE WHEN 'b' > 'a   ' COLLATE SQL_Latin1_General_CP1_CS_AS THEN 1 ELSE 0 END", 1},
+    {"SELECT COUNT(*) FROM Claves WHERE Codigo = 'abc'", 2},
+    {"SELECT COUNT(*) FROM Claves WHERE Codigo='ABC  '", 1},
+    {"DECLARE @c varchar(10) = 'abc '\nSELECT COUNT(*) FROM Claves WHERE Codigo = @c", 2},
+    {"SELECT COUNT(*) FROM [dbo].[Claves] WHERE [Bin] = N'abc'", 1},
+    {"SELECT COUNT(DISTINCT Codigo) FROM Claves", 2},
+    {"SELECT COUNT(*) FROM (SELECT Codigo FROM Claves GROUP BY Codigo) AS g", 2},
+    {"SELECT COUNT(*) FROM Claves a JOIN Claves b ON a.Codigo = b.Codigo", 5},
+    // LIKE: the pattern's blanks count
+    {"SELECT COUNT(*) FROM Claves WHERE Codigo LIKE 'abc '", 1},
+    {"CREATE UNIQUE INDEX UX_Claves_Codigo ON Claves (Codigo)", QVariant(), 1505},
+};
+
+const bool kTrailingBlanksRespelled =
+    answertables::spellingsHold({"CollationRulesTest.kTrailingBlanks", kTrailingBlanks, kKeysSetUp});
+
+} // namespace
+
+TEST_F(CollationRules, TrailingBlanksNeverTellTextsApart)
+{
+    for (const char* s : kKeysSetUp)
+        ok(QString::fromUtf8(s));
+    expectAnswers(kTrailingBlanks);
+}
+
+// A #table's columns, made with it or added after, compare in the server's collation in a database of
+// an accent-insensitive one; a table of the database takes the database's.
+TEST_F(CollationRules, ATempTablesColumnsTakeTheServersCollation)
+{
+    ok(QStringLiteral("CREATE DATABASE Estadisticas COLLATE Latin1_General_CI_AI"));
+    open(QStringLiteral("Estadisticas"));
+    ok(QStringLiteral("CREATE TABLE #v (a varchar(30) NULL)"));
+    ok(QStringLiteral("CREATE TABLE Visitas (a varchar(30) NULL)"));
+    const struct {
+        const char* alter;
+        const char* column;
+        int found; // rows of 'Córdoba', 'CORDOBA' equal to 'cordoba'
+    } cases[] = {
+        {"ALTER TABLE #v ADD b varchar(30) NULL", "b", 1},
+        {"alter table #v add [c] nvarchar(30), d varchar(10)", "c", 1},
+        {"ALTER TABLE #v ADD e AS UPPER(a), f char(10) NULL", "f", 1},
+        {"ALTER TABLE #v ADD g varchar(30) COLLATE Latin1_General_CI_AI NULL", "g", 2},
+        {"ALTER TABLE Visitas ADD b varchar(30) NULL", "b", 2},
+        {"ALTER TABLE Visitas ALTER COLUMN a varchar(40) NULL", "a", 2},
+    };
+    for (const auto& c : cases) {
+        const QString table = QString::fromUtf8(c.alter).contains(QLatin1String("#v")) ? QStringLiteral("#v")
+                                                                                          : QStringLiteral("Visitas");
+        ok(QString::fromUtf8(c.alter));
+        ok(QStringLiteral("DELETE FROM %1; INSERT INTO %1 (%2) VALUES ('Córdoba'), ('CORDOBA')")
+               .arg(table, QLatin1String(c.column)));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'cordoba'")
+                             .arg(table, QLatin1String(c.column)))
+                      .toInt(),
+                  c.found)
+            << c.alter;
+    }
+}
