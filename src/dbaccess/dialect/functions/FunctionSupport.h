@@ -95,8 +95,8 @@ void fnVariantValue(sqlite3_context* ctx, int argc, sqlite3_value** v);
 bool variantArg(sqlite3_value* v, VariantValue* out = nullptr);
 // tsql_convert(type, value [, style]) of such a value: its base value converted as one of its base type.
 void convertVariant(sqlite3_context* ctx, sqlite3_value** v, int argc, const VariantValue& w);
-// readTypeText for an operator's operands: a sql_variant column among them is refused (402, in `refused`),
-// as the server takes a variant only converted to its base type.
+// readTypeText for an operator's operands: a sql_variant among them (a column, a variable, a function's
+// result) is refused (402, in `refused`), as the server takes a variant only converted to its base type.
 bool readOperandTypes(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out, SqlError* refused);
 // 402 for an operator of `sign` whose operand is a variant's value (null: a variant's value already read).
 SqlError variantOperand(QChar sign, sqlite3_value* left, sqlite3_value* right);

@@ -311,16 +311,16 @@ const char* operatorName(QChar sign)
     }
 }
 
-// The length of the type text's first operand at the start of `s` (NumberTypes.h): a column's, a known
-// type's, a group's or an applied one's.
+// The length of the type text's first operand at the start of `s` (NumberTypes.h): a column's, a named or
+// known type's, a group's or an applied one's.
 qsizetype operandLength(QStringView s)
 {
     if (s.isEmpty())
         return 0;
     const QChar c = s[0];
-    if (c == u'c') {
+    if (c == u'c' || c == u't') {
         qsizetype k = 1;
-        for (int part = 0; part < 2; ++part) {
+        for (int part = c == u'c' ? 0 : 1; part < 2; ++part) {
             const qsizetype colon = s.indexOf(u':', k);
             if (colon < 0)
                 return s.size();
@@ -348,16 +348,19 @@ qsizetype operandLength(QStringView s)
 // What the server's messages name an operand of a type text: its column's declared type, a known type's name.
 QString operandTypeName(sqlite3_context* ctx, QStringView s)
 {
-    if (s.startsWith(u'c')) {
+    if (s.startsWith(u'c') || s.startsWith(u't')) {
         std::optional<NumberType> ignored;
         QString declared;
-        readNumberType(
-            s,
-            [&](const QString& tables, const QString& column) {
-                declared = declaredType(ctx, tables, column);
-                return declared;
-            },
-            &ignored);
+        if (s.startsWith(u't'))
+            declared = s.mid(s.indexOf(u':') + 1).toString();
+        else
+            readNumberType(
+                s,
+                [&](const QString& tables, const QString& column) {
+                    declared = declaredType(ctx, tables, column);
+                    return declared;
+                },
+                &ignored);
         int length = 0, scale = -1;
         const QString base = baseType(declared.toLower(), &length, &scale);
         return base == QLatin1String("integer") ? QStringLiteral("int") : base;
@@ -377,13 +380,8 @@ bool readOperandTypes(sqlite3_context* ctx, QStringView text, std::optional<Numb
 {
     bool variant = false;
     const bool read = readNumberType(
-        text,
-        [&](const QString& tables, const QString& column) {
-            const QString declared = declaredType(ctx, tables, column);
-            variant = variant || keptType(declared) == QLatin1String("sql_variant");
-            return declared;
-        },
-        out);
+        text, [&](const QString& tables, const QString& column) { return declaredType(ctx, tables, column); },
+        out, &variant);
     if (!variant)
         return read;
     // the operands of the group it stands in, and the operator beside it

@@ -364,10 +364,13 @@ QString writtenType(const Toks& t, Range r)
     if (r.second - r.first >= 4 && t[r.first].is("TSQL_CONVERT") && t[r.first + 1].isOp("(") &&
         t[r.first + 2].kind == Token::String && matchParen(t, r.first + 1) == r.second - 1)
         return t[r.first + 2].text;
-    bool whole = false;
-    if (r.second == r.first + 1 && t[r.first].kind == Token::Number &&
-        std::abs(t[r.first].text.toLongLong(&whole)) <= 2147483647 && whole)
-        return QStringLiteral("int");
+    // a whole number is an int, past int's range a numeric of its digits
+    if (r.second == r.first + 1 && t[r.first].kind == Token::Number) {
+        const auto number = literalNumberType(t[r.first].text);
+        if (number && !number->approximate && number->scale == 0 &&
+            !t[r.first].text.contains(QLatin1Char('.')))
+            return number->integer ? QStringLiteral("int") : QStringLiteral("numeric(%1,0)").arg(number->precision);
+    }
     return {};
 }
 

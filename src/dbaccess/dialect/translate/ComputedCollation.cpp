@@ -4,6 +4,7 @@
 // collation where it is compared, sorted or grouped, unless a column beside it brings the column's own.
 
 #include "dbaccess/dialect/translate/ImplicitCollation.h"
+#include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>
@@ -31,6 +32,26 @@ bool isJoin(const Token& t)
     return t.isOp("||") || t.isOp("->") || t.isOp("->>");
 }
 
+// Whether a checked operation's text (OperatorChain.cpp) is a + of operands that may be texts: one not typed,
+// or one typed as it runs with a text among its operands ("t<n>:varchar", NumberTypes.h).
+bool textsMayJoin(const QString& operation)
+{
+    if (operation == QLatin1String("+"))
+        return true;
+    if (!operation.startsWith(QLatin1String("+?")))
+        return false;
+    for (qsizetype k = 2; (k = operation.indexOf(QLatin1Char('t'), k)) > 0; ++k) {
+        if (!QStringView(u"(+-*/%|").contains(operation[k - 1]))
+            continue;
+        const qsizetype colon = operation.indexOf(QLatin1Char(':'), k);
+        bool number = false;
+        const int size = colon < 0 ? 0 : QStringView(operation).mid(k + 1, colon - k - 1).toInt(&number);
+        if (number && conversionKind(operation.mid(colon + 1, size)) == Kind::Text)
+            return true;
+    }
+    return false;
+}
+
 // Whether [from, to) is a text computed by a function or a concatenation.
 bool computedText(const Toks& t, size_t from, size_t to)
 {
@@ -46,7 +67,7 @@ bool computedText(const Toks& t, size_t from, size_t to)
         else if (depth == 0 && t[k].is("COLLATE"))
             return false; // the statement chose its collation
         else if (depth == 0 &&
-                 (t[k].isOp("||") || (t[k].isOp("->>") && k > from && t[k - 1].text == QLatin1String("+"))))
+                 (t[k].isOp("||") || (t[k].isOp("->>") && k > from && textsMayJoin(t[k - 1].text))))
             joined = true; // a concatenation, or a + of operands that may be texts
     }
     if (joined)

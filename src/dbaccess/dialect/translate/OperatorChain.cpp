@@ -131,6 +131,22 @@ struct Applied {
     bool ints = false; // both operands written as ints
 };
 
+// The type text of a text beside a value whose type is read when it runs (a column, a function's result, a
+// sql_variant variable): a number type none of them, but a sql_variant among them is refused as it runs. The
+// result stays untyped. Empty for anything else.
+QString textBesideTypedAtRun(const Operand& l, QChar sign, const Operand& r)
+{
+    const auto named = [](const Operand& o) {
+        OperandType t = o.type;
+        if (!t.known && t.deferred.isEmpty() && !o.textType.isEmpty())
+            t.deferred = namedTypeText(o.textType);
+        return t;
+    };
+    if (l.type.deferred.isEmpty() == r.type.deferred.isEmpty() || (l.textType.isEmpty() && r.textType.isEmpty()))
+        return {};
+    return combinedOperands(named(l), sign, named(r)).deferred;
+}
+
 Applied appliedOf(const Operand& l, const Token& sign, const Operand& r)
 {
     Applied step;
@@ -147,6 +163,8 @@ Applied appliedOf(const Operand& l, const Token& sign, const Operand& r)
     bool intRange = ints;
     if (!step.type.deferred.isEmpty()) {
         rule = QLatin1Char('?') + step.type.deferred;
+    } else if (const QString beside = textBesideTypedAtRun(l, sign.text[0], r); !beside.isEmpty()) {
+        rule = QLatin1Char('?') + beside;
     } else {
         const ResultRule r = resultRule(step.type.known);
         intRange = intRange || r.kind == ResultRule::Int;

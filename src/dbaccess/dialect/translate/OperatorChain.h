@@ -16,6 +16,9 @@ struct Operand {
     Kind kind = Kind::Unknown;
     bool chained = false; // a chain of -> ->> or || that SQLite reads from the left as one operand
     OperandType type;
+    // A text's type as the server names it (varchar, nvarchar), where its form tells: beside a value whose
+    // type is read when it runs, which may be a sql_variant, the operation is told it.
+    QString textType;
 };
 
 inline bool isInteger(Kind k)

@@ -46,11 +46,8 @@ Kind literalKind(const Token& t)
         return Kind::Text;
     if (t.kind != Token::Number || t.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         return Kind::Unknown;
-    for (const QChar c : t.text)
-        if (c == u'.' || c == u'e' || c == u'E')
-            return Kind::Number;
-    // A plain integer is int; one past int's range is no int at run time, where the functions see it.
-    return Kind::Int;
+    // a whole number past int's range is a numeric of its digits
+    return wholeInIntRange(t.text) ? Kind::Int : Kind::Number;
 }
 
 Kind conversionKind(const QString& type)

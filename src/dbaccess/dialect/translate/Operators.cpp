@@ -258,6 +258,13 @@ private:
         } else if (const QString& declared = declaredTypeOf(t); !declared.isEmpty()) {
             o->kind = conversionKind(declared);
             o->type.known = declaredNumberType(declared);
+            // a sql_variant takes part in arithmetic only converted: the operation refuses it as it runs
+            if (declared.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0)
+                o->type.deferred = namedTypeText(QStringLiteral("sql_variant"));
+            else if (o->kind == Kind::Text)
+                o->textType = declared.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+        } else if (t.kind == Token::String) {
+            o->textType = QLatin1String(t.upper == QLatin1String("N") ? "nvarchar" : "varchar");
         }
         ++k_;
     }

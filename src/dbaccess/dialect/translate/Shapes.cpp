@@ -19,9 +19,10 @@ bool isLiteral(const Token& t)
     return t.kind == Token::String || t.kind == Token::NString || t.kind == Token::Number;
 }
 
+// Of nine digits at most: a longer one may be past int's range, where a literal is a numeric of its digits.
 bool isPlainInteger(const QString& n)
 {
-    return n.size() <= 18 && (n == QLatin1String("0") || n[0] != QLatin1Char('0')) &&
+    return n.size() <= 9 && (n == QLatin1String("0") || n[0] != QLatin1Char('0')) &&
            std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
@@ -268,7 +269,7 @@ QString sentinelText(size_t i)
 
 QString sentinelNumber(size_t i)
 {
-    return QString::number(7919000001LL + qint64(i));
+    return QString::number(791900001LL + qint64(i));
 }
 
 bool sameSlots(const ColumnTexts& a, const ColumnTexts& b)

@@ -29,7 +29,10 @@ constexpr int kMaxDepth = 64;
 
 class TypeTextReader {
 public:
-    TypeTextReader(QStringView text, const DeclaredColumnType& declared) : s_(text), declared_(declared) {}
+    TypeTextReader(QStringView text, const DeclaredColumnType& declared, bool* variant)
+        : s_(text), declared_(declared), variant_(variant)
+    {
+    }
 
     bool read(std::optional<NumberType>* out) { return type(out, 0) && k_ == s_.size(); }
 
@@ -82,12 +85,15 @@ private:
             *out = t;
             return true;
         }
-        if (c == u'c') {
+        if (c == u'c' || c == u't') {
             QString tables;
             QString column;
-            if (!part(&tables) || !part(&column))
+            if ((c == u'c' && !part(&tables)) || !part(&column))
                 return false;
-            *out = declaredNumberType(declared_(tables, column));
+            const QString type = c == u'c' ? declared_(tables, column) : column;
+            if (variant_ && type.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0)
+                *variant_ = true;
+            *out = declaredNumberType(type);
             return true;
         }
         if (c == u'S' || c == u'A' || c == u'C') {
@@ -120,6 +126,7 @@ private:
 
     QStringView s_;
     const DeclaredColumnType& declared_;
+    bool* variant_;
     qsizetype k_ = 0;
 };
 
@@ -161,6 +168,21 @@ std::optional<NumberType> combinedType(const std::optional<NumberType>& l, QChar
     return bounded({a.precision - a.scale + b.scale + quotient, quotient, false, false});
 }
 
+bool wholeInIntRange(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 40)
+        return false;
+    qint64 n = 0;
+    for (const QChar c : text) {
+        if (!c.isDigit())
+            return false;
+        n = n * 10 + c.digitValue();
+        if (n > 2147483647)
+            return false;
+    }
+    return true;
+}
+
 std::optional<NumberType> literalNumberType(QStringView text)
 {
     if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
@@ -172,8 +194,8 @@ std::optional<NumberType> literalNumberType(QStringView text)
     int digits = int(whole); // leading zeros not counted
     for (qsizetype z = 0; z < whole && text[z] == u'0'; ++z)
         --digits;
-    if (dot < 0) // past bigint SQL Server reads a decimal of its digits
-        return NumberType{std::clamp(digits, 1, 38), 0, digits <= 18, false};
+    if (dot < 0) // past int SQL Server reads a decimal of its digits
+        return NumberType{std::clamp(digits, 1, 38), 0, wholeInIntRange(text), false};
     const int scale = int(text.size() - dot - 1);
     if (digits + scale > 38)
         return std::nullopt;
@@ -240,9 +262,15 @@ QString columnTypeText(const QString& tables, const QString& column)
            QString::number(column.size()) + QLatin1Char(':') + column;
 }
 
-bool readNumberType(QStringView text, const DeclaredColumnType& declared, std::optional<NumberType>* out)
+QString namedTypeText(const QString& type)
 {
-    return TypeTextReader(text, declared).read(out);
+    return QLatin1Char('t') + QString::number(type.size()) + QLatin1Char(':') + type;
+}
+
+bool readNumberType(QStringView text, const DeclaredColumnType& declared, std::optional<NumberType>* out,
+                    bool* variant)
+{
+    return TypeTextReader(text, declared, variant).read(out);
 }
 
 bool mayBeWide(const std::optional<NumberType>& type)

@@ -27,8 +27,10 @@ struct NumberType {
 std::optional<NumberType> combinedType(const std::optional<NumberType>& l, QChar sign,
                                        const std::optional<NumberType>& r);
 // A number literal's type: a constant is typed by its own digits (3 is numeric(1,0), 1.50 numeric(3,2)), one
-// with an exponent is a float.
+// with an exponent is a float; a whole number is an int, past int's range a numeric of its digits.
 std::optional<NumberType> literalNumberType(QStringView text);
+// Whether a literal is a whole number (digits only) within int's range.
+bool wholeInIntRange(QStringView text);
 // A declared or converted-to type: money, decimal(p, s), an integer type or float; nothing for others.
 std::optional<NumberType> declaredNumberType(const QString& typeText);
 
@@ -45,10 +47,12 @@ struct ResultRule {
 ResultRule resultRule(const std::optional<NumberType>& type);
 
 // Type texts. A known type: "i10.0", "m19.4", "d12.2", "f53.0"; "?" for one not known; a column
-// "c<n>:<tables><n>:<name>" (the tables comma-separated, each part after its length); "S(x)", "A(x)", "C(x)"
-// as appliedType; "(x+y)", "(x|y)", operators from the left in one group "(x+y*z)".
+// "c<n>:<tables><n>:<name>" (the tables comma-separated, each part after its length); a value of a type named
+// as declared, "t<n>:<type>" (a sql_variant variable, a text beside one); "S(x)", "A(x)", "C(x)" as
+// appliedType; "(x+y)", "(x|y)", operators from the left in one group "(x+y*z)".
 QString numberTypeText(const std::optional<NumberType>& type);
 QString columnTypeText(const QString& tables, const QString& column);
+QString namedTypeText(const QString& type);
 // A call of a schema's scalar function: a column of no tables, its declared type the function's RETURNS type.
 inline QString functionTypeText(const QString& function)
 {
@@ -56,8 +60,9 @@ inline QString functionTypeText(const QString& function)
 }
 // The declared type of a column in the first of the tables that has it; empty when none does.
 using DeclaredColumnType = std::function<QString(const QString& tables, const QString& column)>;
-// Reads a whole type text; false when it is not one.
-bool readNumberType(QStringView text, const DeclaredColumnType& declared, std::optional<NumberType>* out);
+// Reads a whole type text; false when it is not one. `variant` is set when an operand is of type sql_variant.
+bool readNumberType(QStringView text, const DeclaredColumnType& declared, std::optional<NumberType>* out,
+                    bool* variant = nullptr);
 
 // Whether a value of the type may be past what a double holds (types/ExactDecimal.h): money and decimals of
 // more than 15 digits.

@@ -50,7 +50,7 @@ TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
         {"SELECT CAST(9223372036854775807 AS bigint) + 1", fails, 8115},
         {"SELECT b + 1 FROM N WHERE a = 1", fails, 8115},
         {"SELECT b * 2 FROM N WHERE a = 1", fails, 8115},
-        {"SELECT 2147483648 + 1", 2147483649LL},
+        {"SELECT 2147483648 + 1", 2147483649.0}, // past int's range a literal is a numeric of its digits
         {"SELECT SUM(b) FROM N", fails, 8115},
         // conversions inside functions keep their numbers
         {"SELECT CONVERT(int, 'abc')", fails, 245},

@@ -275,6 +275,54 @@ TEST_F(ScriptStatementForms, SqlVariantsKeepTheBaseTypeOfTheirValues)
     runBatches(kVariantValues);
 }
 
+// A sql_variant takes part in arithmetic only converted to its base type, whatever it holds: a variable as a
+// column (402); a literal past int's range is a numeric of its digits.
+const DialectTest::BatchAnswer kVariantOperands[] = {
+    {"CREATE TABLE [dbo].[Opciones] ([Clave] varchar(20) NOT NULL PRIMARY KEY, [Valor] sql_variant NULL)\n"
+     "INSERT dbo.Opciones VALUES ('Entero', 7), ('Texto', 'abc'), ('Real', 2.5e0)"},
+    // a variable holding an int, a float or a varchar, as a column holding one
+    {"DECLARE @v sql_variant = 5\nSELECT @v+1", nullptr, 402},
+    {"declare @v sql_variant\nset @v = 2.5e0\nselect 2 * @v", nullptr, 402},
+    {"DECLARE @v sql_variant = 'abc'\nSELECT @v + 'x'", nullptr, 402},
+    {"DECLARE @v sql_variant = N'a', @n int\nSET @n = @v /* sin convertir */ - 1", nullptr, 402},
+    {"DECLARE @v sql_variant = 1, @w sql_variant = 2\nIF @v+@w > 2 PRINT 'mayor'", nullptr, 402},
+    {"DECLARE @v sql_variant = 7\nSELECT Clave FROM dbo.Opciones WHERE Valor = @v % 5", nullptr, 402},
+    {"SELECT [Valor]*2 FROM [dbo].[Opciones] WHERE [Clave]='Real'", nullptr, 402},
+    // a text beside a variant column or variable: no text joined, no number read (245 before)
+    {"SELECT 'a' + Valor FROM dbo.Opciones WHERE Clave='Entero'", nullptr, 402},
+    {"select N'x'+o.Valor from dbo.Opciones o where o.Clave = 'Texto'", nullptr, 402},
+    {"DECLARE @s varchar(10) = 'q'\nSELECT @s + [Valor] FROM [dbo].[Opciones] WHERE Clave='Texto'", nullptr, 402},
+    // converted to its base type it takes part
+    {"DECLARE @v sql_variant = 5\nSELECT CAST(@v AS int)+1", "6"},
+    {"DECLARE @v sql_variant = 'abc'\nSELECT CONVERT(varchar(10), @v) + 'x'", "abcx"},
+    {"SELECT 'a' + CAST(Valor AS varchar(10)) FROM dbo.Opciones WHERE Clave='Texto'", "aabc"},
+    {"SELECT 'Clave ' + Clave + ': ' + 'x' FROM dbo.Opciones WHERE Clave = 'Texto'", "Clave Texto: x"},
+    // a literal past int's range is a numeric of its digits
+    {"SELECT SQL_VARIANT_PROPERTY(3000000000,'BaseType')", "numeric"},
+    {"SELECT SQL_VARIANT_PROPERTY(2147483647, 'BaseType')", "int"},
+    {"SELECT CAST(SQL_VARIANT_PROPERTY(2147483648,'Precision') AS int)*100+CAST(SQL_VARIANT_PROPERTY("
+     "2147483648,'Scale') AS int)",
+     "1000"},
+    {"SELECT 2147483647+1", nullptr, 8115},
+    {"SELECT 2147483648+1", "2147483649"},
+    {"DECLARE @v sql_variant = 3000000000\nSELECT SQL_VARIANT_PROPERTY(@v,'BaseType')", "numeric"},
+    {"INSERT INTO dbo.Opciones (Clave, Valor) VALUES ('Grande', 3000000000)\n"
+     "SELECT SQL_VARIANT_PROPERTY(Valor,'BaseType') FROM dbo.Opciones WHERE Clave='Grande'",
+     "numeric"},
+    {"SELECT 3000000000 AS Grande INTO dbo.Literales\n"
+     "SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Literales'",
+     "10"},
+    {"SELECT Grande FROM dbo.Literales", "3000000000"},
+    {"CREATE TABLE dbo.Grandes (Id bigint NOT NULL)\nINSERT dbo.Grandes VALUES (3000000000)\n"
+     "SELECT COUNT(*) FROM dbo.Grandes WHERE Id = 3000000000 AND Id+1 > 3000000000",
+     "1"},
+};
+
+TEST_F(ScriptStatementForms, SqlVariantsTakePartInArithmeticOnlyConverted)
+{
+    runBatches(kVariantOperands);
+}
+
 // A schema other than dbo: constraint names made for its tables carry the table's name alone, messages name
 // the table with its schema, and DBCC CHECKIDENT and IDENTITY_INSERT find its tables.
 const DialectTest::BatchAnswer kSchemaTables[] = {

@@ -150,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"isnull_to_ifnull", "SELECT ISNULL(a, 0) FROM T", "SELECT IFNULL(a, 0) FROM T"},
         RewriteCase{"plus_of_texts_joins", "SELECT 'a' + LTRIM(b) + 'c' FROM T",
                     "SELECT 'a' || LTRIM(tsql_number_text(b, 'c1:T1:b')) || 'c' FROM T"},
+        // told the text's type, which the column's beside it may refuse (a sql_variant)
         RewriteCase{"plus_beside_a_column_is_decided_by_its_values", "SELECT 'a' + b + 1 FROM T",
-                    "SELECT 'a' -> '+' ->> b -> '+' ->> 1 FROM T"},
+                    "SELECT 'a' -> '+?(t7:varchar+c1:T1:b)' ->> b -> '+' ->> 1 FROM T"},
         RewriteCase{"checked_operand_of_a_checked_operation_in_parentheses",
                     "SELECT a + b * c - 1.5 * 2.5 FROM T",
                     // a column's type is read as the statement runs: the operation carries its type text
