@@ -456,7 +456,10 @@ private:
     std::optional<bool> literalEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot,
                                     const ColumnFacts& facts, bool text, bool number, bool errorsWhenRun,
                                     std::vector<detail::TokenEdit>* edits);
-    bool variantCompared(const ColumnTexts::Slot& slot, std::vector<detail::TokenEdit>* edits);
+    bool variantCompared(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                         std::vector<detail::TokenEdit>* edits);
+    void variantKeyEdit(const ColumnTexts& texts, size_t from, size_t to, const QString& part,
+                        std::vector<detail::TokenEdit>* edits);
     void variantValueEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot,
                           std::vector<detail::TokenEdit>* edits);
     void orderedValueEdits(const ColumnTexts& texts, bool errorsWhenRun, const Bindings* variables,

@@ -47,6 +47,15 @@ struct ColumnTexts {
         QString besideQualifier;
         // [token, end) is the compared column itself (a sql_variant one compares by its base value)
         bool itself = false;
+        // the column itself's: the values compared with it, each with its type (a variable's declared one, a
+        // number's as `comparedNumber` gives it; none for the column `beside`): where either side is a
+        // sql_variant, both compare in sql_variant's order
+        struct Operand {
+            size_t from = 0, to = 0;
+            QString type;
+        };
+        std::vector<Operand> operands;
+        bool assigned = false; // a text an UPDATE's SET assigns, never compared
         // a text's: [columnFrom, columnTo) is the plain column it is compared with, when one is
         size_t columnFrom = 0, columnTo = 0;
         // the type text (NumberTypes.h) of a written number that is no integer: into a text column it is its

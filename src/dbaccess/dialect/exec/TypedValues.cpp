@@ -352,19 +352,68 @@ void Engine::variantValueEdit(const ColumnTexts& texts, const ColumnTexts::Slot&
     edits->push_back({slot.end, slot.end, {detail::op(","), detail::str(part), detail::op(")")}});
 }
 
-// A compared sql_variant column or variable: SQLite would compare its kept form's bytes, so its base value
-// compares, a text in the database's collation as one beside the column would.
-bool Engine::variantCompared(const ColumnTexts::Slot& slot, std::vector<detail::TokenEdit>* edits)
+// [from, to) compared in sql_variant's order (functions/VariantFunctions.cpp): by its order key, as the
+// sql_variant its typing part `part` makes of it (none: it is one).
+void Engine::variantKeyEdit(const ColumnTexts& texts, size_t from, size_t to, const QString& part,
+                            std::vector<detail::TokenEdit>* edits)
 {
-    const QString& collation = databaseCollation();
-    edits->push_back({slot.token,
-                      slot.token,
-                      {detail::raw(QStringLiteral("tsql_variant_value")),
+    edits->push_back({from,
+                      from,
+                      {detail::raw(QStringLiteral("tsql_variant_key"), texts.tokens[from].spaceBefore),
                        detail::op("(")}});
-    edits->push_back({slot.end,
-                      slot.end,
-                      {detail::op(")"), detail::raw(QStringLiteral("COLLATE")),
-                       detail::raw(collation.isEmpty() ? QString::fromLatin1(kCollation) : collation)}});
+    edits->push_back({to, to, {detail::op(","), detail::str(part), detail::op(")")}});
+}
+
+// A comparison with a sql_variant column or variable: SQLite would compare the kept forms' bytes, so both
+// sides compare by their order keys, the server's order of families and of base values in each. The column
+// itself's slot writes its side and the values compared with it; a text's, its own and its column's. False
+// when no side is a sql_variant.
+bool Engine::variantCompared(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                             std::vector<detail::TokenEdit>* edits)
+{
+    const auto variant = [](const QString& type) {
+        return type.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0;
+    };
+    const bool column = variant(facts.declared);
+    if (!slot.itself) {
+        if (!column || slot.assigned || slot.variable) // a variable beside it: the column's own slot writes it
+            return column && !slot.assigned;
+        const Token& value = texts.tokens[slot.token];
+        if (slot.columnTo > slot.columnFrom)
+            variantKeyEdit(texts, slot.columnFrom, slot.columnTo, QString(), edits);
+        variantKeyEdit(texts, slot.token, slot.end,
+                       QLatin1String(value.kind == Token::Number                    ? "tvarbinary"
+                                     : value.upper == QLatin1String("N") ? "tnvarchar"
+                                                                         : "tvarchar"),
+                       edits);
+        return true;
+    }
+    // a column beside it writes its own side when it is a sql_variant, and this one's too
+    if (!column && std::none_of(slot.operands.begin(), slot.operands.end(),
+                                [&](const ColumnTexts::Slot::Operand& o) { return variant(o.type); }))
+        return false;
+    variantKeyEdit(texts, slot.token, slot.end, column ? QString() : QLatin1Char('t') + facts.declared, edits);
+    for (const ColumnTexts::Slot::Operand& o : slot.operands) {
+        const Token& last = texts.tokens[o.to - 1];
+        QString type = o.type;
+        if (type.isEmpty() && !slot.beside.isEmpty()) {
+            type = comparedFacts(texts, slot.besideQualifier, slot.beside).declared;
+            if (variant(type) || type.isEmpty())
+                continue;
+        } else if (last.kind == Token::Number && last.text.contains(QLatin1Char('e'), Qt::CaseInsensitive) &&
+                   !last.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+            type = QStringLiteral("float"); // a literal with an exponent
+        }
+        // a number's type text of its digits (NumberTypes.h) where no type's name tells it
+        if (type.isEmpty()) { // a value of a type not told: as its stored form tells it
+            variantKeyEdit(texts, o.from, o.to, QString(), edits);
+            continue;
+        }
+        const bool named = last.kind == Token::Variable || o.type.isEmpty() || type == QLatin1String("int") ||
+                           type == QLatin1String("bigint") || type == QLatin1String("numeric") ||
+                           type == QLatin1String("float");
+        variantKeyEdit(texts, o.from, o.to, (named ? QLatin1Char('t') : QLatin1Char('n')) + type, edits);
+    }
     return true;
 }
 
@@ -374,19 +423,10 @@ bool Engine::slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, 
 {
     const ColumnForm& form = facts.form;
     const Token& first = texts.tokens[slot.token];
-    if (slot.itself && slot.variable) // a sql_variant variable compared
-        return variantCompared(slot, edits);
+    if ((slot.compared || slot.itself) && variantCompared(texts, slot, facts, edits))
+        return true;
     if (slot.variable && variableEdit(texts, slot, facts, edits))
         return true;
-    if ((slot.itself || slot.columnTo > slot.columnFrom) &&
-        facts.declared.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0) {
-        if (slot.itself)
-            return variantCompared(slot, edits);
-        ColumnTexts::Slot column = slot;
-        column.token = slot.columnFrom;
-        column.end = slot.columnTo;
-        variantCompared(column, edits);
-    }
     if (slot.itself && slot.comparedNumber.isEmpty() && slot.beside.isEmpty())
         return true;
     if (!slot.compared && form.sized() && slot.end - slot.token == 1 &&

@@ -607,6 +607,49 @@ void functions::fnCollationName(sqlite3_context* ctx, int, sqlite3_value** v)
     resultText(ctx, serverCollationName(declaredCollation(sqlite3_context_db_handle(ctx), argText(v[0]), argText(v[1]))));
 }
 
+void functions::appendCollationOrder(const unsigned char* s, int n, const CollationRules& rules, QByteArray* key)
+{
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    if (rules.caseSensitive) { // the bytes, a NUL among them doubled, then a NUL pair
+        for (int i = 0; i < n; ++i) {
+            key->append(char(s[i]));
+            if (s[i] == 0)
+                key->append('\x01');
+        }
+        key->append(2, '\0');
+        return;
+    }
+    // the letters' primary weights, a NUL, then their accents: the first accent that differs breaks a tie
+    const auto weight = [&](char32_t w) {
+        w += 0x10000; // no weight's first byte is the NUL after them
+        key->append(char(w >> 16)).append(char((w >> 8) & 0xff)).append(char(w & 0xff));
+    };
+    std::vector<char32_t> accents;
+    for (int i = 0; i < n;) {
+        Weight w = weightOf(nextCodePoint(s, n, i));
+        if (rules.spanish)
+            w = spanishWeight(w);
+        weight(w.primary);
+        if (!rules.accentless)
+            accents.push_back(w.secondary);
+    }
+    key->append('\0');
+    for (const char32_t a : accents)
+        weight(a);
+    key->append('\0');
+}
+
+void functions::appendGuidOrder(const unsigned char* s, int n, QByteArray* key)
+{
+    if (!guidForm(s, n)) {
+        appendCollationOrder(s, n, CollationRules{true, false, false, false}, key);
+        return;
+    }
+    for (const int at : kGuidOrder)
+        key->append(char(guidHexDigit(s[at]) * 16 + guidHexDigit(s[at + 1])));
+}
+
 int functions::compareCollated(void* none, int n1, const void* p1, int n2, const void* p2)
 {
     return compareCi(none, n1, p1, n2, p2);

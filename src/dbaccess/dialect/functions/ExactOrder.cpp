@@ -174,6 +174,19 @@ int compareValues(sqlite3_value* a, sqlite3_value* b)
 
 } // namespace
 
+void appendNumberOrder(const Decimal* exactValue, double approximate, QByteArray* key)
+{
+    QByteArray k;
+    Decimal d;
+    if (exactValue)
+        decimalKey(*exactValue, kWide, &k);
+    else if (exact::fromDouble(approximate, &d))
+        decimalKey(d, kReal, &k);
+    else
+        doubleKey(approximate, &k);
+    key->append(valueOnly(k));
+}
+
 void fnExactCompare(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]) || isNull(v[1]))

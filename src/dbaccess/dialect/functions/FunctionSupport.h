@@ -91,6 +91,8 @@ void fnNChar(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnVariantProperty(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnToVariant(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnVariantValue(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnVariantKey(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnVariantKeyed(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // Whether `v` is a sql_variant's value kept with its base type (types/StoredVariant.h), and which.
 bool variantArg(sqlite3_value* v, VariantValue* out = nullptr);
 // tsql_convert(type, value [, style]) of such a value: its base value converted as one of its base type.
@@ -214,6 +216,13 @@ void fnExactBetween(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_sort_key(value): a blob whose bytes order as the values do; tsql_sorted_value(key) gives the value
 // back as SQLite held it (MIN and MAX of keys).
 void fnSortKey(sqlite3_context* ctx, int, sqlite3_value** v);
+// Bytes appended to an order key that order as the value does among values of its family: a number's
+// value (an exact one, else a double), a text's letters in a collation's order, a uniqueidentifier's in
+// the server's order of its bytes.
+void appendNumberOrder(const Decimal* exactValue, double approximate, QByteArray* key);
+void appendCollationOrder(const unsigned char* s, int n, const CollationRules& rules, QByteArray* key);
+void appendGuidOrder(const unsigned char* s, int n, QByteArray* key);
+
 void fnFromSortKey(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // CONVERT and CAST (Convert.cpp).

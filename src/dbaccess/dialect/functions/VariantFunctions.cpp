@@ -240,6 +240,205 @@ void fnVariantValue(sqlite3_context* ctx, int, sqlite3_value** v)
     }
 }
 
+namespace {
+
+// The families of the server's order of sql_variant values, lowest first: a value of a higher family is the
+// greater, and values of two families are never equal.
+enum Family : char { Guids = 1, Binaries, Texts, ExactNumbers, ApproximateNumbers, Dates };
+
+Family familyOf(const QString& type)
+{
+    int length = 0, scale = -1;
+    const QString base = baseType(type, &length, &scale);
+    if (dateKind(base) != DateKind::None)
+        return Dates;
+    if (base == QLatin1String("float") || base == QLatin1String("real"))
+        return ApproximateNumbers;
+    if (base == QLatin1String("uniqueidentifier"))
+        return Guids;
+    if (base == QLatin1String("varbinary") || base == QLatin1String("binary"))
+        return Binaries;
+    if (isCharType(base) || base == QLatin1String("sysname"))
+        return Texts;
+    return ExactNumbers;
+}
+
+// A date type's value as datetime2 holds it: a time on 1900-01-01, a date at midnight, seven digits of
+// fraction; a datetimeoffset's offset left out.
+void appendDateOrder(QByteArray text, QByteArray* key)
+{
+    if (text.size() >= 5 && text[2] == ':')
+        text.prepend("1900-01-01T");
+    if (text.size() < 19)
+        text.append(QByteArray("T00:00:00").right(19 - text.size()));
+    QByteArray fraction;
+    if (text.size() > 20 && text[19] == '.')
+        for (qsizetype k = 20; k < text.size() && k < 27 && std::isdigit(uchar(text[k])); ++k)
+            fraction.append(text[k]);
+    text.truncate(19);
+    text[10] = 'T';
+    key->append(text).append('.').append(fraction.leftJustified(7, '0'));
+}
+
+// The value of `v` as a sql_variant of `type` holds it; empty type: the one it holds (heldType).
+struct Ordered {
+    QString type;
+    VariantValue value;
+};
+
+Ordered orderedValue(sqlite3_value* v, const QString& type)
+{
+    Ordered o;
+    if (variantArg(v, &o.value)) {
+        o.type = o.value.type;
+        return o;
+    }
+    o.type = type.isEmpty() || type == QLatin1String("sql_variant") ? heldType(v) : type;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        o.value.kind = VariantValue::Integer;
+        o.value.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        o.value.kind = VariantValue::Real;
+        o.value.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_BLOB:
+        o.value.kind = VariantValue::Bytes;
+        o.value.bytes = QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+        break;
+    default:
+        o.value.kind = VariantValue::Text;
+        o.value.bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    }
+    return o;
+}
+
+// The order key of a value: its family, then bytes that order as its base value does in it, so that keys
+// compare (memcmp) as the server compares sql_variant values, equal only for equal values. Every key ends
+// where no longer key of its family goes on, so a value may follow it.
+QByteArray variantOrderKey(const Ordered& o, const CollationRules& rules)
+{
+    const Family family = familyOf(o.type);
+    const VariantValue& w = o.value;
+    QByteArray key(1, char(family));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(w.bytes.constData());
+    const int size = int(w.bytes.size());
+    switch (family) {
+    case ExactNumbers:
+    case ApproximateNumbers: {
+        Decimal d{w.integer, 0};
+        const bool exactValue = w.kind == VariantValue::Integer ||
+                                (w.kind == VariantValue::Bytes && exact::fromWideForm(w.bytes, &d)) ||
+                                (w.kind == VariantValue::Text && exact::parse(QString::fromUtf8(w.bytes), &d));
+        appendNumberOrder(exactValue ? &d : nullptr, w.kind == VariantValue::Real ? w.real : 0, &key);
+        key.append('\0');
+        break;
+    }
+    case Texts:
+        if (w.kind == VariantValue::Text || w.kind == VariantValue::Bytes) {
+            appendCollationOrder(bytes, size, rules, &key);
+        } else {
+            const QByteArray text = (w.kind == VariantValue::Integer ? QString::number(w.integer)
+                                                                     : QString::number(w.real)).toUtf8();
+            appendCollationOrder(reinterpret_cast<const unsigned char*>(text.constData()), int(text.size()), rules,
+                                 &key);
+        }
+        break;
+    case Dates:
+        appendDateOrder(w.bytes, &key);
+        key.append('\0');
+        break;
+    case Guids:
+        appendGuidOrder(bytes, size, &key);
+        key.append('\0');
+        break;
+    case Binaries:
+        appendCollationOrder(bytes, size, CollationRules{true, true, false, false}, &key);
+        break;
+    }
+    return key;
+}
+
+// What a statement's key calls read once: the type their part tells and the database's collation.
+struct KeyPart {
+    QString type;
+    CollationRules rules;
+};
+
+} // namespace
+
+// tsql_variant_key(value, part [, kept]): the order key of a value compared, ordered or grouped as a
+// sql_variant is, `part` (an expression's typing part, empty for a sql_variant) telling its type; with
+// `kept`, the value itself follows the key, for tsql_variant_keyed to give back (MIN and MAX). NULL for NULL.
+void fnVariantKey(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    auto* part = static_cast<KeyPart*>(sqlite3_get_auxdata(ctx, 1));
+    if (!part) {
+        const QString collation = databaseCollationOf(sqlite3_context_db_handle(ctx));
+        sqlite3_set_auxdata(ctx, 1,
+                            new KeyPart{typeOfPart(ctx, argText(v[1])),
+                                        collationRules(collation.isEmpty() ? QString::fromLatin1(kCollation)
+                                                                           : collation)},
+                            [](void* p) { delete static_cast<KeyPart*>(p); });
+        part = static_cast<KeyPart*>(sqlite3_get_auxdata(ctx, 1));
+        if (!part)
+            return sqlite3_result_error_nomem(ctx);
+    }
+    QByteArray key = variantOrderKey(orderedValue(v[0], part->type), part->rules);
+    if (argc > 2) {
+        // the value as SQLite holds it: its class, its bytes, then their count
+        const int type = sqlite3_value_type(v[0]);
+        const qsizetype from = key.size();
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            const qint64 n = sqlite3_value_int64(v[0]);
+            const double x = sqlite3_value_double(v[0]);
+            key.append(type == SQLITE_INTEGER ? 'i' : 'f');
+            key.append(type == SQLITE_INTEGER ? reinterpret_cast<const char*>(&n) : reinterpret_cast<const char*>(&x),
+                       8);
+        } else {
+            key.append(type == SQLITE_TEXT ? 't' : 'b');
+            key.append(type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v[0]))
+                                           : static_cast<const char*>(sqlite3_value_blob(v[0])),
+                       sqlite3_value_bytes(v[0]));
+        }
+        const qint32 n = qint32(key.size() - from);
+        key.append(reinterpret_cast<const char*>(&n), 4);
+    }
+    sqlite3_result_blob(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
+// tsql_variant_keyed(key): the value a key with its value kept holds.
+void fnVariantKeyed(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const int size = sqlite3_value_type(v[0]) == SQLITE_BLOB ? sqlite3_value_bytes(v[0]) : 0;
+    const auto* p = static_cast<const char*>(sqlite3_value_blob(v[0]));
+    qint32 n = 0;
+    if (size >= 5)
+        std::memcpy(&n, p + size - 4, 4);
+    if (n < 1 || n > size - 4)
+        return sqlite3_result_null(ctx);
+    const char* value = p + size - 4 - n;
+    switch (value[0]) {
+    case 'i': {
+        qint64 i = 0;
+        std::memcpy(&i, value + 1, 8);
+        return sqlite3_result_int64(ctx, i);
+    }
+    case 'f': {
+        double x = 0;
+        std::memcpy(&x, value + 1, 8);
+        return sqlite3_result_double(ctx, x);
+    }
+    case 't':
+        return sqlite3_result_text(ctx, value + 1, n - 1, SQLITE_TRANSIENT);
+    default:
+        return sqlite3_result_blob(ctx, value + 1, n - 1, SQLITE_TRANSIENT);
+    }
+}
+
 // tsql_convert of a variant's value: its base value converted as a value of its base type.
 void convertVariant(sqlite3_context* ctx, sqlite3_value** v, int argc, const VariantValue& w)
 {

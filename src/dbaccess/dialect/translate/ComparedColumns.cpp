@@ -108,7 +108,7 @@ private:
         slot.compared = true;
         slot.columnFrom = columnFrom;
         slot.columnTo = columnTo;
-        texts_.places.push_back(slot);
+        texts_.places.push_back(std::move(slot));
     }
 
     // The number type of [from, to) of numbers, signed or not: a literal, a computed number, or nothing.
@@ -140,8 +140,10 @@ private:
         return order.indexOf(a) >= order.indexOf(b) ? a : b;
     }
 
-    // The column [first, last] compared with numbers of `type`, or with the column `beside`.
-    void addColumn(size_t first, size_t last, const QString& type, const ColumnTexts::Slot* beside = nullptr)
+    // The column [first, last] compared with numbers of `type`, or with the column `beside`; `operands`: the
+    // numbers' places.
+    void addColumn(size_t first, size_t last, const QString& type, const ColumnTexts::Slot* beside = nullptr,
+                   std::vector<ColumnTexts::Slot::Operand> operands = {})
     {
         ColumnTexts::Slot slot;
         slot.token = first;
@@ -156,7 +158,8 @@ private:
             slot.beside = beside->column;
             slot.besideQualifier = beside->qualifier;
         }
-        texts_.places.push_back(slot);
+        slot.operands = std::move(operands);
+        texts_.places.push_back(std::move(slot));
     }
 
     bool numberComparison(size_t k);
@@ -223,13 +226,8 @@ private:
             addColumn(k + 1, where.qualifier.isEmpty() ? k + 1 : k + 3, QString());
             variable = k - 1;
         }
-        if (variable != npos &&
-            declaredTypeOf(t_[variable]).compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0) {
-            addColumn(variable, variable, QString());
-            texts_.places.back().column = where.column;
-            texts_.places.back().qualifier = where.qualifier;
-            texts_.places.back().variable = true;
-        }
+        if (variable != npos)
+            texts_.places.back().operands.push_back({variable, variable + 1, declaredTypeOf(t_[variable])});
     }
 
     bool variableOrBinary(size_t k, bool assigning);
@@ -257,13 +255,13 @@ bool ComparedPlaces::numberComparison(size_t k)
         const bool columnRight =
             end != npos && columnAfter(k + 1, &after) && end == (after.qualifier.isEmpty() ? k + 2 : k + 4);
         if (columnLeft && columnRight) {
-            addColumn(columnStart(before), before, QString(), &after);
-            addColumn(k + 1, end - 1, QString(), &where);
+            addColumn(columnStart(before), before, QString(), &after, {{k + 1, end, QString()}});
+            addColumn(k + 1, end - 1, QString(), &where, {{columnStart(before), before + 1, QString()}});
             return true;
         }
         if (columnLeft && end != npos) {
             if (const QString type = numberType(k + 1, end); !type.isEmpty()) {
-                addColumn(columnStart(before), before, type);
+                addColumn(columnStart(before), before, type, nullptr, {{k + 1, end, type}});
                 return true;
             }
         }
@@ -272,7 +270,7 @@ bool ComparedPlaces::numberComparison(size_t k)
             while (from > 0 && (t_[from - 1].isOp("-") || t_[from - 1].isOp("+")))
                 --from;
             if (const QString type = from < k ? numberType(from, k) : QString(); !type.isEmpty()) {
-                addColumn(k + 1, end - 1, type);
+                addColumn(k + 1, end - 1, type, nullptr, {{from, k, type}});
                 return true;
             }
         }
@@ -292,7 +290,8 @@ bool ComparedPlaces::numberBetween(size_t k, size_t before)
     const QString highType = lowType.isEmpty() ? QString() : numberType(low + 1, high);
     if (highType.isEmpty())
         return false;
-    addColumn(columnStart(before), before, wider(lowType, highType));
+    addColumn(columnStart(before), before, wider(lowType, highType), nullptr,
+              {{k + 1, low, lowType}, {low + 1, high, highType}});
     return true;
 }
 
@@ -304,6 +303,7 @@ bool ComparedPlaces::numberList(size_t k, size_t before)
         return false;
     const size_t close = matchParen(t_, k + 1);
     QString type;
+    std::vector<ColumnTexts::Slot::Operand> items;
     if (close != npos && close > k + 2) {
         for (const Range& item : splitCommas(t_, k + 2, close)) {
             const QString one = numberType(item.first, item.second);
@@ -312,11 +312,12 @@ bool ComparedPlaces::numberList(size_t k, size_t before)
                 break;
             }
             type = type.isEmpty() ? one : wider(type, one);
+            items.push_back({item.first, item.second, one});
         }
     }
     if (type.isEmpty())
         return false;
-    addColumn(columnStart(before), before, type);
+    addColumn(columnStart(before), before, type, nullptr, items);
     return true;
 }
 
@@ -362,8 +363,10 @@ void ComparedPlaces::searchedTexts(size_t k, bool assigning)
         add(k + 1, where, columnStart(before), before + 1);
         add(k + 3, where);
     } else if (isComparison(t_[k]) && searchedTextAt(k + 1, !assigning) && columnBefore(k - 1, &where)) {
+        where.assigned = assigning;
         add(k + 1, where, assigning ? 0 : columnStart(k - 1), assigning ? 0 : k);
     } else if (isComparison(t_[k]) && searchedTextAt(k - 1, !assigning) && columnAfter(k + 1, &where)) {
+        where.assigned = assigning;
         add(k - 1, where, assigning ? 0 : k + 1, assigning ? 0 : where.qualifier.isEmpty() ? k + 2 : k + 4);
     } else if (t_[k].is("IN") && k + 1 < t_.size() && t_[k + 1].isOp("(") && columnBefore(before, &where)) {
         const size_t close = matchParen(t_, k + 1);
@@ -429,7 +432,7 @@ void ComparedPlaces::typedText(size_t text, size_t from, size_t to)
     slot.end = text + 1;
     slot.compared = true;
     slot.valueType = type;
-    texts_.places.push_back(slot);
+    texts_.places.push_back(std::move(slot));
 }
 
 // The tables of the statement, for the compared columns.

@@ -268,6 +268,22 @@ const DialectTest::BatchAnswer kVariantValues[] = {
     {"CREATE TABLE dbo.Copia ([Id] int NOT NULL, [Dato] sql_variant NULL)\n"
      "INSERT dbo.Copia VALUES (1, CAST(1.25 AS decimal(5,2))), (2, N'AÑO'), (3, CAST(9 AS smallint))"},
     {"SELECT COUNT(*)\nFROM dbo.Parametros p\n  INNER JOIN [dbo].[Copia] c ON c.Dato=p.Valor", "2"},
+    // values of two families are never equal; the higher family's is the greater: dates, approximate
+    // numbers, exact numbers, texts, binaries, uniqueidentifiers
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE Valor='7'", "0"},
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE Valor>'zzz'", "6"},
+    {"select count(*) from dbo.Parametros where Valor < 100", "7"},
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE Valor<1E0", "8"},
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE [Valor] IN (7,3)", "2"},
+    {"SELECT COUNT(*) FROM dbo.Parametros WHERE N'b'>Valor", "1"},
+    {"DECLARE @t varchar(10) = '7'\nSELECT COUNT(*) FROM dbo.Parametros WHERE Valor=@t", "0"},
+    {"DECLARE @n int = 7\nSELECT Clave FROM dbo.Parametros WHERE @n=Valor", "Entero"},
+    {"INSERT dbo.Copia VALUES (4, CAST('20240105' AS datetime))"},
+    {"SELECT Id FROM dbo.Copia c WHERE c.Dato > 9", "4"},
+    {"SELECT COUNT(*) FROM dbo.Copia WHERE Dato='2024-01-05'", "0"},
+    {"SELECT COUNT(*) FROM dbo.Copia WHERE Dato=CONVERT(datetime,'20240105')", "1"},
+    {"SELECT COUNT(*) FROM dbo.Copia c JOIN dbo.Parametros p ON p.Valor=c.Id", "1"},
+    {"SELECT COUNT(*) FROM [dbo].[Copia] WHERE [Id]<[Dato]", "3"},
 };
 
 TEST_F(ScriptStatementForms, SqlVariantsKeepTheBaseTypeOfTheirValues)
