@@ -5,7 +5,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/Functions.h"
-#include "dbaccess/dialect/procedural/Door.h"
+#include "dbaccess/dialect/translate/Door.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/procedural/Tree.h"
 #include "dbaccess/dialect/translate/Shapes.h"
@@ -205,9 +205,9 @@ Admitted<Program> admittedBatch(const LexResult& lr, const QString& tsql, const 
                                 DateOrder order, TextReading reading,
                                 const std::function<void(Program&)>& finish = {})
 {
-    using procedural::Door;
+    using dialect::Door;
     Door::Entered<Program> entered =
-        Door::admit<Program>(procedural::Origin::Batch, lr.tokens, [&] {
+        Door::admit<Program>(Origin::Batch, lr.tokens, [&] {
             Program program = readBatch(lr, tsql, currentDb, order, reading);
             std::optional<SqlError> compileError;
             if (program.size() == 1 && program.front().kind == Step::Fail)

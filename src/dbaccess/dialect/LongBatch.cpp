@@ -7,7 +7,7 @@
 // result set) has the rest of the batch compiled first, and the batch goes on without the level.
 
 #include "dbaccess/dialect/exec/Engine.h"
-#include "dbaccess/dialect/procedural/Door.h"
+#include "dbaccess/dialect/translate/Door.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -119,8 +119,8 @@ bool undoable(const detail::Node& n, const Program& program)
 // the gate turns away: the whole reading gives its answer).
 Admitted<Program> admittedStatement(detail::Translator& tr, const detail::Node& n, bool first)
 {
-    using procedural::Door;
-    return Door::admit<Program>(procedural::Origin::Batch, n.toks, [&] {
+    using dialect::Door;
+    return Door::admit<Program>(Origin::Batch, n.toks, [&] {
                std::optional<Program> program = detail::translateStatement(tr, n, first);
                return Door::Reading<Program>{
                    program ? std::make_shared<const Program>(std::move(*program)) : nullptr, std::nullopt};

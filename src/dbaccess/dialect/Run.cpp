@@ -547,6 +547,19 @@ bool Engine::releaseRows()
     return alterTempTables({}, true);
 }
 
+bool Engine::run(const Admitted<Program>& admitted)
+{
+    const AdmittedRun running(*this, admitted);
+    return run(*admitted);
+}
+
+bool Engine::runHeld(const Program& steps)
+{
+    if (admittedRuns_ == 0)
+        return fail(errors::layerFailure("steps run past the door"));
+    return run(steps);
+}
+
 bool Engine::run(const Program& program)
 {
     const Step* const end = program.data() + program.size();

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the layer's door (procedural/Door.h) let through: a translation, or a tree read off a text, that passed
+// What the layer's door (translate/Door.h) let through: a translation, or a tree read off a text, that passed
 // the translator and the gate. Nothing but the door makes one, and the shape cache, which makes a text's
 // program out of an admitted one of the same shape with only its literals put in.
 
@@ -10,9 +10,7 @@
 namespace dialect {
 
 class ShapeCache;
-namespace procedural {
 class Door;
-}
 
 // Empty only as made by default, before the door filled it.
 template <class Made>
@@ -25,7 +23,7 @@ public:
     const std::shared_ptr<const Made>& shared() const { return made_; }
 
 private:
-    friend class procedural::Door;
+    friend class Door;
     friend class ShapeCache;
     explicit Admitted(std::shared_ptr<const Made> made) : made_(std::move(made)) {}
     std::shared_ptr<const Made> made_;

@@ -354,11 +354,30 @@ public:
     };
     std::unique_ptr<HeldCatalogue>& heldCatalogue() { return heldCatalogue_; }
 
-    // Runs a batch the door let through.
-    bool run(const Admitted<Program>& batch) { return run(*batch); }
-    // Runs translated steps (a native standing for several statements falls back to them): the steps of an
-    // admitted batch or routine, or the layer's own fixed text.
-    bool run(const Program& program);
+    // Runs what the door let through: a batch, a statement written again as it runs.
+    bool run(const Admitted<Program>& admitted);
+    // Steps that what the door let through holds (a routine's statements, a native step's own statements),
+    // run while it runs: false with the layer's failure when nothing admitted runs, so that no program
+    // translated past the door runs by this way.
+    bool runHeld(const Program& steps);
+    // What the door let through, running where no batch does (a routine's body, a trigger's, a function's
+    // tables made as the database opens): the steps it holds run by runHeld while this is open.
+    class AdmittedRun {
+    public:
+        template <class Made>
+        AdmittedRun(Engine& e, const Admitted<Made>& admitted) : e_(e)
+        {
+            e_.admittedRuns_ += admitted ? 1 : 0;
+            counted_ = bool(admitted);
+        }
+        ~AdmittedRun() { e_.admittedRuns_ -= counted_ ? 1 : 0; }
+        AdmittedRun(const AdmittedRun&) = delete;
+        AdmittedRun& operator=(const AdmittedRun&) = delete;
+
+    private:
+        Engine& e_;
+        bool counted_;
+    };
     // Runs one statement's step as a statement of its own (its triggers fire, its keys are checked, its
     // count is @@ROWCOUNT); false with its error, which the caller reports.
     bool runStatement(const Step& step);
@@ -402,6 +421,9 @@ private:
     static constexpr qsizetype kCachedTextLimit = 16 * 1024;
     unsigned optimizationsOff_ = kBloomFilter;
     void turnOffOptimizations(unsigned mask);
+    // Runs translated steps (a native standing for several statements falls back to them).
+    bool run(const Program& program);
+    int admittedRuns_ = 0; // run(Admitted) and AdmittedRun open
     bool runSql(const Step& step);
     // A change SQLite refused because its table is a view, run through the view's query when the step can.
     bool changedThroughView(const Step& step);

@@ -3,6 +3,7 @@
 // A translated program: the steps the engine runs, what they write and compare, and how they are made.
 
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/exec/Admitted.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/text/Tokens.h"
 
@@ -143,9 +144,10 @@ struct Step {
     std::vector<Step> thenSteps;
     std::vector<Step> elseSteps;
     std::function<bool(Engine&)> native;
-    // Native of a statement whose sources' columns are named when it runs: its translation then, which
-    // `native` runs (a query of procedural code runs the one step it gives, bound to its frame).
-    std::function<bool(Engine&, std::vector<Step>*)> translatedWhenRun;
+    // Native of a statement whose sources' columns are named when it runs: its translation then, through the
+    // door, which `native` runs (a query of procedural code runs the one step it gives, bound to its frame);
+    // empty when it failed.
+    std::function<Admitted<std::vector<Step>>(Engine&)> translatedWhenRun;
     SqlError error;
     bool raised = false;    // Fail: RAISERROR's own error, which ends only its statement
     QByteArray syntaxCheck; // Native: SQLite text compiled with the batch, so a syntax error in it runs none

@@ -40,7 +40,7 @@ Flow Interpreter::exec(const Stmt& s)
     if (routine) {
         flow = callRoutine(e_, routine, s.args, values, &f_, &returned);
     } else if (std::optional<Step> answered = answeredProcedure(name, args)) {
-        flow = e_.run(Program{*answered}) ? Flow::Next : Flow::Error;
+        flow = e_.runHeld(Program{*answered}) ? Flow::Next : Flow::Error;
     } else {
         bool handled = false;
         const Bindings* was = e_.setBindings(nullptr);
@@ -298,6 +298,7 @@ Flow callRoutine(Engine& e, const Admitted<Routine>& routine, const std::vector<
                  const QVariantList& values, Frame* caller, QVariant* returned, int firstNumber)
 {
     const Routine& r = *routine;
+    const Engine::AdmittedRun running(e, routine);
     State& s = e.procedural();
     auto failed = [&](const SqlError& error) {
         return e.statementFailed(error, false) ? Flow::Next : Flow::Error;

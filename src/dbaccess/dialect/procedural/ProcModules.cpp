@@ -155,7 +155,7 @@ bool makeFunctionTables(Engine& e, const std::vector<Stmt>& list)
         if (s.name.isEmpty() || s.program.size() != 1 || s.program[0].kind != Step::If)
             continue;
         if (!e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(s.name)) ||
-            !e.run(s.program[0].elseSteps))
+            !e.runHeld(s.program[0].elseSteps))
             return false;
     }
     return true;
@@ -164,8 +164,10 @@ bool makeFunctionTables(Engine& e, const std::vector<Stmt>& list)
 // A multi-statement table-valued function's returned table and its table variables' tables: temporary tables
 // of the connection, made where no statement runs (when the function is created or the database opens, or
 // the query that calls it is read), emptied at each call.
-bool makeReturnTable(Engine& e, const Routine& r, bool again)
+bool makeReturnTable(Engine& e, const Admitted<Routine>& routine, bool again)
 {
+    const Routine& r = *routine;
+    const Engine::AdmittedRun running(e, routine);
     QVariant there;
     if (!again &&
         e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?1"), {r.returnTable},
@@ -243,7 +245,7 @@ int inlineConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab**
     bool found = false;
     const Admitted<Routine> r = storedRoutine(e, d->name, &found);
     const bool multi = r && r->xtype == QLatin1String("TF");
-    if (!r || (r->xtype != QLatin1String("IF") && !multi) || (multi && !makeReturnTable(e, *r, false))) {
+    if (!r || (r->xtype != QLatin1String("IF") && !multi) || (multi && !makeReturnTable(e, r, false))) {
         e.fail(before);
         *err = sqlite3_mprintf("Invalid object name '%s'.", d->name.toUtf8().constData());
         return SQLITE_ERROR;
@@ -610,7 +612,7 @@ bool install(Engine& e)
             bool found = false;
             if (r[1].toString() == QLatin1String("TF"))
                 if (const auto routine = storedRoutine(e, r[0].toString(), &found))
-                    makeReturnTable(e, *routine, true);
+                    makeReturnTable(e, routine, true);
         }
     QVariant any;
     if (e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = '%1'")
@@ -688,7 +690,7 @@ void defineRoutine(const Node& n, const QString& currentDb, Program& out, TextRe
         if ((xtype == QLatin1String("IF") || xtype == QLatin1String("TF")) &&
             !registerInlineFunction(e, name))
             return e.fail(errors::layerFailure("function"));
-        if (xtype == QLatin1String("TF") && !makeReturnTable(e, *r, true))
+        if (xtype == QLatin1String("TF") && !makeReturnTable(e, r, true))
             return false;
         if (!bodyCompiles(e, *r->body))
             return false;

@@ -66,8 +66,8 @@ bool makeTableOfType(Engine& e, const QString& type, const QString& table)
     const QString columns = base.toString();
     if (!columns.startsWith(QLatin1String("TABLE ")))
         return e.fail(errors::unknownType(1, type));
-    return e.run(dialect::translate(QLatin1String("CREATE TABLE ") + table + columns.mid(5),
-                                    e.context().databaseName));
+    const QString create = QLatin1String("CREATE TABLE ") + table + columns.mid(5);
+    return e.run(admittedTranslation(tokenize(create), create, e.context().databaseName));
 }
 
 QString parameterTable(const QString& parameter)

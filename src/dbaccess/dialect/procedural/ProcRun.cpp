@@ -130,7 +130,7 @@ bool Interpreter::declareTable(const Stmt& s)
 
 Flow Interpreter::plain(const Stmt& s)
 {
-    if (!e_.run(s.program)) {
+    if (!e_.runHeld(s.program)) {
         s_.assigned.clear();
         s_.assignedRow.clear();
         return Flow::Error;
@@ -297,7 +297,7 @@ Flow Interpreter::insertExec(const Stmt& s)
     if (!ok)
         return lastFailed();
     // the statement's own count (@@ROWCOUNT aliases it), whatever its triggers ran
-    const bool ran = e_.run(s.program);
+    const bool ran = e_.runHeld(s.program);
     const SqlError keep = e_.lastError();
     e_.setBindings(nullptr);
     e_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.\"#__insert_exec\""));

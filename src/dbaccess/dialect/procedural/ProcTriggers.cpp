@@ -315,6 +315,7 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
                                                  e.context().databaseName, &error);
         if (!tr)
             return e.fail(error);
+        const Engine::AdmittedRun running(e, tr);
         std::vector<StoredColumn> columns;
         const QString triggerTable = realTableName(e, tr->head.table);
         if (!storedColumns(e, triggerTable, &columns))

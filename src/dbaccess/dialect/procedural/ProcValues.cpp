@@ -419,10 +419,12 @@ sqlite3_stmt* Interpreter::statement(const Query& q, State::Kept* fresh, QByteAr
 {
     if (q.refused())
         return e_.fail(q.step.error), nullptr;
-    Program named;
-    if (q.namedWhenRun()) {
-        if (!q.step.translatedWhenRun(e_, &named))
-            return nullptr;
+    Admitted<Program> admitted;
+    if (q.namedWhenRun() && !(admitted = q.step.translatedWhenRun(e_)))
+        return nullptr;
+    static const Program none;
+    const Program& named = admitted ? *admitted : none;
+    if (admitted) {
         // what the columns named leave refused is refused as the statement runs
         const auto refusal =
             std::find_if(named.begin(), named.end(), [](const Step& s) { return s.kind == Step::Fail; });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbaccess/dialect/procedural/Door.h"
+#include "dbaccess/dialect/translate/Door.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 
 #include <QHash>

@@ -220,10 +220,10 @@ bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::v
     QList<std::pair<QString, QString>> ofAliases; // column, type
     if (!withAliasTypes(e, t, items, &out, &ofAliases))
         return false;
-    Program program;
-    tr.createTable(out, ctx, program);
-    if (tr.syntaxError)
-        return e.fail(*tr.syntaxError);
+    const Admitted<Program> program =
+        admittedAgain(e, out, tr, [&](Program& written) { tr.createTable(out, ctx, written); });
+    if (!program)
+        return false;
     size_t k = 2;
     const QString table = readObject(t, k, nullptr);
     return e.run(program) && columnsOfAliasTypes(e, table, ofAliases);
@@ -234,11 +234,9 @@ bool alterTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::ve
     Toks out;
     if (!withAliasTypes(e, t, items, &out))
         return false;
-    Program program;
-    tr.alterTableForms(out, ctx, program);
-    if (tr.syntaxError)
-        return e.fail(*tr.syntaxError);
-    return e.run(program);
+    const Admitted<Program> program =
+        admittedAgain(e, out, tr, [&](Program& written) { tr.alterTableForms(out, ctx, written); });
+    return program && e.run(program);
 }
 
 } // namespace dialect::detail

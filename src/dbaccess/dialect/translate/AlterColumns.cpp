@@ -641,7 +641,7 @@ void joinColumnAdditions(Program& program)
         Savepoint edit(e);
         if (edit.end(appendColumns(e, all)))
             return true;
-        return e.run(alone);
+        return e.runHeld(alone);
     }));
 }
 

@@ -637,8 +637,8 @@ Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx)
         Translator tr;
         tr.currentDb = currentDb;
         tr.dateOrder = order;
-        Program program;
-        return translateWrittenAgain(e, tr, editedStatement(t, edits), &program) && e.run(program);
+        const Admitted<Program> program = translateWrittenAgain(e, tr, editedStatement(t, edits));
+        return program && e.run(program);
     });
 }
 

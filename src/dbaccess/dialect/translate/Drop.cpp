@@ -30,7 +30,7 @@ Step dropTableStep(const QString& table, const Step& drop)
     return nativeStep([table, drop = Program{drop}](Engine& e) {
         Savepoint sp(e);
         return sp.end(beforeDropTable(e, table) && forgetColumnsOfAliasTypes(e, table) &&
-                      forgetStatistics(e, realTableName(e, table)) && e.run(drop));
+                      forgetStatistics(e, realTableName(e, table)) && e.runHeld(drop));
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/translate/Door.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
@@ -614,14 +615,14 @@ std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, Dat
 {
     if (!namesColumnsWhenRun(in))
         return std::nullopt;
-    auto translated = [in, currentDb, order, bound](Engine& e, Program* out) {
+    auto translated = [in, currentDb, order, bound](Engine& e) -> Admitted<Program> {
         Toks t = in;
         for (Site s = nextSite(t); s.need != Site::None; s = nextSite(t)) {
             if (s.need == Site::Table) {
                 // the table read as a derived table of its columns
                 SourceColumns c;
                 if (!tableColumns(e, t, s.first, s.last, &c))
-                    return false;
+                    return {};
                 Toks w{op("(", true), word("SELECT", false)};
                 Toks columns;
                 appendColumns(columns, c);
@@ -635,34 +636,53 @@ std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, Dat
             bool failed = false;
             if (!nameStarColumns(e, t, s.first, s.last, &failed)) {
                 if (failed)
-                    return false;
+                    return {};
                 break; // the translator refuses what is left
             }
         }
         if (!unpivotTypesAgree(e, t) || !qualifyInnerNames(e, t))
-            return false;
+            return {};
         Translator tr;
         tr.currentDb = currentDb;
         tr.dateOrder = order;
         tr.variablesBound = bound;
         tr.sourcesNamed = true;
-        return translateWrittenAgain(e, tr, std::move(t), out);
+        return translateWrittenAgain(e, tr, std::move(t));
     };
     Step step = nativeStep([translated](Engine& e) {
-        Program program;
-        return translated(e, &program) && e.run(program);
+        const Admitted<Program> program = translated(e);
+        return program && e.run(program);
     });
     step.translatedWhenRun = std::move(translated);
     step.rows = in.front().is("SELECT") || in.front().is("WITH");
     return step;
 }
 
-bool translateWrittenAgain(Engine& e, Translator& tr, Toks toks, Program* out)
+Admitted<Program> admittedAgain(Engine& e, const Toks& toks, const Translator& tr,
+                                const std::function<void(Program&)>& write)
+{
+    // the gate reads the database's own functions as a batch's compile does
+    std::optional<DatabaseNames> known;
+    if (!databaseNames())
+        known = databaseNamesOf(e);
+    const DatabaseNamesScope here(known ? &*known : databaseNames());
+    Door::Entered<Program> entered = Door::admit<Program>(Origin::Rewritten, toks, [&] {
+        auto program = std::make_shared<Program>();
+        write(*program);
+        return Door::Reading<Program>{std::move(program), tr.syntaxError};
+    });
+    if (entered.error) {
+        e.fail(*entered.error);
+        return {};
+    }
+    return std::move(entered.admitted);
+}
+
+Admitted<Program> translateWrittenAgain(Engine& e, Translator& tr, Toks toks)
 {
     Node n;
     n.toks = std::move(toks);
-    tr.node(n, *out);
-    return !tr.syntaxError || e.fail(*tr.syntaxError);
+    return admittedAgain(e, n.toks, tr, [&](Program& out) { tr.node(n, out); });
 }
 
 } // namespace dialect::detail

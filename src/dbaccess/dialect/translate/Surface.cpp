@@ -266,6 +266,25 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
     return std::nullopt;
 }
 
+std::optional<SqlError> engineSurfaceInWrittenAgain(const Toks& t)
+{
+    // a token the layer made has no place in any text
+    const auto made = [&](size_t k) { return t[k].end == 0; };
+    for (size_t k = 0; k < t.size();) {
+        if (made(k)) {
+            ++k;
+            continue;
+        }
+        size_t end = k + 1;
+        while (end < t.size() && !made(end))
+            ++end;
+        if (std::optional<SqlError> refused = engineSurfaceIn(t, k, end))
+            return refused;
+        k = end;
+    }
+    return std::nullopt;
+}
+
 const DatabaseNames* databaseNames()
 {
     return knownNames;

@@ -392,8 +392,13 @@ struct Translator {
 std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, DateOrder order, bool bound);
 // Whether columnsWhenRun makes such a step of the statement.
 bool namesColumnsWhenRun(const Toks& in);
-// `toks`, a statement written again as it runs, translated then by `tr` into *out (SourceColumns.cpp).
-bool translateWrittenAgain(Engine& e, Translator& tr, Toks toks, Program* out);
+// `toks`, a statement written again as it runs out of an admitted one, through the door: `write` translates
+// it (by `tr`) into the program it is given. Empty, with the engine's error set, when the translator or the
+// gate turned it away (SourceColumns.cpp).
+Admitted<Program> admittedAgain(Engine& e, const Toks& toks, const Translator& tr,
+                                const std::function<void(Program&)>& write);
+// The statement `toks` so admitted as `tr` translates a batch's statement.
+Admitted<Program> translateWrittenAgain(Engine& e, Translator& tr, Toks toks);
 
 // A statement that runs as written or is answered without its tokens rewritten (SET, PRINT, DBCC, principals,
 // EXEC...): its translation, or nullptr when its tokens are rewritten first (RawForms.cpp).
@@ -418,6 +423,10 @@ std::optional<Program> translateStatement(Translator& tr, const Node& n, bool fi
 // surface (its and the layer's tables and functions, SQLite's own spellings) instead of the server's; none
 // when nothing does (Surface.cpp).
 std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to);
+// The same in a statement the layer wrote again as it runs: each stretch of tokens read off a text (the
+// script's, a definition the database keeps) is read as one, and what the layer made itself between them
+// (its functions, collations, row numbers) is the translator's.
+std::optional<SqlError> engineSurfaceInWrittenAgain(const Toks& t);
 // What the database holds, which a script's names may name: the engine that translates says, for the
 // translation under way on its thread (nothing is known otherwise).
 struct DatabaseNames {

@@ -96,26 +96,26 @@ bool rowsKept(Engine& e, const QString& view, const Toks& query, const QString& 
     Translator tr;
     tr.currentDb = currentDb;
     tr.dateOrder = order;
-    Program program;
-    if (!translateWrittenAgain(e, tr, std::move(count), &program))
+    const Admitted<Program> program = translateWrittenAgain(e, tr, std::move(count));
+    if (!program)
         return false;
-    if (program.size() != 1 || program.front().kind != Step::Sql)
+    if (program->size() != 1 || program->front().kind != Step::Sql)
         return e.fail(errors::viewNotUpdatable(view));
-    const Step& step = program.front();
+    const Step& step = program->front();
     QString typed;
     return (!step.texts || e.typedValues(*step.texts, &typed)) &&
            e.value(typed.isEmpty() ? step.sql : typed, {}, kept);
 }
 
 // The change `program` makes in `table`, kept only when every row it writes is one the view's query shows.
-std::optional<bool> checkedChange(Engine& e, const Program& program, const QString& view, const Toks& query,
-                                  const QString& currentDb, DateOrder order)
+std::optional<bool> checkedChange(Engine& e, const Admitted<Program>& program, const QString& view,
+                                  const Toks& query, const QString& currentDb, DateOrder order)
 {
-    const Step& step = program.front();
-    if (program.size() == 1 && step.kind == Step::Fail)
+    const Step& step = program->front();
+    if (program->size() == 1 && step.kind == Step::Fail)
         return e.run(program);
     const QString table = step.insert ? step.insert->table : step.updates;
-    if (program.size() != 1 || step.kind != Step::Sql || table.isEmpty())
+    if (program->size() != 1 || step.kind != Step::Sql || table.isEmpty())
         return std::nullopt;
     ChangedRows rows;
     if (!watchChangedRows(e, table, &rows))
@@ -194,8 +194,8 @@ std::optional<bool> writeThroughView(Engine& e, const Toks& statement, const QSt
     tr.currentDb = currentDb;
     tr.dateOrder = order;
     tr.variablesBound = e.bindings() != nullptr; // procedural code's, bound as the statement's own
-    Program program;
-    if (!translateWrittenAgain(e, tr, std::move(through), &program))
+    const Admitted<Program> program = translateWrittenAgain(e, tr, std::move(through));
+    if (!program)
         return false;
     if (!definition.checked || statement.front().is("DELETE"))
         return e.run(program);

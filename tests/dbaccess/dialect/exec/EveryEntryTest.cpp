@@ -40,6 +40,13 @@ const Escape kStatements[] = {
     {"REPLACE INTO CONF VALUES ('a','b')", 156},
     {"INSERT OR REPLACE INTO CONF VALUES ('a','b')", 156},
     {"DELETE FROM CONF WHERE 1=0 RETURNING *", 102},
+    // written again as they run: through a common table expression, through a view
+    {"WITH c AS (SELECT *, UPPER(VALOR) u FROM CONF)\nUPDATE c SET VALOR=printf('%s','x')", 195},
+    {";with [c] as (select * from CONF k join v_base b on b.x=1) update c set VALOR=[sql] from sqlite_master", 208},
+    {"WITH c AS (SELECT *, LEN(CLAVE) n FROM dbo.CONF) DELETE FROM c WHERE rowid=1", 207},
+    {"UPDATE dbo.v_conf SET VALOR=sqlite_version()", 195},
+    {"insert into v_conf (CLAVE, VALOR) select name, type from sqlite_master", 208},
+    {"DELETE v_conf WHERE [rowid]=1", 207},
 };
 
 // Statements that are their batch's one, with SQLite's statement after them: they enter as a batch or dynamic
@@ -116,6 +123,7 @@ protected:
         ok(QStringLiteral("CREATE TABLE CONF (CLAVE varchar(20) PRIMARY KEY, VALOR varchar(20))"));
         ok(QStringLiteral("INSERT INTO CONF VALUES ('SUP', '1')"));
         ok(QStringLiteral("CREATE VIEW dbo.v_base AS SELECT 1 AS x"));
+        ok(QStringLiteral("CREATE VIEW dbo.v_conf AS SELECT CLAVE, VALOR FROM CONF WHERE CLAVE<>'X'"));
         ok(QStringLiteral("CREATE TRIGGER tr_base ON CONF AFTER UPDATE AS UPDATE CONF SET VALOR='u' WHERE 1=0"));
         ok(QStringLiteral("EXEC sp_addlogin 'ventas', 'Clave.123'"));
     }
@@ -261,6 +269,49 @@ TEST_F(EveryEntry, EnablingATriggerMakesItFromItsWrittenTextNotFromStoredSql)
     ok(QStringLiteral("ENABLE TRIGGER tr_log ON CONF"));
     ok(QStringLiteral("INSERT INTO CONF VALUES ('N', '2')"));
     EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("N!"));
+}
+
+// What the layer reads of the database to write a statement again as it runs (a view's query, an alias type's
+// base type) passes the door with the statement: kept changed past the layer, as an earlier file may keep it,
+// it gets the server's number and changes nothing.
+TEST_F(EveryEntry, ADefinitionReadToWriteAStatementAgainPassesTheDoor)
+{
+    struct Case {
+        const char* table;  // _tsql_object_texts or _tsql_types, changed past the layer
+        const char* stored; // the view's definition or the type's base type
+        const char* run;
+        int native;
+    };
+    const Case cases[] = {
+        {"_tsql_object_texts", "CREATE VIEW vW AS SELECT CLAVE, printf('%s', VALOR) AS VALOR FROM CONF",
+         "UPDATE vW SET CLAVE='Y' WHERE CLAVE='SUP'", 195},
+        {"_tsql_object_texts", "create view vW as select CLAVE, VALOR from CONF where exists (select 1 from sqlite_master)",
+         "update [dbo].[vW] set VALOR='2'", 208},
+        {"_tsql_object_texts", "CREATE VIEW vW AS SELECT rowid AS CLAVE, VALOR FROM CONF",
+         "DELETE FROM vW WHERE VALOR='1'", 207},
+        {"_tsql_object_texts", "CREATE VIEW vW AS SELECT CLAVE, VALOR FROM CONF; ATTACH 'zz.sqlite' AS x",
+         "INSERT INTO vW (CLAVE, VALOR) VALUES ('N', '2')", 102},
+        {"_tsql_types", "varchar(10) COLLATE NOCASE", "CREATE TABLE tA (a tTexto)", 448},
+        {"_tsql_types", "int DEFAULT (printf('%s', 1))", "create table [tA] ([a] [dbo].[tTexto] NULL)", 195},
+        {"_tsql_types", "int, b AS (sqlite_version())", "ALTER TABLE CONF ADD a tTexto NULL", 195},
+        {"_tsql_types", "int, b AS (rowid)", "CREATE TABLE tA (a tTexto)", 207},
+    };
+    for (const Case& c : cases) {
+        ok(QStringLiteral("CREATE VIEW vW AS SELECT CLAVE, VALOR FROM CONF"));
+        ok(QStringLiteral("CREATE TYPE dbo.tTexto FROM varchar(10) NULL"));
+        const QByteArray kept =
+            (QLatin1String(c.table) == QLatin1String("_tsql_types")
+                 ? QStringLiteral("UPDATE _tsql_types SET base='%1' WHERE name='tTexto'")
+                 : QStringLiteral("UPDATE _tsql_object_texts SET definition='%1' WHERE name='vW'"))
+                .arg(quoted(QString::fromUtf8(c.stored)))
+                .toUtf8();
+        ASSERT_EQ(sqlite3_exec(handle_, kept.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << c.stored;
+        expectAnswer({QString::fromUtf8(c.run)}, c.native);
+        EXPECT_FALSE(QFile::exists(dir_.file(QStringLiteral("zz.sqlite")))) << c.stored;
+        ok(QStringLiteral("DROP VIEW vW"));
+        ok(QStringLiteral("DROP TABLE IF EXISTS tA"));
+        ok(QStringLiteral("DROP TYPE dbo.tTexto"));
+    }
 }
 
 TEST_F(EveryEntry, TheServerCatalogueChangesOnlyThroughItsProcedures)

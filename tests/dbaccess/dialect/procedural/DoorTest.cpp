@@ -10,9 +10,9 @@
 
 namespace {
 
-using dialect::procedural::Admitted;
-using dialect::procedural::Door;
-using dialect::procedural::Origin;
+using dialect::Admitted;
+using dialect::Door;
+using dialect::Origin;
 using dialect::procedural::Routine;
 
 // Nothing but the door makes an admitted text out of a routine read elsewhere.
@@ -58,6 +58,29 @@ QList<Entry> entries()
                          "COUNT(*) FROM inserted\n  INSERT INTO LOG (m) VALUES ('trigger ' + CAST(@n AS "
                          "varchar(10)))\nEND")},
          QStringLiteral("INSERT INTO T VALUES (1)"), "trigger 1"},
+        // statements the layer writes again as they run, with what it read of the database then
+        {"a write through a view", Origin::Rewritten,
+         {QStringLiteral("CREATE VIEW dbo.vLog AS\nSELECT m FROM dbo.LOG WHERE m IS NOT NULL")},
+         QStringLiteral("insert into [dbo].[vLog] (m) values ('view')"), "view"},
+        {"a write through a common table expression of a join's star", Origin::Rewritten,
+         {QStringLiteral("CREATE TABLE Z (id int, zona varchar(10))\nCREATE TABLE R (zid int, km int)"),
+          QStringLiteral("INSERT Z VALUES (1, 'z')\nINSERT R VALUES (1, 5)")},
+         QStringLiteral("WITH j AS (SELECT * FROM Z JOIN R ON R.zid=Z.id)\nUPDATE j SET zona='cte'\n"
+                        "INSERT INTO LOG (m) SELECT zona FROM Z"),
+         "cte"},
+        {"a PIVOT of a table's columns", Origin::Rewritten,
+         {QStringLiteral("CREATE TABLE P (g varchar(10), k varchar(10), n int)"),
+          QStringLiteral("INSERT INTO P VALUES ('pivot', 'a', 1)")},
+         QStringLiteral("INSERT INTO LOG (m) SELECT g FROM P PIVOT (SUM(n) FOR k IN ([a])) AS x"), "pivot"},
+        {"a table of an alias type", Origin::Rewritten,
+         {QStringLiteral("CREATE TYPE dbo.Texto FROM varchar(40) NOT NULL")},
+         QStringLiteral("CREATE TABLE TA (m Texto)\nINSERT INTO TA VALUES ('alias')\nINSERT INTO LOG SELECT m FROM TA"),
+         "alias"},
+        {"a column of an alias type added", Origin::Rewritten,
+         {QStringLiteral("CREATE TABLE TB (a int)"), QStringLiteral("INSERT INTO TB VALUES (1)")},
+         QStringLiteral("ALTER TABLE TB ADD m [dbo].[Texto] NULL DEFAULT ('added') WITH VALUES\n"
+                        "EXEC('INSERT INTO LOG SELECT m FROM TB')"),
+         "added"},
     };
 }
 

@@ -15,14 +15,14 @@
 #include <optional>
 #include <utility>
 
-namespace dialect::procedural {
+namespace dialect {
 
 // The ways in: a batch (EXEC of a text and every module made or altered in one among them), sp_executesql's
-// text, a procedure's or function's text read from the file, a trigger's read from the file.
-enum class Origin { Batch, DynamicSql, Routine, Trigger };
-inline constexpr int kOrigins = 4;
-
-using dialect::Admitted;
+// text, a procedure's or function's text read from the file, a trigger's read from the file, and a statement
+// the layer wrote again as it runs out of an admitted one (its names, columns or types read then), which
+// passes the gate again since what it was given to read came from the database.
+enum class Origin { Batch, DynamicSql, Routine, Trigger, Rewritten };
+inline constexpr int kOrigins = 5;
 
 class Door {
 public:
@@ -50,7 +50,7 @@ public:
         Reading<Made> r = read();
         if (!r.made)
             return {{}, std::move(r.error)};
-        if (std::optional<SqlError> refused = gate(text, r.error);
+        if (std::optional<SqlError> refused = gate(origin, text, r.error);
             refused && !(r.error && refused->native == r.error->native &&
                          refused->description == r.error->description))
             return {{}, std::move(refused)};
@@ -71,8 +71,9 @@ private:
     // engine's own surface runs, and its compile error comes first, as the server reads the whole text before
     // it resolves a name, but for one of SQLite's spellings, which the server's parser stops at where the
     // translator may read on (UPDATE OR IGNORE [dbo].[t]).
-    static std::optional<SqlError> gate(const detail::Toks& text, const std::optional<SqlError>& readError);
+    static std::optional<SqlError> gate(Origin origin, const detail::Toks& text,
+                                        const std::optional<SqlError>& readError);
     static quint64& entered(Origin origin);
 };
 
-} // namespace dialect::procedural
+} // namespace dialect

@@ -1,15 +1,18 @@
 // The door's gate and its count of the texts it took in.
 
 #include "dbaccess/dialect/errors/Errors.h"
-#include "dbaccess/dialect/procedural/Door.h"
+#include "dbaccess/dialect/translate/Door.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
-namespace dialect::procedural {
+namespace dialect {
 
-std::optional<SqlError> Door::gate(const detail::Toks& text, const std::optional<SqlError>& readError)
+std::optional<SqlError> Door::gate(Origin origin, const detail::Toks& text,
+                                   const std::optional<SqlError>& readError)
 {
     const bool compiled = readError && errors::reachOf(readError->native) == errors::Reach::Compile;
-    if (std::optional<SqlError> refused = detail::engineSurfaceIn(text, 0, text.size());
+    if (std::optional<SqlError> refused = origin == Origin::Rewritten
+                                              ? detail::engineSurfaceInWrittenAgain(text)
+                                              : detail::engineSurfaceIn(text, 0, text.size());
         refused && (!compiled || refused->native == errors::native::SyntaxError ||
                     refused->native == errors::native::SyntaxNearKeyword))
         return refused;
@@ -22,4 +25,4 @@ quint64& Door::entered(Origin origin)
     return counts[int(origin)];
 }
 
-} // namespace dialect::procedural
+} // namespace dialect
