@@ -272,6 +272,18 @@ bool registerKeyMoves(Engine& e)
     return e.fail(errors::layerFailure("key moves"));
 }
 
+namespace {
+
+// A statement of the script's text a move runs (the rows' new values, the write): held by the authorizer as a
+// script's, inside the layer's own statements around it.
+bool asScripts(Engine& e, const QString& sql)
+{
+    const Engine::StoredText script(e);
+    return e.exec(sql);
+}
+
+} // namespace
+
 bool Engine::moveKeys(const Step& step)
 {
     const SqlError collision = error_;
@@ -307,7 +319,9 @@ bool Engine::moveKeys(const Step& step)
     };
 
     static std::atomic<int> moves = 0;
-    const QString moved = QStringLiteral("\"_tsql_moved%1\"").arg(++moves);
+    // read and written by the statement's own text, so of a name a script's statement may write, which no
+    // script's table takes: its #tables are its session's own
+    const QString moved = QStringLiteral("\"#tsql_moved%1\"").arg(++moves);
     Savepoint sp(*this);
     if (!exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)")
                   .arg(moved, movedRowsColumns(h_, *move).join(QLatin1String(", ")))))
@@ -323,9 +337,9 @@ bool Engine::moveKeys(const Step& step)
         alterTempTables({QLatin1String("DROP TABLE IF EXISTS temp.") + moved}, true);
         error_ = keep;
     });
-    // the statement's own values, its variables bound
+    // the statement's own values, its variables bound: its text is the script's
     setBindings(variables);
-    bool ok = exec(QStringLiteral("INSERT OR IGNORE INTO temp.%1 ").arg(moved) + rows);
+    bool ok = asScripts(*this, QStringLiteral("INSERT OR IGNORE INTO temp.%1 ").arg(moved) + rows);
     setBindings(nullptr);
     QStringList parks;
     for (const QString& c : parked)
@@ -351,7 +365,7 @@ bool Engine::moveKeys(const Step& step)
                                      .arg(moved, move->rowNumber);
     if (const QString version = knownRowVersion(step.updates); !version.isEmpty())
         renewRowVersion(version, &write);
-    if (ok && !exec(write)) {
+    if (ok && !asScripts(*this, write)) {
         ok = false;
         if (error_.native == 2627 || error_.native == 2601) {
             const SqlError duplicate = error_;

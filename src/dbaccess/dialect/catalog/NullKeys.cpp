@@ -241,11 +241,12 @@ bool makeUniqueIndex(Engine& e, const QString& table, const QString& stored, con
     QString plain = sql;
     plain.replace(unique, QStringLiteral("CREATE "));
     QString key;
-    {
+    // the index as the script wrote it, but for its uniqueness; what reads its rows is the layer's
+    if (onStoredObject(e, stored, plain)) {
         const Engine::OwnStatements own(e);
         std::vector<KeyIndex> made;
-        if (e.exec(plain) && keyIndexes(e, QStringLiteral("main"), table, stored, &made) &&
-            made.size() == 1 && !sharedKey(e, QStringLiteral("main"), table, made.front(), &key))
+        if (keyIndexes(e, QStringLiteral("main"), table, stored, &made) && made.size() == 1 &&
+            !sharedKey(e, QStringLiteral("main"), table, made.front(), &key))
             key = QString();
     }
     sp.end(false);

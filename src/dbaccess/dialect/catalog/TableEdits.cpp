@@ -477,8 +477,12 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
     // What is made again takes rows after every other object's: only those are read back.
     const qint64 others = around ? around->others : 0;
     Savepoint sp(e);
-    bool ok = e.exec(QLatin1String("DROP TABLE main.") + table) && e.exec(sql);
-    ok = ok && (rows == 0 || carried->write(e.handle(), realName));
+    // the new text, and the rows it takes, as a script's statements: it holds the script's clauses
+    bool ok = e.exec(QLatin1String("DROP TABLE main.") + table) && onStoredObject(e, realName, sql);
+    if (ok && rows > 0) {
+        const Engine::StoredText script(e);
+        ok = carried->write(e.handle(), realName);
+    }
     for (size_t i = 0; ok && i < before.size(); ++i)
         if (before[i][1].toString() != QLatin1String("table") && !before[i][3].isNull())
             ok = e.exec(before[i][3].toString());
@@ -776,7 +780,9 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
     std::vector<StoredColumn> before;
     if (!storedColumns(e, realName, &before))
         return false;
-    const QString scratch = QStringLiteral("_tsql_rebuild");
+    // made from the script's clauses, so of a name a script may make, and one no script's table takes: its
+    // #tables are temporary
+    const QString scratch = QStringLiteral("#tsql_rebuild");
     QStringList quoted;
     for (const QString& c : cols)
         quoted << quoteIdent(c);
@@ -794,11 +800,15 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
     Savepoint sp(e);
     const Engine::OwnStatements own(e);
     std::vector<SavedTrigger> saved;
+    // the table's text holds the script's clauses (defaults, checks, collations, computed columns): it is
+    // made, and takes the rows, as a script's statement; the rest is the layer's
     bool ok = suspendTriggers(e, realName, &saved) &&
-              e.exec(QLatin1String("CREATE TABLE main.") + quoteIdent(scratch) + QLatin1Char(' ') +
-                     newSql.mid(open)) &&
-              e.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM main.%3")
-                         .arg(quoteIdent(scratch), columnList, quoteIdent(realName))) &&
+              onStoredObject(e, realName,
+                             QLatin1String("CREATE TABLE main.") + quoteIdent(scratch) + QLatin1Char(' ') +
+                                 newSql.mid(open)) &&
+              onStoredObject(e, realName,
+                             QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM main.%3")
+                                 .arg(quoteIdent(scratch), columnList, quoteIdent(realName))) &&
               e.exec(QLatin1String("DROP TABLE main.") + quoteIdent(realName));
     // views that name the table must not be checked while it is missing
     ok = ok && e.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));

@@ -422,6 +422,31 @@ bool filledWithDefault(Engine& e, const QString& table, const ColumnDef& c)
     return !null.isValid() || e.fail(errors::nullsInAddedColumn(c.name, table));
 }
 
+// A column's definition without its CHECKs (*bare) and their conditions, each in its parentheses; false when
+// it has none.
+bool checksApart(const QString& column, QString* bare, QStringList* conditions)
+{
+    if (!column.contains(QLatin1String("CHECK"), Qt::CaseInsensitive))
+        return false;
+    const LexResult lr = tokenize(column);
+    const Toks& t = lr.tokens;
+    *bare = column;
+    int cut = 0; // what *bare lost before the next check
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        if (!t[k].is("CHECK") || !t[k + 1].isOp("("))
+            continue;
+        const size_t close = matchParen(t, k + 1);
+        if (close == npos)
+            return false;
+        const size_t from = k >= 2 && t[k - 2].is("CONSTRAINT") ? k - 2 : k;
+        *conditions << column.mid(t[k + 1].pos, t[close].end - t[k + 1].pos);
+        bare->remove(t[from].pos - cut, t[close].end - t[from].pos);
+        cut += t[close].end - t[from].pos;
+        k = close;
+    }
+    return !conditions->isEmpty();
+}
+
 // One added column, as SQLite's ADD COLUMN adds it.
 bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const ColumnDef& c)
 {
@@ -447,17 +472,40 @@ bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const 
                         });
         return sp.end(ok && found);
     }
-    const QString sql = prefix + typedComputedColumn(e, table, c);
-    // SQLite checks the rows there against a CHECK or NOT NULL with a query of its own
+    const QString column = typedComputedColumn(e, table, c);
+    // SQLite reads the rows there by a column's CHECK with a query of its own, which no statement of a
+    // script's may run: such a column comes without its checks, the rows are read by them as a script's
+    // statement reads, and then the definition is written whole.
+    QString bare;
+    QStringList conditions;
+    const bool checked = checksApart(column, &bare, &conditions);
+    // the column's clauses are the script's
     const auto added = [&] {
-        const Engine::OwnStatements own(e);
-        return e.exec(sql);
+        const Engine::StoredText script(e);
+        return e.exec(prefix + (checked ? bare : column));
     };
-    if (!(c.nullable && c.hasDefault) || c.withValues)
+    const bool late = c.nullable && c.hasDefault && !c.withValues;
+    if (!late && !checked)
         return added();
-    // SQL Server leaves the existing rows NULL; SQLite would show them the default.
     Savepoint sp(e);
-    return sp.end(added() && updateExistingRows(e, table, quoteIdent(c.name) + QLatin1String(" = NULL")));
+    // SQL Server leaves the existing rows NULL where the default is late; SQLite would show them the default.
+    bool ok = added() && (!late || updateExistingRows(e, table, quoteIdent(c.name) + QLatin1String(" = NULL")));
+    if (!checked)
+        return sp.end(ok);
+    for (const QString& condition : std::as_const(conditions)) {
+        QVariant bad;
+        const Engine::StoredText script(e);
+        ok = ok && e.value(QStringLiteral("SELECT 1 FROM %1 WHERE NOT %2 LIMIT 1").arg(quoteIdent(table), condition),
+                           {}, &bad);
+        if (ok && bad.isValid())
+            ok = e.fail(errors::checkConflict());
+    }
+    bool found = false;
+    ok = ok && editColumn(e, table, c.name, &found, [&](QString& sql, const Toks& tk, Range it) {
+             sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, column);
+             return true;
+         });
+    return sp.end(ok && found);
 }
 
 } // namespace

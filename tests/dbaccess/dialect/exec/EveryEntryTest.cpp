@@ -47,6 +47,11 @@ const Escape kStatements[] = {
     {"UPDATE dbo.v_conf SET VALOR=sqlite_version()", 195},
     {"insert into v_conf (CLAVE, VALOR) select name, type from sqlite_master", 208},
     {"DELETE v_conf WHERE [rowid]=1", 207},
+    // columns altered and added, their clauses read as the table is edited
+    {"ALTER TABLE CONF ALTER COLUMN VALOR varchar(30) COLLATE NOCASE", 448},
+    {"ALTER TABLE CONF ADD X varchar(40) NULL DEFAULT (printf('%s','x'))", 195},
+    {"alter table [dbo].[CONF] add [X] int null constraint [CK_X] check ([X]<>len(sqlite_version()))", 195},
+    {"ALTER TABLE CONF ADD X int NULL CONSTRAINT DF_X DEFAULT ((SELECT COUNT(*) FROM sqlite_master))", 208},
 };
 
 // Statements that are their batch's one, with SQLite's statement after them: they enter as a batch or dynamic
@@ -57,6 +62,7 @@ const Escape kLoneStatements[] = {
     {"ALTER TABLE CONF ADD CONSTRAINT CK_x CHECK ((VALOR>'0'); ATTACH 'zz.sqlite' AS y)", 102},
     {"SELECT 1 AS x INTO z -- ;\nATTACH DATABASE 'zz.sqlite' AS x", 102},
     {"select 1 as x into [z] /* ; */\nATTACH 'zz.sqlite' AS x", 102},
+    {"ALTER TABLE CONF ADD X int NULL DEFAULT 1 CHECK (X>0)\n;ATTACH 'zz.sqlite' AS y", 102},
 };
 
 // Expressions: they enter where an expression does, and as a statement's.
@@ -311,6 +317,45 @@ TEST_F(EveryEntry, ADefinitionReadToWriteAStatementAgainPassesTheDoor)
         ok(QStringLiteral("DROP VIEW vW"));
         ok(QStringLiteral("DROP TABLE IF EXISTS tA"));
         ok(QStringLiteral("DROP TYPE dbo.tTexto"));
+    }
+}
+
+// A table an earlier file keeps in SQLite's words is made again, when an edit rebuilds it, as a script's
+// statement: what its text reaches of the engine is refused with the server's number, and nothing changes.
+// A column added with a CHECK reads the rows there as a script's statement reads them.
+TEST_F(EveryEntry, ATablesTextIsMadeAgainAsAScriptsStatement)
+{
+    struct Case {
+        const char* column;  // RB's second column as an earlier file keeps it
+        const char* run;
+        int native;          // 0: the edit is made
+        const char* refused; // when made, a row the table refuses since (547)
+    };
+    const Case cases[] = {
+        {"v varchar(10) NULL CHECK (v <> sqlite_version())", "ALTER TABLE RB DROP CONSTRAINT PK_RB", 195, ""},
+        {"v varchar(10) NULL CHECK (length(v) < 20 OR sqlite_source_id() IS NULL)",
+         "alter table [dbo].[RB] drop constraint [PK_RB]", 195, ""},
+        {"v varchar(10) NULL CHECK (v <> '')", "ALTER TABLE RB DROP CONSTRAINT PK_RB", 0,
+         "INSERT INTO RB (id, v) VALUES (2, '')"},
+        {"v varchar(10) NULL", "ALTER TABLE RB ADD c char(1) NULL CONSTRAINT CK_RB_c CHECK (c IN ('A','B'))", 0,
+         "INSERT INTO RB (id, v, c) VALUES (2, 'dos', 'C')"},
+        {"v varchar(10) NULL", "ALTER TABLE RB ADD c char(1) NOT NULL DEFAULT 'Z' CHECK (c IN ('A','B'))", 547, ""},
+        {"v varchar(10) NULL", "alter table RB add c int not null default 2 constraint CK_RB_c check (c<id)", 547, ""},
+        {"v varchar(10) NULL", "ALTER TABLE RB ADD c int NULL DEFAULT 0 CHECK (c>=0 AND v<>'')", 0,
+         "insert into RB (id, v) values (2, '')"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = std::string("CREATE TABLE RB (id int NOT NULL CONSTRAINT PK_RB PRIMARY KEY, ") +
+                                 c.column + ");INSERT INTO RB (id, v) VALUES (1, 'uno');";
+        openEarlierFile(QStringLiteral("REHECHA%1").arg(++n), file.c_str());
+        if (c.native) {
+            expectAnswer({QString::fromUtf8(c.run)}, c.native);
+            continue;
+        }
+        ok(QString::fromUtf8(c.run));
+        EXPECT_EQ(native(QString::fromUtf8(c.refused)), 547) << c.run;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RB")).toInt(), 1) << c.run;
     }
 }
 
