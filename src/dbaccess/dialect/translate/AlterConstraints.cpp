@@ -283,6 +283,32 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
     }));
 }
 
+namespace {
+
+// An added check's clause and its condition as the translator wrote it (the clause's own where it wrote none)
+// typed as the table's columns are declared now; false when they cannot be read.
+bool checkTypedNow(Engine& e, const QString& table, DateOrder order, Toks* clause, Toks* condition)
+{
+    std::vector<StoredColumn> columns;
+    if (!storedColumns(e, realTableName(e, table), &columns))
+        return false;
+    const auto declaredOf = [&](const QString& name) {
+        for (const StoredColumn& c : columns)
+            if (sameName(c.name, name))
+                return c.type;
+        return QString();
+    };
+    typedChecks(*clause, 0, clause->size(), declaredOf, order);
+    // the rows there are read by the translated condition
+    if (condition->empty())
+        *condition = *clause;
+    else
+        typedChecks(*condition, 0, condition->size(), declaredOf, order);
+    return true;
+}
+
+} // namespace
+
 // ADD [CONSTRAINT name] CHECK (...) | FOREIGN KEY ...: kept in the table's definition
 void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a,
                           DateOrder dateOrder, Program& out)
@@ -304,6 +330,7 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
     // condition in parentheses (a view's text is read without its names being looked up); a foreign key
     // names the table it references.
     QByteArray syntaxCheck;
+    Toks condition; // the check's condition as the translator writes it, when it can
     if (isCheck) {
         if (kept.size() < 3 || !kept[1].isOp("(") || matchParen(kept, 1) != kept.size() - 1) {
             out.push_back(failStep(errors::syntaxNear(kept.size() > 1 ? kept[1].text : kept[0].text)));
@@ -319,10 +346,14 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
         // cannot write is left to the step, which reads it against the table's columns
         Ctx ctx;
         ctx.dateOrder = dateOrder;
-        const Toks condition = normalize(kept, 1, kept.size(), ctx);
-        if (!ctx.failed)
+        condition = normalize(kept, 1, kept.size(), ctx);
+        if (ctx.failed) {
+            condition.clear();
+        } else {
             syntaxCheck =
                 (QLatin1String("CREATE TEMP VIEW tsql_syntax AS SELECT 1 WHERE ") + sqlText(condition)).toUtf8();
+            condition.insert(condition.begin(), kept.front()); // CHECK, as the step types its clause
+        }
     } else {
         const auto references = std::find_if(kept.begin(), kept.end(), [](const Token& w) { return w.is("REFERENCES"); });
         if (references == kept.end() || references + 1 == kept.end() || !(references + 1)->isName()) {
@@ -330,27 +361,16 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
             return;
         }
     }
-    out.push_back(nativeStep([table, named, kept, check, isCheck, cname, order = dateOrder](Engine& e) {
+    out.push_back(nativeStep([table, named, kept, condition, check, isCheck, cname, order = dateOrder](Engine& e) {
         if (!cname.isEmpty() && constraintNameTaken(e, cname))
             return e.fail(errors::objectAlreadyExists(cname));
         Toks typed = kept;
-        if (isCheck) {
-            std::vector<StoredColumn> columns;
-            if (!storedColumns(e, realTableName(e, table), &columns))
-                return false;
-            typedChecks(
-                typed, 0, typed.size(),
-                [&](const QString& name) {
-                    for (const StoredColumn& c : columns)
-                        if (sameName(c.name, name))
-                            return c.type;
-                    return QString();
-                },
-                order);
-        }
+        Toks typedCondition = condition;
+        if (isCheck && !checkTypedNow(e, table, order, &typed, &typedCondition))
+            return false;
         // added WITH NOCHECK: the rows there were not checked
         const QString typedClause = named + clauseInState(sqlText(typed), false, !check);
-        const QString checkExpr = isCheck ? sqlText(typed, 1) : QString();
+        const QString checkExpr = isCheck ? sqlText(typedCondition, 1) : QString();
         if (isCheck && check) {
             QVariant bad;
             if (!e.value(

@@ -239,16 +239,21 @@ TEST_F(DoorEntries, ALongBatchsStatementsEachPassTheDoor)
 }
 
 // ALTER TABLE's CHECK is read with its batch as the translator writes it, so T-SQL's own forms compile and a
-// malformed condition is the server's syntax error, with none of the batch run.
+// malformed condition is the server's syntax error, with none of the batch run; the rows there are read by the
+// condition so written.
 TEST_F(DoorEntries, AnAddedChecksConditionIsReadAsTranslated)
 {
     struct Case {
         const char* add;    // after "ALTER TABLE CK ADD "
         int native;         // 0: added
         const char* broken; // a value the added check refuses
+        const char* there = nullptr; // a row the table holds before, read by the translated condition
     };
     const Case cases[] = {
         {"CONSTRAINT CK_n CHECK (m <> N'x')", 0, "x"},
+        {"CONSTRAINT CK_q CHECK (CONVERT(varchar(10), m) <> 'q' /* fila */)", 547, "", "q"},
+        {"check (m !< 'r')", 547, "", "q"},
+        {"CHECK (m>N'p' AND len(m)=1)", 0, "a", "q"},
         {"check ([m]!=N'' and len(m)>0)", 0, ""},
         {"CONSTRAINT [CK_c] CHECK (CONVERT(varchar(10), m) <> 'y' /* texto */)", 0, "y"},
         {"CHECK (CAST(m AS nvarchar(max))<>'z')", 0, "z"},
@@ -260,12 +265,18 @@ TEST_F(DoorEntries, AnAddedChecksConditionIsReadAsTranslated)
     for (const Case& c : cases) {
         ok(QStringLiteral("IF OBJECT_ID('CK') IS NOT NULL DROP TABLE CK"));
         ok(QStringLiteral("CREATE TABLE CK (m nvarchar(10) NULL)"));
+        if (c.there)
+            ok(QStringLiteral("INSERT INTO CK VALUES ('%1')").arg(QLatin1String(c.there)));
         const QString batch = QStringLiteral("INSERT INTO LOG (m) VALUES ('antes')\nALTER TABLE CK ADD ") +
                               QString::fromUtf8(c.add);
         ok(QStringLiteral("DELETE FROM LOG"));
         if (c.native) {
             EXPECT_EQ(native(batch), c.native) << c.add;
-            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LOG")).toInt(), 0) << c.add;
+            // a compile error runs none of the batch; rows the check refuses end its statement alone, which
+            // adds nothing
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LOG")).toInt(), c.there ? 1 : 0) << c.add;
+            if (c.there)
+                ok(QStringLiteral("INSERT INTO CK (m) VALUES ('%1')").arg(QLatin1String(c.there)));
         } else {
             ok(batch);
             EXPECT_EQ(native(QStringLiteral("INSERT INTO CK (m) VALUES ('%1')").arg(QString::fromUtf8(c.broken))),
