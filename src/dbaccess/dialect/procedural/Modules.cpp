@@ -449,6 +449,9 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
         bool ok = !exists || dropTrigger(e, h.name);
         QString reason;
         QStringList created;
+        // its texts compare in its tables' columns' collations as they are now
+        const DatabaseNames known = databaseNamesOf(e);
+        const DatabaseNamesScope here(&known);
         for (int i = 0; ok && reason.isEmpty() && i < events.size(); ++i) {
             const Program steps = translateTriggerBody(body, h.source, h.db, columns, events[i], &reason);
             if (!reason.isEmpty())

@@ -112,7 +112,11 @@ Flow Interpreter::executeSql(const Stmt& s)
     }
     // the text is read under the session's reading options as it runs
     const TextReading reading = e_.options().reading;
-    const QString key = reading.keyTag() + definitions + QChar(u'\x1') + text;
+    QString key = reading.keyTag() + definitions + QChar(u'\x1') + text;
+    // once a column has another collation than the default, its texts compare in the columns' collations of
+    // the schema's moment
+    if (e_.collatedColumns() && e_.constraints())
+        key.prepend(QString::number(e_.constraints()->watch().mainGeneration(e_.handle())) + QChar(u'\x1'));
     Admitted<Routine> routine = s_.dynamicTexts.value(key);
     if (!routine) {
         std::vector<Parameter> parameters;

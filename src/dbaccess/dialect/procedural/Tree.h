@@ -244,9 +244,11 @@ public:
     int errorState = 1;
     int nesting = 0;
     QHash<QString, Admitted<Routine>> routines;     // by definition text
-    // a body bound to the schema as it was read (names bound to its tables' columns, a module of another
-    // schema's one-part names): the main schema's generation it was read at
+    // a body bound to the schema as it was read (names bound to its tables' columns, texts compared in their
+    // columns' collations, a module of another schema's one-part names): the main schema's generation it was
+    // read at; kHoldsAlways for one read bound to none while a column had another collation than the default
     QHash<QString, quint64> routinesOfSchemas;
+    static constexpr quint64 kHoldsAlways = ~quint64(0);
     QHash<QString, Admitted<Routine>> dynamicTexts; // sp_executesql, by definitions and text
     QHash<QString, QStringList> secretVariables;    // Frame::secretVariables by source
     // Triggers with bodies: whether the database has any, and the rows their capture functions took.

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/translate/AlterTable.h"
@@ -223,6 +224,45 @@ bool valuesConverted(Engine& e, const QString& realName, const QString& column, 
     return updateExistingRows(e, realName, quoteIdent(column) + QLatin1String(" = ") + converted);
 }
 
+// The views and the triggers SQLite runs itself that name the table, made again from their texts once one of
+// its columns took another collation: their translations compare its texts in the one it had. Each keeps its
+// definition as written.
+bool dependentsRemade(Engine& e, const QString& realName)
+{
+    std::vector<QVariantList> objects;
+    {
+        const Engine::OwnStatements own(e);
+        QVariant texts;
+        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                                    "'_tsql_object_texts'"),
+                     {}, &texts))
+            return false;
+        if (!texts.isValid())
+            return true;
+        if (!e.query(QStringLiteral("SELECT t.name, t.type, t.definition FROM main._tsql_object_texts t JOIN "
+                                    "main.sqlite_master m ON m.type = t.type AND m.name = t.name COLLATE NOCASE "
+                                    "WHERE t.type IN ('view', 'trigger') ORDER BY m.rowid"),
+                     {}, &objects))
+            return false;
+    }
+    for (const QVariantList& o : objects) {
+        QString text = o[2].toString();
+        const LexResult lr = tokenize(text);
+        const Toks& t = lr.tokens;
+        const bool namesTable = std::any_of(t.begin(), t.end(), [&](const Token& x) {
+            return x.isName() && sameName(x.text, realName);
+        });
+        if (!namesTable || t.size() < 2 || !t[0].is("CREATE"))
+            continue;
+        if (!t[1].is("OR"))
+            text.replace(t[0].pos, t[0].end - t[0].pos, QLatin1String("ALTER"));
+        const QByteArray type = o[1].toString().toLatin1();
+        if (!e.runText(text) || !recordObjectText(e, o[0].toString(), type.constData(), o[2].toString()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ALTER COLUMN: the stored definition changes, then every value takes the new type's form; a value that does
@@ -242,6 +282,7 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
             return false;
         const QString before = was.type;
         const bool identity = sameName(e.identityColumn(realName), was.name);
+        const QString collation = declaredCollation(e.handle(), realName, was.name);
         Savepoint sp(e);
         bool found = false;
         const bool ok = editColumn(
@@ -270,6 +311,10 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
             return sp.end(e.fail(errors::alteredColumnMissing(col, table)));
         // a column made nullable, or of another collation, changes what its unique keys hold equal
         if (!keepNullKeys(e, realName))
+            return sp.end(false);
+        // a text column that took another collation
+        const QString now = declaredCollation(e.handle(), realName, was.name);
+        if (!collation.isEmpty() && !now.isEmpty() && now != collation && !dependentsRemade(e, realName))
             return sp.end(false);
         if (identity || sameDeclaredType(before, type))
             return sp.end(true);

@@ -36,6 +36,7 @@ QString ImplicitCollations::columnCollation(const QString& qualifier, const QStr
     if (!tables_)
         tables_.emplace(t_);
     const QString tables = tables_->candidates(qualifier);
+    known_->boundToCollations = true;
     const QString found = tables.isEmpty() ? QString() : known_->columnCollation(tables, column);
     seen_.insert(key, found);
     return found;

@@ -443,6 +443,8 @@ struct DatabaseNames {
     // declared in, empty for a column of no text type: there only while a column of the database has another
     // collation than the layer's default, whose translations then hold for the schema of their moment
     std::function<QString(const QString& tables, const QString& column)> columnCollation;
+    // set once a translation asked columnCollation: it holds while the columns keep their collations
+    mutable bool boundToCollations = false;
     // SQLite's name of the database's own collation, which its new columns and its texts take; empty: the
     // layer's default
     QString defaultCollation;

@@ -77,3 +77,45 @@ TEST_F(CollationRules, ATempTablesColumnsTakeTheServersCollation)
             << c.alter;
     }
 }
+
+// A procedure, a function, a view, a trigger and a text run by sp_executesql read before their table's column took another collation
+// compare in the one it has now, as SQL Server compiles them again.
+TEST_F(CollationRules, ModulesFollowTheirColumnsCollation)
+{
+    const char* const made[] = {
+        "CREATE TABLE dbo.Marcas (Id int IDENTITY(1,1) NOT NULL, m varchar(20) NULL)",
+        "CREATE TABLE Avisos (Id int NULL)",
+        "INSERT INTO Marcas (m) VALUES ('Café'), ('CAFE')",
+        "CREATE PROCEDURE dbo.CuentaMarcas @b varchar(20) AS\nSELECT COUNT(*) FROM Marcas WHERE LTRIM(m) = @b",
+        "create function [dbo].[fnCuentaMarcas] (@b varchar(20)) returns int as begin return (select count(*) "
+        "from dbo.Marcas where rtrim([m])=@b) end",
+        "CREATE VIEW dbo.vCafes AS SELECT COUNT(*) AS n FROM dbo.Marcas WHERE UPPER(m) = 'CAFE'",
+        "CREATE TRIGGER trMarcas ON Marcas AFTER INSERT AS\nINSERT INTO Avisos (Id) SELECT i.Id FROM inserted i "
+        "JOIN Marcas x ON x.Id = i.Id WHERE RTRIM(x.m) = 'cafe'",
+    };
+    for (const char* s : made)
+        ok(QString::fromUtf8(s));
+    const char* const asked[] = {
+        "EXEC CuentaMarcas 'cafe'",
+        "SELECT dbo.fnCuentaMarcas('cafe')",
+        "SELECT n FROM vCafes",
+        "EXEC sp_executesql N'SELECT COUNT(*) FROM Marcas WHERE LTRIM(m) = @b', N'@b varchar(20)', @b = 'cafe'",
+        "DELETE FROM Avisos; INSERT INTO Marcas (m) SELECT m FROM Marcas WHERE Id <= 2; SELECT COUNT(*) FROM "
+        "Avisos",
+    };
+    const struct {
+        const char* alter; // the column's collation changed, then each of `asked` answers
+        int found[5];
+    } cases[] = {
+        {"ALTER TABLE Marcas ALTER COLUMN m varchar(20) NULL", {1, 1, 1, 1, 1}},
+        {"ALTER TABLE dbo.Marcas ALTER COLUMN m varchar(20) COLLATE Latin1_General_CI_AI NULL", {2, 2, 2, 2, 2}},
+        {"alter table [Marcas] alter column [m] varchar(30) collate Latin1_General_CS_AS", {0, 0, 1, 0, 0}},
+        {"ALTER TABLE Marcas ALTER COLUMN m varchar(30) COLLATE SQL_Latin1_General_CP1_CI_AS NULL", {1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        ok(QString::fromUtf8(c.alter));
+        ok(QStringLiteral("DELETE FROM Marcas WHERE Id > 2"));
+        for (size_t i = 0; i < std::size(asked); ++i)
+            EXPECT_EQ(scalar(QString::fromUtf8(asked[i])).toInt(), c.found[i]) << c.alter << "\n" << asked[i];
+    }
+}
