@@ -599,6 +599,57 @@ void functions::fnDatabasePropertyEx(sqlite3_context* ctx, int, sqlite3_value** 
     resultText(ctx, serverCollationName(databaseCollationOf(sqlite3_context_db_handle(ctx))));
 }
 
+namespace {
+
+// What COLLATIONPROPERTY tells of the server's collation `server`: its code page, locale and comparison
+// style, and the version its name carries; NULL for a name of no collation the layer compares in, or another
+// property.
+QVariant collationProperty(const QString& server, const QString& property)
+{
+    const CollationRules r = collationRules(server);
+    const auto starts = [&](const char* family) {
+        return server.startsWith(QLatin1String(family), Qt::CaseInsensitive);
+    };
+    if (!r.text ||
+        !(starts("SQL_Latin1_General_CP1_") || starts("Latin1_General_") || starts("Modern_Spanish_")))
+        return {};
+    const auto is = [&](const char* p) {
+        return property.compare(QLatin1String(p), Qt::CaseInsensitive) == 0;
+    };
+    if (is("CodePage"))
+        return 1252;
+    if (is("LCID"))
+        return starts("Modern_Spanish_") ? 3082 : 1033;
+    if (is("Version"))
+        return server.contains(QLatin1String("_140_"))   ? 3
+               : server.contains(QLatin1String("_100_")) ? 2
+               : server.contains(QLatin1String("_90_"))  ? 1
+                                                         : 0;
+    if (!is("ComparisonStyle"))
+        return {};
+    // Windows' flags: case, accents (non-spacing marks), kana and width ignored; a binary order ignores none
+    const auto has = [&](const char* part) {
+        return server.contains(QLatin1String(part), Qt::CaseInsensitive);
+    };
+    if (has("_BIN"))
+        return 0;
+    return (r.caseSensitive ? 0 : 1) | (r.accentless ? 2 : 0) | (has("_KS") ? 0 : 0x10000) |
+           (has("_WS") ? 0 : 0x20000);
+}
+
+} // namespace
+
+// COLLATIONPROPERTY(collation_name, property)
+void functions::fnCollationProperty(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    const QVariant p = collationProperty(argText(v[0]).trimmed(), argText(v[1]).trimmed());
+    if (!p.isValid())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, p.toInt());
+}
+
 // tsql_collation_name(table, column): the server's name of the collation the column is declared in.
 void functions::fnCollationName(sqlite3_context* ctx, int, sqlite3_value** v)
 {

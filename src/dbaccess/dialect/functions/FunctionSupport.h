@@ -179,6 +179,9 @@ void fnCollatedPatIndex(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_collation_name(table, column): the server's name of a column's collation, as the catalogue shows it.
 void fnCollationName(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDatabasePropertyEx(sqlite3_context* ctx, int, sqlite3_value** v);
+// COLLATIONPROPERTY(collation_name, property): CodePage, LCID, ComparisonStyle and Version of a collation the
+// layer compares in (Collations.cpp).
+void fnCollationProperty(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnUnicodePattern(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnColumnPattern(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCollatedPattern(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -425,10 +425,10 @@ Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found)
     const QString options = rows[0][2].toString();
     const QString key = options.isEmpty() ? definition : options + QChar(u'\x1') + definition;
     State& s = e.procedural();
-    // a body bound to the schema as it was read is read again once the schema moved: one whose names were bound
-    // to its tables' columns or whose texts compare in its columns' collations, and a module of another schema,
-    // which reads its one-part names as its schema holds them (namesInModuleSchema). One read while every column
-    // had the default collation is read again once one has another.
+    // a body bound to the schema as it was read is read again once the schema moved: one whose names were
+    // bound to its tables' columns or whose texts compare in its columns' collations, and a module of another
+    // schema, which reads its one-part names as its schema holds them (namesInModuleSchema). One read while
+    // every column had the default collation is read again once one has another.
     ConstraintCatalogue* catalogue = e.constraints();
     const auto generation = [&] { return catalogue ? catalogue->watch().mainGeneration(e.handle()) : quint64(0); };
     const bool collated = e.collatedColumns();
@@ -451,7 +451,8 @@ Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found)
         return {};
     }
     s.routines.insert(key, r);
-    if (known.boundToSchema || known.boundToCollations || !sameName(schemaOfStored(name), QStringLiteral("dbo")))
+    if (known.boundToSchema || known.boundToCollations ||
+        !sameName(schemaOfStored(name), QStringLiteral("dbo")))
         s.routinesOfSchemas.insert(key, generation());
     else if (collated)
         s.routinesOfSchemas.insert(key, State::kHoldsAlways);

@@ -239,19 +239,19 @@ bool dependentsRemade(Engine& e, const QString& realName)
             return false;
         if (!texts.isValid())
             return true;
-        if (!e.query(QStringLiteral("SELECT t.name, t.type, t.definition FROM main._tsql_object_texts t JOIN "
-                                    "main.sqlite_master m ON m.type = t.type AND m.name = t.name COLLATE NOCASE "
-                                    "WHERE t.type IN ('view', 'trigger') ORDER BY m.rowid"),
-                     {}, &objects))
+        if (!e.query(
+                QStringLiteral("SELECT t.name, t.type, t.definition FROM main._tsql_object_texts t JOIN "
+                               "main.sqlite_master m ON m.type = t.type AND m.name = t.name COLLATE NOCASE "
+                               "WHERE t.type IN ('view', 'trigger') ORDER BY m.rowid"),
+                {}, &objects))
             return false;
     }
     for (const QVariantList& o : objects) {
         QString text = o[2].toString();
         const LexResult lr = tokenize(text);
         const Toks& t = lr.tokens;
-        const bool namesTable = std::any_of(t.begin(), t.end(), [&](const Token& x) {
-            return x.isName() && sameName(x.text, realName);
-        });
+        const bool namesTable = std::any_of(
+            t.begin(), t.end(), [&](const Token& x) { return x.isName() && sameName(x.text, realName); });
         if (!namesTable || t.size() < 2 || !t[0].is("CREATE"))
             continue;
         if (!t[1].is("OR"))

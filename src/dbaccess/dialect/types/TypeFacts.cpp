@@ -185,11 +185,12 @@ bool defaultCollation(QStringView name)
 QString serverCollationName(QStringView name)
 {
     const auto is = [&](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    // the layer's own names, which a column of an earlier build keeps
+    // the layer's own names, which a text of an earlier build may keep: each the collation it compares in,
+    // the accent-insensitive one the default's order without regard to accents
     if (is(kSpanishCollation))
         return QStringLiteral("Modern_Spanish_CI_AS");
     if (is(kAccentlessCollation))
-        return QStringLiteral("Latin1_General_CI_AI");
+        return QStringLiteral("SQL_Latin1_General_CP1_CI_AI");
     if (is(kSpanishAccentlessCollation))
         return QStringLiteral("Modern_Spanish_CI_AI");
     if (defaultCollation(name))

@@ -57,7 +57,9 @@ namespace {
 //     last moment) is its day's last tick, 23:59:59.997 (a smalldatetime 23:59), and a date column's value
 //     that names no date is listed. The date columns whose values were left are kept in _tsql_pending_dates
 //     and tried again at every open until none is left.
-constexpr int kStoredFormsLevel = 13;
+// 14: text columns declared in the layer's own names of the server's collations (Modern_Spanish_CI_AS, the
+//     accent-insensitive ones) are declared in the server's names, which the catalogue shows.
+constexpr int kStoredFormsLevel = 14;
 
 // The date columns an upgrade left values in, tried again at each open.
 constexpr const char* kPendingDates = "_tsql_pending_dates";
@@ -696,7 +698,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
                     (at >= 4 || (markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
                     (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && doubleQuotedTexts(e) &&
                     (at >= 10 || orderGuids(e)) && (at >= 9 || upgradeNullKeys(e, &report.left)) &&
-                    (at >= 12 || markNativeTriggerBodies(e)) &&
+                    (at >= 12 || markNativeTriggerBodies(e)) && (at >= 14 || nameServerCollations(e)) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

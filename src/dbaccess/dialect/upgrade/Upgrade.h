@@ -2,7 +2,8 @@
 
 // The upgrade of what an earlier build stored to the forms this build writes and reads (StoredForms.cpp; its
 // steps over views, triggers and unique indexes in StoredObjects.cpp, uniqueidentifier's order in
-// StoredGuids.cpp, its edits of stored table texts in StoredTableTexts.cpp).
+// StoredGuids.cpp, collation names in StoredCollations.cpp, its edits of stored table texts in
+// StoredTableTexts.cpp).
 
 #include <QString>
 
@@ -28,6 +29,9 @@ bool markNativeTriggerBodies(Engine& e);
 // An earlier build's uniqueidentifier columns that compare by the text collation take uniqueidentifier's own
 // order, their indexes made again in it (StoredGuids.cpp).
 bool orderGuids(Engine& e);
+// Text columns an earlier build declared in the layer's own names of the server's collations are declared in
+// the server's names (StoredCollations.cpp).
+bool nameServerCollations(Engine& e);
 // Triggers an earlier build only recorded (bodies it could not run), made from their text once the layer is
 // installed, each with its record in one transaction. One that cannot be made stays recorded as it was, is
 // listed among the upgrade's leftovers with why, and is tried again at the next open.

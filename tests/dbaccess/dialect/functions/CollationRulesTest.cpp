@@ -15,7 +15,7 @@ const char* const kKeysSetUp[] = {
     "INSERT INTO dbo.Claves VALUES (1, 'abc  ', N'abc '), (2, 'ABC', N'ABC'), (3, 'abc', N'x')",
 };
 
-const Answer kTrailingBlanks[] = {
+const Answer kCollatedTrailingBlanks[] = {
     {"SELECT CASE WHEN 'a' = 'a  ' COLLATE Latin1_General_CS_AS THEN 1 ELSE 0 END", 1},
     {"select case when 'a'='A' collate Latin1_General_CS_AS then 1 else 0 end", 0},
     {"SELECT CASE WHEN N'a ' <> N'a' COLLATE Latin1_General_BIN2 THEN 1 ELSE 0 END", 0},
@@ -32,8 +32,8 @@ const Answer kTrailingBlanks[] = {
     {"CREATE UNIQUE INDEX UX_Claves_Codigo ON Claves (Codigo)", QVariant(), 1505},
 };
 
-const bool kTrailingBlanksRespelled =
-    answertables::spellingsHold({"CollationRulesTest.kTrailingBlanks", kTrailingBlanks, kKeysSetUp});
+const bool kCollatedTrailingBlanksRespelled = answertables::spellingsHold(
+    {"CollationRulesTest.kCollatedTrailingBlanks", kCollatedTrailingBlanks, kKeysSetUp});
 
 } // namespace
 
@@ -41,7 +41,7 @@ TEST_F(CollationRules, TrailingBlanksNeverTellTextsApart)
 {
     for (const char* s : kKeysSetUp)
         ok(QString::fromUtf8(s));
-    expectAnswers(kTrailingBlanks);
+    expectAnswers(kCollatedTrailingBlanks);
 }
 
 // A #table's columns, made with it or added after, compare in the server's collation in a database of
@@ -65,8 +65,9 @@ TEST_F(CollationRules, ATempTablesColumnsTakeTheServersCollation)
         {"ALTER TABLE Visitas ALTER COLUMN a varchar(40) NULL", "a", 2},
     };
     for (const auto& c : cases) {
-        const QString table = QString::fromUtf8(c.alter).contains(QLatin1String("#v")) ? QStringLiteral("#v")
-                                                                                          : QStringLiteral("Visitas");
+        const QString table = QString::fromUtf8(c.alter).contains(QLatin1String("#v"))
+                                  ? QStringLiteral("#v")
+                                  : QStringLiteral("Visitas");
         ok(QString::fromUtf8(c.alter));
         ok(QStringLiteral("DELETE FROM %1; INSERT INTO %1 (%2) VALUES ('Córdoba'), ('CORDOBA')")
                .arg(table, QLatin1String(c.column)));
@@ -78,19 +79,22 @@ TEST_F(CollationRules, ATempTablesColumnsTakeTheServersCollation)
     }
 }
 
-// A procedure, a function, a view, a trigger and a text run by sp_executesql read before their table's column took another collation
-// compare in the one it has now, as SQL Server compiles them again.
+// A procedure, a function, a view, a trigger and a text run by sp_executesql read before their table's column
+// took another collation compare in the one it has now, as SQL Server compiles them again.
 TEST_F(CollationRules, ModulesFollowTheirColumnsCollation)
 {
     const char* const made[] = {
         "CREATE TABLE dbo.Marcas (Id int IDENTITY(1,1) NOT NULL, m varchar(20) NULL)",
         "CREATE TABLE Avisos (Id int NULL)",
         "INSERT INTO Marcas (m) VALUES ('Café'), ('CAFE')",
-        "CREATE PROCEDURE dbo.CuentaMarcas @b varchar(20) AS\nSELECT COUNT(*) FROM Marcas WHERE LTRIM(m) = @b",
-        "create function [dbo].[fnCuentaMarcas] (@b varchar(20)) returns int as begin return (select count(*) "
+        "CREATE PROCEDURE dbo.CuentaMarcas @b varchar(20) AS\nSELECT COUNT(*) FROM Marcas WHERE LTRIM(m) = "
+        "@b",
+        "create function [dbo].[fnCuentaMarcas] (@b varchar(20)) returns int as begin return (select "
+        "count(*) "
         "from dbo.Marcas where rtrim([m])=@b) end",
         "CREATE VIEW dbo.vCafes AS SELECT COUNT(*) AS n FROM dbo.Marcas WHERE UPPER(m) = 'CAFE'",
-        "CREATE TRIGGER trMarcas ON Marcas AFTER INSERT AS\nINSERT INTO Avisos (Id) SELECT i.Id FROM inserted i "
+        "CREATE TRIGGER trMarcas ON Marcas AFTER INSERT AS\nINSERT INTO Avisos (Id) SELECT i.Id FROM "
+        "inserted i "
         "JOIN Marcas x ON x.Id = i.Id WHERE RTRIM(x.m) = 'cafe'",
     };
     for (const char* s : made)
@@ -99,7 +103,8 @@ TEST_F(CollationRules, ModulesFollowTheirColumnsCollation)
         "EXEC CuentaMarcas 'cafe'",
         "SELECT dbo.fnCuentaMarcas('cafe')",
         "SELECT n FROM vCafes",
-        "EXEC sp_executesql N'SELECT COUNT(*) FROM Marcas WHERE LTRIM(m) = @b', N'@b varchar(20)', @b = 'cafe'",
+        "EXEC sp_executesql N'SELECT COUNT(*) FROM Marcas WHERE LTRIM(m) = @b', N'@b varchar(20)', @b = "
+        "'cafe'",
         "DELETE FROM Avisos; INSERT INTO Marcas (m) SELECT m FROM Marcas WHERE Id <= 2; SELECT COUNT(*) FROM "
         "Avisos",
     };
@@ -108,9 +113,11 @@ TEST_F(CollationRules, ModulesFollowTheirColumnsCollation)
         int found[5];
     } cases[] = {
         {"ALTER TABLE Marcas ALTER COLUMN m varchar(20) NULL", {1, 1, 1, 1, 1}},
-        {"ALTER TABLE dbo.Marcas ALTER COLUMN m varchar(20) COLLATE Latin1_General_CI_AI NULL", {2, 2, 2, 2, 2}},
+        {"ALTER TABLE dbo.Marcas ALTER COLUMN m varchar(20) COLLATE Latin1_General_CI_AI NULL",
+         {2, 2, 2, 2, 2}},
         {"alter table [Marcas] alter column [m] varchar(30) collate Latin1_General_CS_AS", {0, 0, 1, 0, 0}},
-        {"ALTER TABLE Marcas ALTER COLUMN m varchar(30) COLLATE SQL_Latin1_General_CP1_CI_AS NULL", {1, 1, 1, 1, 1}},
+        {"ALTER TABLE Marcas ALTER COLUMN m varchar(30) COLLATE SQL_Latin1_General_CP1_CI_AS NULL",
+         {1, 1, 1, 1, 1}},
     };
     for (const auto& c : cases) {
         ok(QString::fromUtf8(c.alter));
@@ -118,4 +125,92 @@ TEST_F(CollationRules, ModulesFollowTheirColumnsCollation)
         for (size_t i = 0; i < std::size(asked); ++i)
             EXPECT_EQ(scalar(QString::fromUtf8(asked[i])).toInt(), c.found[i]) << c.alter << "\n" << asked[i];
     }
+}
+
+namespace {
+
+// The order an earlier build registered its own collations' names in, as far as these rows tell: case and
+// accents ignored.
+int earlierOrder(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    const auto fold = [](const void* p, int n) {
+        QString s =
+            QString::fromUtf8(static_cast<const char*>(p), n).normalized(QString::NormalizationForm_D);
+        s.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+        return s.trimmed();
+    };
+    return fold(p1, n1).compare(fold(p2, n2), Qt::CaseInsensitive);
+}
+
+const Answer kCollationProperties[] = {
+    {"SELECT COLLATIONPROPERTY('SQL_Latin1_General_CP1_CI_AS', 'CodePage')", 1252},
+    {"select collationproperty(N'Modern_Spanish_CI_AS', N'LCID')", 3082},
+    {"SELECT COLLATIONPROPERTY('Latin1_General_CI_AI', 'ComparisonStyle')", 196611},
+    {"SELECT COLLATIONPROPERTY('Latin1_General_CS_AS', 'ComparisonStyle')", 196608},
+    {"SELECT COLLATIONPROPERTY('Latin1_General_BIN2', 'ComparisonStyle')", 0},
+    {"SELECT COLLATIONPROPERTY('Modern_Spanish_100_CI_AS', 'Version')", 2},
+    {"SELECT COLLATIONPROPERTY('SQL_Latin1_General_CP1_CI_AS', 'Nada')", QVariant()},
+    {"SELECT COLLATIONPROPERTY('Ninguna', 'CodePage')", QVariant()},
+};
+
+const bool kCollationPropertiesRespelled =
+    answertables::spellingsHold({"CollationRulesTest.kCollationProperties", kCollationProperties, {}});
+
+} // namespace
+
+// A file an earlier build wrote with its own names of the server's collations: the catalogue names the
+// collation each column compares in, columns of one collation meet without 468, and the rows answer as
+// before.
+TEST_F(CollationRules, AnEarlierFilesColumnsAreNamedByTheCollationTheyCompareIn)
+{
+    const QString file = dir_.file(QStringLiteral("VIEJA.sqlite"));
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    for (const char* name : {"TSQLCI", "TSQLAI", "TSQLES", "TSQLESAI"})
+        sqlite3_create_collation(h, name, SQLITE_UTF8, nullptr, earlierOrder);
+    const char* written =
+        "CREATE TABLE Clientes (Id int NOT NULL, Nombre varchar(40) COLLATE TSQLAI NULL, Alias nvarchar(20) "
+        "COLLATE TSQLESAI NULL, Ciudad varchar(30) COLLATE TSQLES NULL, Pais varchar(30) COLLATE TSQLCI "
+        "NULL);"
+        "CREATE INDEX IX_Clientes_Nombre ON Clientes (Nombre);"
+        "INSERT INTO Clientes VALUES (1, 'Núñez', 'Peña', 'Córdoba', 'España'), (2, 'NUNEZ', 'PENA', "
+        "'CORDOBA', "
+        "'ESPANA');"
+        "PRAGMA user_version = 13;";
+    ASSERT_EQ(sqlite3_exec(h, written, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    close();
+    open(QStringLiteral("VIEJA"));
+    ok(QStringLiteral("CREATE TABLE Ciudades (Nombre varchar(30) COLLATE Modern_Spanish_CI_AS NULL)"));
+    ok(QStringLiteral("INSERT INTO Ciudades VALUES ('Córdoba')"));
+    const Answer answers[] = {
+        {"SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID('Clientes') AND name = 'Nombre'",
+         "SQL_Latin1_General_CP1_CI_AI"},
+        {"SELECT COLLATION_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'Clientes' AND "
+         "COLUMN_NAME = "
+         "'Alias'",
+         "Modern_Spanish_CI_AI"},
+        {"SELECT [collation] FROM syscolumns WHERE id = OBJECT_ID('Clientes') AND name = 'Ciudad'",
+         "Modern_Spanish_CI_AS"},
+        {"SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID('Clientes') AND name = 'Pais'",
+         "SQL_Latin1_General_CP1_CI_AS"},
+        {"SELECT COLLATIONPROPERTY(collation_name, 'ComparisonStyle') FROM sys.columns WHERE name = 'Nombre' "
+         "AND "
+         "object_id = OBJECT_ID('Clientes')",
+         196611},
+        {"SELECT COUNT(*) FROM Clientes WHERE Nombre = 'nunez'", 2},
+        {"SELECT COUNT(*) FROM Clientes WHERE Alias = N'pena'", 1},
+        {"SELECT COUNT(*) FROM Clientes WHERE LTRIM(Nombre) = 'nunez'", 2},
+        {"SELECT COUNT(*) FROM Clientes WHERE Ciudad = 'cordoba'", 1},
+        {"SELECT COUNT(*) FROM Clientes c JOIN Ciudades x ON x.Nombre = c.Ciudad", 1},
+        {"SELECT COUNT(*) FROM Clientes WHERE Nombre = Ciudad", QVariant(), 468},
+    };
+    expectAnswers(answers);
+    EXPECT_EQ(integrityCheck(), "ok");
+    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 14);
+}
+
+TEST_F(CollationRules, CollationPropertyTellsACollationsFacts)
+{
+    expectAnswers(kCollationProperties);
 }

@@ -1,0 +1,53 @@
+// The upgrade of the collation names earlier builds declared text columns in: the layer's own names of the
+// server's collations (Modern_Spanish and the accent-insensitive ones) become the server's, as columns are
+// declared now. Each name stands for the same order, so the indexes stay as they are.
+
+#include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
+#include "dbaccess/dialect/upgrade/Upgrade.h"
+
+namespace dialect {
+
+namespace {
+
+// The stored table text with the server's name wherever it names a collation by one of the layer's own.
+bool serverNamesOfCollations(QString& sql, const LexResult& lr)
+{
+    const detail::Toks& t = lr.tokens;
+    for (size_t k = t.size(); k-- > 1;) {
+        if (!t[k - 1].is("COLLATE") || !t[k].isName())
+            continue;
+        const QString& name = t[k].text;
+        const auto is = [&](const char* own) {
+            return name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0;
+        };
+        if (is(kSpanishCollation) || is(kAccentlessCollation) || is(kSpanishAccentlessCollation))
+            sql.replace(t[k].pos, t[k].end - t[k].pos, serverCollationName(name));
+    }
+    return true;
+}
+
+} // namespace
+
+bool nameServerCollations(Engine& e)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND sql GLOB "
+                                "'*COLLATE TSQL[AE]*' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'"),
+                 {}, &rows))
+        return false;
+    std::vector<TableEdit> edits;
+    for (const QVariantList& r : rows) {
+        QString sql;
+        // a text the layer reads otherwise than SQLite is left as it is
+        if (!storedTableSql(e, r[0].toString(), &sql))
+            return false;
+        if (tokensAsSqlite(sql, tokenize(sql)))
+            edits.push_back({r[0].toString(), serverNamesOfCollations, {}});
+    }
+    return patchTables(e, edits, TableRows::AsTheyAre);
+}
+
+} // namespace dialect
