@@ -196,6 +196,10 @@ SqlError ruleBound(const QString& rule, const QString& kind);
 SqlError statisticsColumnMissing(const QString& column);
 // 15017: sp_bindrule of a rule that does not exist.
 SqlError ruleMissing(const QString& rule);
+// 3716: DROP DEFAULT of a default bound to a column or a type (`kind`).
+SqlError defaultBound(const QString& name, const QString& kind);
+// 15016: sp_bindefault of a default that does not exist.
+SqlError defaultMissing(const QString& name);
 // 15148: sp_bindrule or sp_unbindrule of a name that is no table column and no alias type.
 SqlError typeOrColumnMissing(const QString& name);
 

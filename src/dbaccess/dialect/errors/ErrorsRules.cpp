@@ -1,5 +1,5 @@
-// Errors of rules and statistics: a value a bound rule refuses, a rule still bound, the names sp_bindrule cannot
-// find, and a column CREATE STATISTICS cannot find.
+// Errors of rules, defaults and statistics: a value a bound rule refuses, a rule or default still bound, the
+// names sp_bindrule and sp_bindefault cannot find, and a column CREATE STATISTICS cannot find.
 
 #include "dbaccess/dialect/errors/Errors.h"
 
@@ -19,6 +19,18 @@ SqlError ruleBound(const QString& rule, const QString& kind)
     return error(3716,
                  QStringLiteral("The rule '%1' cannot be dropped because it is bound to one or more %2.")
                      .arg(rule, kind));
+}
+
+SqlError defaultBound(const QString& name, const QString& kind)
+{
+    return error(3716,
+                 QStringLiteral("The default '%1' cannot be dropped because it is bound to one or more %2.")
+                     .arg(name, kind));
+}
+
+SqlError defaultMissing(const QString& name)
+{
+    return error(15016, QStringLiteral("The default '%1' does not exist.").arg(name));
 }
 
 SqlError statisticsColumnMissing(const QString& column)

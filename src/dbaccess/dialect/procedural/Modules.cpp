@@ -506,7 +506,7 @@ void Translator::module(const Node& n, Program& out)
         procedural::defineRoutine(n, currentDb, out, reading);
     else if (kind.is("VIEW"))
         view(t, k, head, out);
-    else if (kind.is("RULE"))
+    else if (kind.is("RULE") || kind.is("DEFAULT"))
         createRuleForm(t, n.source, out);
     else if (kind.is("TRIGGER")) {
         if (!procedural::defineTrigger(n, currentDb, out, reading))

@@ -66,21 +66,27 @@ bool parseParameters(const Toks& t, size_t& k, std::vector<Parameter>* out, QStr
                 negative = true;
                 ++j;
             }
-            if (j < b) {
-                const Token& v = t[j];
-                if (v.kind == Token::String || v.kind == Token::NString)
-                    p.defaultValue = v.text;
-                else if (v.kind == Token::Number)
-                    p.defaultValue = numberLiteralValue(v.text, negative);
-                else if (!v.is("NULL"))
-                    p.defaultValue = v.text;
-                ++j;
+            // a default is a value: "@a int =" ends where one should stand
+            if (j >= b || t[j].is("OUTPUT") || t[j].is("OUT") || t[j].is("READONLY")) {
+                *near = j < t.size() ? t[j].text : t[j - 1].text;
+                return false;
             }
-        }
-        while (j < b && (t[j].is("OUTPUT") || t[j].is("OUT") || t[j].is("READONLY"))) {
-            p.output = p.output || !t[j].is("READONLY");
+            const Token& v = t[j];
+            if (v.kind == Token::String || v.kind == Token::NString)
+                p.defaultValue = v.text;
+            else if (v.kind == Token::Number)
+                p.defaultValue = numberLiteralValue(v.text, negative);
+            else if (!v.is("NULL"))
+                p.defaultValue = v.text;
             ++j;
         }
+        // OUTPUT (or OUT) once, then READONLY once
+        if (j < b && (t[j].is("OUTPUT") || t[j].is("OUT"))) {
+            p.output = true;
+            ++j;
+        }
+        if (j < b && t[j].is("READONLY"))
+            ++j;
         if (j < b) {
             *near = t[j].text;
             return false;

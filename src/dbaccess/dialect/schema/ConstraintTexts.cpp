@@ -326,6 +326,8 @@ struct ConstraintReader {
         }
         if (w.is("DEFAULT") && !tableLevel) {
             const size_t end = defaultEnd(t, k + 1, item.second);
+            if (pending.startsWith(QLatin1String(kBoundDefaultPrefix)))
+                return end;
             // a late default shows as it was written
             const bool late = end >= k + 5 && hasMark(sql, t[k + 1].pos, t[k + 2].pos, kLateDefaultMark);
             add(pending, "D", column, columnId, from, end,

@@ -31,6 +31,9 @@ inline constexpr const char* kIdentityMarkStart = "/*tsql:identity=";
 // disabled CHECK's expression is kept behind "1 OR"), or its rows were not checked (WITH NOCHECK).
 inline constexpr const char* kNoCheckMark = "/*tsql:nocheck*/";
 inline constexpr const char* kNotTrustedMark = "/*tsql:untrusted*/";
+// The name of a column's DEFAULT clause that a default object bound to the column (sp_bindefault) gives:
+// "_tsql_default$<its id>". It is no constraint of the server's: the catalogue does not list it.
+inline constexpr const char* kBoundDefaultPrefix = "_tsql_default$";
 // The seed and increment a table text keeps; false when it keeps none (both are then 1).
 bool readIdentityMark(const QString& tableSql, qint64* seed, qint64* increment);
 // A nullable column added with a default to a table with rows: SQL Server leaves the rows there NULL. Their

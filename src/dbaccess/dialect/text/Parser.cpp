@@ -226,8 +226,9 @@ bool startsModule(const Toks& t, size_t k)
     } else if (!t[k].is("ALTER")) {
         return false;
     }
-    return j < t.size() && (t[j].is("PROCEDURE") || t[j].is("PROC") || t[j].is("FUNCTION") ||
-                            t[j].is("TRIGGER") || t[j].is("VIEW") || (j == k + 1 && t[k].is("CREATE") && t[j].is("RULE")));
+    return j < t.size() &&
+           (t[j].is("PROCEDURE") || t[j].is("PROC") || t[j].is("FUNCTION") || t[j].is("TRIGGER") ||
+            t[j].is("VIEW") || (j == k + 1 && t[k].is("CREATE") && (t[j].is("RULE") || t[j].is("DEFAULT"))));
 }
 
 bool isGoAt(const Toks& t, size_t k)

@@ -195,6 +195,11 @@ size_t pastClause(const Toks& t, size_t k, size_t to)
 
 } // namespace
 
+size_t pastDefaultValue(const Toks& t, size_t k, size_t to)
+{
+    return pastExpression(t, k, to);
+}
+
 size_t strayColumnToken(const Toks& t, size_t from, size_t to)
 {
     for (size_t k = from; k < to;) {

@@ -143,12 +143,66 @@ int targetReference(const std::vector<Source>& sources, const QString& target)
     return only;
 }
 
+WriteTop writeTop(const Toks& t)
+{
+    WriteTop top;
+    if (t.size() < 3 || !t[1].is("TOP"))
+        return top;
+    if (!t[2].isOp("(")) {
+        top.unenclosed = true;
+        top.target = 3;
+        return top;
+    }
+    const size_t close = matchParen(t, 2);
+    if (close == npos)
+        return top;
+    top.count = {3, close};
+    top.target = close + 1;
+    if (top.target < t.size() && t[top.target].is("PERCENT")) {
+        top.percent = true;
+        ++top.target;
+    }
+    return top;
+}
+
+namespace {
+
+// The LIMIT that keeps an UPDATE's or DELETE's rows to its TOP; a percent counts the rows of `rows` (the
+// statement's sources and condition, as a FROM clause reads them). Empty without TOP; ctx.failed when the
+// count cannot be one.
+QString writeLimit(const Toks& t, const WriteTop& top, const QString& rows, Ctx& ctx)
+{
+    if (top.unenclosed) {
+        ctx.failed = true;
+        ctx.error = errors::syntaxNear(t[2].text);
+        return QString();
+    }
+    const auto [first, end] = top.count;
+    if (first >= end)
+        return QString();
+    const QString count = sqlText(t, first, end);
+    if (top.percent)
+        return QLatin1String(" LIMIT (SELECT tsql_top_percent(") + count +
+               QLatin1String(", COUNT(*)) FROM ") + rows + QLatin1Char(')');
+    if (end - first == 2 && t[first].isOp("-") && t[first + 1].kind == Token::Number) {
+        ctx.failed = true;
+        ctx.error = errors::negativeTop();
+        return QString();
+    }
+    // a count known as it runs: LIMIT would read a negative one as no limit
+    return end - first == 1 && t[first].kind == Token::Number
+               ? QLatin1String(" LIMIT ") + count
+               : QLatin1String(" LIMIT tsql_top(") + count + QLatin1Char(')');
+}
+
+} // namespace
+
 QString updatedTable(const Toks& t)
 {
     const size_t set = findTop(t, 1, t.size(), "SET");
     if (set == npos)
         return QString();
-    size_t k = 1;
+    size_t k = writeTop(t).target;
     QString table = readObject(t, k, nullptr);
     const size_t from = findTop(t, set + 1, t.size(), "FROM");
     const size_t where = findTop(t, from == npos ? set + 1 : from + 1, t.size(), "WHERE");
@@ -162,14 +216,7 @@ QString updatedTable(const Toks& t)
 
 QString deletedTable(const Toks& t)
 {
-    size_t k = 1;
-    if (k + 1 < t.size() && t[k].is("TOP")) {
-        k = t[k + 1].isOp("(") ? matchParen(t, k + 1) + 1 : k + 2;
-        if (k == 0 || k >= t.size())
-            return QString();
-        if (t[k].is("PERCENT"))
-            ++k;
-    }
+    size_t k = writeTop(t).target;
     if (k < t.size() && t[k].is("FROM"))
         ++k;
     const QString target = readObject(t, k, nullptr);
@@ -283,8 +330,9 @@ bool updateInParts(const Toks& t, const Toks& assigns, const Source& hit, size_t
                     values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd);
     if (where != npos)
         out->rows.sql += QLatin1Char(' ') + sqlText(t, where);
+    out->rows.sql += writeLimit(t, writeTop(t), sqlText(t, from + 1), ctx);
     out->table = hit.name;
-    return true;
+    return !ctx.failed;
 }
 
 } // namespace
@@ -300,15 +348,15 @@ QString Translator::update(const Toks& t, Ctx& ctx)
     const Toks assigns = assignsOf(t, set, setEnd, ctx);
     if (ctx.failed)
         return QString();
-    size_t k = 1;
+    const WriteTop top = writeTop(t);
+    size_t k = top.target;
     QString targetSql;
     const QString target = readObject(t, k, &targetSql);
     QString out = QLatin1String("UPDATE ");
     if (from == npos) {
         out += targetSql + QLatin1String(" SET ") + sqlText(assigns);
-        if (where != npos)
-            out += QLatin1Char(' ') + sqlText(t, where);
-        return out;
+        const QString condition = where != npos ? QLatin1Char(' ') + sqlText(t, where) : QString();
+        return out + condition + writeLimit(t, top, targetSql + condition, ctx);
     }
     const size_t fromEnd = where != npos ? where : t.size();
     const auto sources = fromSources(t, from + 1, fromEnd);
@@ -320,7 +368,7 @@ QString Translator::update(const Toks& t, Ctx& ctx)
     }
     if (at < 0) {
         out += targetSql + QLatin1String(" SET ") + sqlText(assigns) + QLatin1Char(' ') + sqlText(t, from);
-        return out;
+        return out + writeLimit(t, top, targetSql + QLatin1String(", ") + sqlText(t, from + 1), ctx);
     }
     KeyMove parts;
     if (!updateInParts(t, assigns, sources[size_t(at)], from, fromEnd, where, &parts, ctx))
@@ -337,11 +385,12 @@ std::optional<KeyMove> keyMoveOf(const Toks& t)
     const size_t set = findTop(t, 1, t.size(), "SET");
     if (set == npos)
         return std::nullopt;
-    size_t k = 1;
+    const size_t first = writeTop(t).target;
+    size_t k = first;
     const QString target = readObject(t, k, nullptr);
     if (k > set)
         return std::nullopt;
-    const Toks targetTokens(t.begin() + 1, t.begin() + long(k));
+    const Toks targetTokens(t.begin() + long(first), t.begin() + long(k));
     size_t from = findTop(t, set + 1, t.size(), "FROM");
     Toks joined = t;
     if (from == npos) {
@@ -366,7 +415,7 @@ std::optional<KeyMove> keyMoveOf(const Toks& t)
         const size_t where = findTop(u, from + 1, u.size(), "WHERE");
         const size_t fromEnd = where != npos ? where : u.size();
         const Toks assigns = assignsOf(u, set, from, ctx);
-        size_t k = 1;
+        size_t k = writeTop(u).target;
         const auto sources = fromSources(u, from + 1, fromEnd);
         const int at = targetReference(sources, readObject(u, k, nullptr));
         KeyMove move;
@@ -393,7 +442,8 @@ std::optional<KeyMove> keyMoveOf(const Toks& t)
 
 QString Translator::del(const Toks& t, Ctx& ctx)
 {
-    size_t k = 1;
+    const WriteTop top = writeTop(t);
+    size_t k = top.target;
     if (k < t.size() && t[k].is("FROM"))
         ++k;
     QString targetSql;
@@ -418,12 +468,10 @@ QString Translator::del(const Toks& t, Ctx& ctx)
                       sqlText(t, from + 1, fromEnd);
         if (where != npos)
             out += QLatin1Char(' ') + sqlText(t, where);
-        return out + QLatin1Char(')');
+        return out + writeLimit(t, top, sqlText(t, from + 1), ctx) + QLatin1Char(')');
     }
-    QString out = QLatin1String("DELETE FROM ") + targetSql;
-    if (k < t.size())
-        out += QLatin1Char(' ') + sqlText(t, k);
-    return out;
+    const QString rest = k < t.size() ? QLatin1Char(' ') + sqlText(t, k) : QString();
+    return QLatin1String("DELETE FROM ") + targetSql + rest + writeLimit(t, top, targetSql + rest, ctx);
 }
 
 QString Translator::insert(const Toks& t, Ctx& ctx)

@@ -30,7 +30,7 @@ const std::array<bool, platform::sql::kListedWordCount + 1>& spellingWords()
                       "INDEXED",       "VALUES",   "NOTNULL", "ISNULL",      "GLOB",    "MATCH",     "REGEXP",
                       "CAST",          "TRY_CAST", "CONVERT", "TRY_CONVERT", "COLLATE", "WITHOUT",   "STRICT",
                       "AUTOINCREMENT", "IF",       "IN",      "NULLS",       "COLUMN",  "ROWID",     "OID",
-                      "_ROWID_",       "JOIN"})
+                      "_ROWID_",       "JOIN",     "DEFAULT", "RULE"})
             w[x.id] = true;
         return w;
     }();
@@ -343,6 +343,8 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
         return joinWithoutOn(t, from, to, k);
     if (x.is("ROWID") || x.is("OID") || x.is("_ROWID_"))
         return unboundRowNumberName(t, from, to, k);
+    if (x.is("DEFAULT") || x.is("RULE"))
+        return columnInConstantPlace(t, from, to, k);
     for (const auto spelling : {statementSpelling, operatorSpelling, typeSpelling, tableSpelling})
         if (std::optional<SqlError> e = spelling(t, from, to, k))
             return e;

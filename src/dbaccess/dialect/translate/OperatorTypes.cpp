@@ -87,7 +87,8 @@ QString StatementTables::candidates(const QString& qualifier)
         tables = sourceTables(t, &sources);
         if (!t.empty() && t.front().is("UPDATE")) {
             const size_t set = findTop(t, 1, t.size(), "SET");
-            const auto target = set == npos ? std::vector<Source>() : fromSources(t, 1, set);
+            const auto target =
+                set == npos ? std::vector<Source>() : fromSources(t, std::min(writeTop(t).target, set), set);
             if (!target.empty())
                 updated = target.front().name;
         }

@@ -1,16 +1,21 @@
-// Rules: CREATE RULE, DROP RULE, sp_bindrule and sp_unbindrule, and the check of a bound column's values on
-// every INSERT and UPDATE. A rule is an object of the modules' table (type R), its text as written; the alias
-// types it is bound to are its record's `translated`. A column's rule is two triggers of the layer's on its
-// table ("_tsql_rule$table$column$i$id" and "...$u$id"), which name the rule; a column made of an alias type
-// is kept with its table (an object text of type "column types") so that a rule bound to the type reaches it.
+// Rules and defaults made apart from tables: CREATE RULE and CREATE DEFAULT, DROP RULE and DROP DEFAULT,
+// sp_bindrule, sp_unbindrule, sp_bindefault and sp_unbindefault, and the check of a bound column's values on
+// every INSERT and UPDATE. Each is an object of the modules' table (type R or D), its text as written; the
+// alias types it is bound to are its record's `translated`. A column's rule is two triggers of the layer's on
+// its table ("_tsql_rule$table$column$i$id" and "...$u$id"), which name the rule; a column's default is a
+// DEFAULT clause of the column in its table's text, named after the default (kBoundDefaultPrefix). A column
+// made of an alias type is kept with its table (an object text of type "column types") so that what is bound
+// to the type reaches it.
 
 #include "dbaccess/dialect/translate/Rules.h"
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/errors/Errors.h"
-#include "dbaccess/dialect/text/ObjectNames.h"
-#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/functions/Registration.h"
+#include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/translate/AlterTable.h"
+#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QJsonArray>
@@ -26,12 +31,19 @@ namespace {
 const QLatin1String kRulePrefix("_tsql_rule$");
 const char* const kColumnTypes = "column types";
 
+// A rule (xtype R) or a default (xtype D).
 struct Rule {
     qint64 id = 0;
     QString name;
     QString definition;
     QStringList types;
+    bool isDefault = false;
 };
+
+const char* xtypeOf(bool isDefault)
+{
+    return isDefault ? "D" : "R";
+}
 
 // The condition of a rule's text (CREATE RULE name AS condition), without the statement's last ";".
 Toks conditionOf(const Toks& t)
@@ -66,37 +78,39 @@ QStringList typesOf(const QString& translated)
     return types;
 }
 
-bool readRules(Engine& e, const QString& where, const QVariantList& binds, std::vector<Rule>* rules)
+bool readRules(Engine& e, bool isDefault, const QString& where, const QVariantList& binds,
+               std::vector<Rule>* rules)
 {
     std::vector<QVariantList> rows;
     if (!e.query(
-            QLatin1String("SELECT id, name, definition, translated FROM main._tsql_modules WHERE xtype = "
-                          "'R'") +
-                where,
+            QLatin1String("SELECT id, name, definition, translated FROM main._tsql_modules WHERE xtype = '") +
+                QLatin1String(xtypeOf(isDefault)) + QLatin1Char('\'') + where,
             binds, &rows))
         return false;
     for (const QVariantList& r : rows)
-        rules->push_back({r[0].toLongLong(), r[1].toString(), r[2].toString(), typesOf(r[3].toString())});
+        rules->push_back(
+            {r[0].toLongLong(), r[1].toString(), r[2].toString(), typesOf(r[3].toString()), isDefault});
     return true;
 }
 
-// The rule of that stored name (id 0: none).
-bool readRule(Engine& e, const QString& name, Rule* rule)
+// The rule or default of that stored name (id 0: none).
+bool readRule(Engine& e, bool isDefault, const QString& name, Rule* rule)
 {
     std::vector<Rule> rules;
-    if (!readRules(e, QStringLiteral(" AND name = ?1 COLLATE " TSQL_NAMES), {name}, &rules))
+    if (!readRules(e, isDefault, QStringLiteral(" AND name = ?1 COLLATE " TSQL_NAMES), {name}, &rules))
         return false;
     *rule = rules.empty() ? Rule() : rules.front();
     return true;
 }
 
-// The rule an alias type has (id 0: none).
-bool typeRule(Engine& e, const QString& type, Rule* rule)
+// The rule or default an alias type has (id 0: none).
+bool typeRule(Engine& e, bool isDefault, const QString& type, Rule* rule)
 {
     std::vector<Rule> rules;
-    if (!readRules(e, QString(), {}, &rules))
+    if (!readRules(e, isDefault, QString(), {}, &rules))
         return false;
     *rule = Rule();
+    rule->isDefault = isDefault;
     for (const Rule& r : rules)
         for (const QString& t : r.types)
             if (sameName(t, type))
@@ -137,7 +151,7 @@ bool columnTriggers(Engine& e, const QString& table, const QString& column, QStr
 }
 
 // The id of the rule a column has (0: none).
-bool columnRule(Engine& e, const QString& table, const QString& column, qint64* id)
+bool columnRuleId(Engine& e, const QString& table, const QString& column, qint64* id)
 {
     QStringList names;
     if (!columnTriggers(e, table, column, &names))
@@ -146,7 +160,7 @@ bool columnRule(Engine& e, const QString& table, const QString& column, qint64* 
     return true;
 }
 
-bool unbindColumn(Engine& e, const QString& table, const QString& column)
+bool unbindRuleColumn(Engine& e, const QString& table, const QString& column)
 {
     QStringList names;
     if (!columnTriggers(e, table, column, &names))
@@ -159,9 +173,9 @@ bool unbindColumn(Engine& e, const QString& table, const QString& column)
 
 // Binds `rule` to a column of a table (its stored name), in place of any it had: its values are checked from
 // the next row written on.
-bool bindColumn(Engine& e, const Rule& rule, const QString& table, const StoredColumn& column)
+bool bindRuleColumn(Engine& e, const Rule& rule, const QString& table, const StoredColumn& column)
 {
-    if (!unbindColumn(e, table, column.name))
+    if (!unbindRuleColumn(e, table, column.name))
         return false;
     Ctx ctx;
     ctx.currentDb = e.context().databaseName;
@@ -194,6 +208,108 @@ bool bindColumn(Engine& e, const Rule& rule, const QString& table, const StoredC
            e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER UPDATE OF %2 ON main.%3 %4")
                       .arg(quoteIdent(prefix + QLatin1String("u$") + QString::number(rule.id)), quoted,
                            quoteIdent(table), body));
+}
+
+// A column's definition in its table's text and where its DEFAULT clause stands (npos: none), with the bound
+// default's id that names it (0: a constraint's or none).
+struct ColumnDefault {
+    size_t at = npos;
+    size_t from = npos; // its CONSTRAINT name, or its DEFAULT
+    size_t end = npos;
+    qint64 id = 0;
+};
+
+ColumnDefault defaultClause(const Toks& tk, Range definition)
+{
+    ColumnDefault d;
+    d.at = findTop(tk, definition.first, definition.second, "DEFAULT");
+    if (d.at == npos)
+        return d;
+    d.from = d.at;
+    d.end = pastDefaultValue(tk, d.at + 1, definition.second);
+    if (d.end == npos)
+        d.end = definition.second;
+    if (d.at >= definition.first + 2 && tk[d.at - 2].is("CONSTRAINT")) {
+        d.from = d.at - 2;
+        const QString& name = tk[d.at - 1].text;
+        if (name.startsWith(QLatin1String(kBoundDefaultPrefix)))
+            d.id = name.mid(qsizetype(strlen(kBoundDefaultPrefix))).toLongLong();
+    }
+    return d;
+}
+
+// The id of the default bound to a column (0: none; -1: the column has a DEFAULT constraint).
+bool columnDefaultId(Engine& e, const QString& table, const QString& column, qint64* id)
+{
+    QString sql;
+    if (!storedTableSql(e, table, &sql))
+        return false;
+    const Toks tk = tokenize(sql).tokens;
+    *id = 0;
+    if (const auto items = columnDefinitions(tk))
+        for (const Range& it : *items)
+            if (sameName(tk[it.first].text, column) && !startsTableConstraint(tk[it.first])) {
+                const ColumnDefault d = defaultClause(tk, it);
+                *id = d.at == npos ? 0 : d.id ? d.id : -1;
+            }
+    return true;
+}
+
+// The column's DEFAULT clause in its text: `clause` in place of the bound default it has (an empty clause
+// unbinds it). False with 1781 when the column has a DEFAULT constraint.
+bool writeColumnDefault(Engine& e, const QString& table, const QString& column, const QString& clause)
+{
+    bool found = false;
+    bool constrained = false;
+    const bool ok = editColumn(e, table, column, &found, [&](QString& sql, const Toks& tk, Range it) {
+        const ColumnDefault d = defaultClause(tk, it);
+        if (d.at != npos && !d.id) {
+            constrained = true;
+            return false;
+        }
+        sql.insert(tk[it.second - 1].end, clause);
+        if (d.at != npos)
+            sql.remove(tk[d.from].pos, tk[d.end - 1].end - tk[d.from].pos);
+        return true;
+    });
+    if (!ok)
+        return constrained ? e.fail(errors::defaultAlreadyBound()) : false;
+    return true;
+}
+
+// A default's value as its DEFAULT clause holds it: its expression, translated, in parentheses.
+bool bindDefaultColumn(Engine& e, const Rule& value, const QString& table, const StoredColumn& column)
+{
+    Ctx ctx;
+    ctx.currentDb = e.context().databaseName;
+    ctx.dateOrder = e.options().dateOrder;
+    const Toks expression = conditionOf(tokenize(value.definition).tokens);
+    const Toks translated = normalize(expression, 0, expression.size(), ctx);
+    if (ctx.failed)
+        return e.fail(ctx.error);
+    if (translated.empty())
+        return e.fail(errors::syntaxNear(value.name));
+    return writeColumnDefault(e, table, column.name,
+                              QLatin1String(" CONSTRAINT ") +
+                                  quoteIdent(QLatin1String(kBoundDefaultPrefix) + QString::number(value.id)) +
+                                  QLatin1String(" DEFAULT (") + sqlText(translated) + QLatin1Char(')'));
+}
+
+// What is bound to a column: its rule's or its default's id (0: none; -1 for a default: a constraint's).
+bool columnRule(Engine& e, bool isDefault, const QString& table, const QString& column, qint64* id)
+{
+    return isDefault ? columnDefaultId(e, table, column, id) : columnRuleId(e, table, column, id);
+}
+
+bool bindColumn(Engine& e, const Rule& rule, const QString& table, const StoredColumn& column)
+{
+    return rule.isDefault ? bindDefaultColumn(e, rule, table, column)
+                          : bindRuleColumn(e, rule, table, column);
+}
+
+bool unbindColumn(Engine& e, bool isDefault, const QString& table, const QString& column)
+{
+    return isDefault ? writeColumnDefault(e, table, column, QString()) : unbindRuleColumn(e, table, column);
 }
 
 // The table (its stored name) and column a name of two or three parts names, when there are both.
@@ -268,36 +384,38 @@ bool columnsOfType(Engine& e, const QString& type, QList<std::pair<QString, Stor
     return true;
 }
 
-bool createRule(Engine& e, const QString& name, const QString& definition)
+bool createRule(Engine& e, bool isDefault, const QString& name, const QString& definition)
 {
     QString type;
     if (objectExists(e, name, &type))
         return e.fail(errors::objectAlreadyExists(nameOfStored(name)));
     return makeWayForObject(e, name) &&
-           recordModule(e, name, QStringLiteral("R"), QString(), definition, QString(), false);
+           recordModule(e, name, QLatin1String(xtypeOf(isDefault)), QString(), definition, QString(), false);
 }
 
-bool bindRule(Engine& e, const QString& ruleName, const QString& object, bool futureOnly)
+bool bindRule(Engine& e, bool isDefault, const QString& ruleName, const QString& object, bool futureOnly)
 {
     Rule rule;
-    if (!readRule(e, storedNameOfText(ruleName), &rule))
+    if (!readRule(e, isDefault, storedNameOfText(ruleName), &rule))
         return false;
     if (!rule.id)
-        return e.fail(errors::ruleMissing(ruleName));
+        return e.fail(isDefault ? errors::defaultMissing(ruleName) : errors::ruleMissing(ruleName));
+    const QString what = isDefault ? QStringLiteral("Default") : QStringLiteral("Rule");
     const QStringList parts = namePartsOfText(object);
     QString table;
     StoredColumn column;
     if (tableColumn(e, parts, &table, &column)) {
         if (!bindColumn(e, rule, table, column))
             return false;
-        e.message(0, QStringLiteral("Rule bound to table column."));
+        e.message(0, what + (isDefault ? QStringLiteral(" bound to column.")
+                                       : QStringLiteral(" bound to table column.")));
         return true;
     }
     const QString type = parts.size() == 1 || parts.size() == 2 ? aliasType(e, parts.last()) : QString();
     if (type.isEmpty())
         return e.fail(errors::typeOrColumnMissing(object));
     Rule was;
-    if (!typeRule(e, type, &was))
+    if (!typeRule(e, isDefault, type, &was))
         return false;
     if (was.id && was.id != rule.id) {
         was.types.removeIf([&](const QString& t) { return sameName(t, type); });
@@ -309,17 +427,17 @@ bool bindRule(Engine& e, const QString& ruleName, const QString& object, bool fu
         if (!writeTypes(e, rule))
             return false;
     }
-    e.message(0, QStringLiteral("Rule bound to data type."));
+    e.message(0, what + QStringLiteral(" bound to data type."));
     if (futureOnly)
         return true;
-    // the columns of the type that have no rule, or the type's, take the new one
+    // the columns of the type that have none, or the type's, take the new one
     QList<std::pair<QString, StoredColumn>> columns;
     if (!columnsOfType(e, type, &columns))
         return false;
     bool bound = false;
     for (const auto& [t, c] : std::as_const(columns)) {
         qint64 id = 0;
-        if (!columnRule(e, t, c.name, &id))
+        if (!columnRule(e, isDefault, t, c.name, &id))
             return false;
         if (id != 0 && id != was.id)
             continue;
@@ -328,39 +446,40 @@ bool bindRule(Engine& e, const QString& ruleName, const QString& object, bool fu
         bound = true;
     }
     if (bound)
-        e.message(
-            0, QStringLiteral("The new rule has been bound to column(s) of the specified user data type."));
+        e.message(0, QStringLiteral("The new %1 has been bound to column(s) of the specified user data type.")
+                         .arg(what.toLower()));
     return true;
 }
 
-bool unbindRule(Engine& e, const QString& object, bool futureOnly)
+bool unbindRule(Engine& e, bool isDefault, const QString& object, bool futureOnly)
 {
+    const QString what = isDefault ? QStringLiteral("Default") : QStringLiteral("Rule");
     const QStringList parts = namePartsOfText(object);
     QString table;
     StoredColumn column;
     if (tableColumn(e, parts, &table, &column)) {
         qint64 id = 0;
-        if (!columnRule(e, table, column.name, &id))
+        if (!columnRule(e, isDefault, table, column.name, &id))
             return false;
-        if (!id)
+        if (id <= 0)
             return true; // nothing bound: nothing to undo
-        if (!unbindColumn(e, table, column.name))
+        if (!unbindColumn(e, isDefault, table, column.name))
             return false;
-        e.message(0, QStringLiteral("Rule unbound from table column."));
+        e.message(0, what + QStringLiteral(" unbound from table column."));
         return true;
     }
     const QString type = parts.size() == 1 || parts.size() == 2 ? aliasType(e, parts.last()) : QString();
     if (type.isEmpty())
         return e.fail(errors::typeOrColumnMissing(object));
     Rule rule;
-    if (!typeRule(e, type, &rule))
+    if (!typeRule(e, isDefault, type, &rule))
         return false;
     if (!rule.id)
         return true;
     rule.types.removeIf([&](const QString& t) { return sameName(t, type); });
     if (!writeTypes(e, rule))
         return false;
-    e.message(0, QStringLiteral("Rule unbound from data type."));
+    e.message(0, what + QStringLiteral(" unbound from data type."));
     if (futureOnly)
         return true;
     QList<std::pair<QString, StoredColumn>> columns;
@@ -368,7 +487,8 @@ bool unbindRule(Engine& e, const QString& object, bool futureOnly)
         return false;
     for (const auto& [t, c] : std::as_const(columns)) {
         qint64 id = 0;
-        if (!columnRule(e, t, c.name, &id) || (id == rule.id && !unbindColumn(e, t, c.name)))
+        if (!columnRule(e, isDefault, t, c.name, &id) ||
+            (id == rule.id && !unbindColumn(e, isDefault, t, c.name)))
             return false;
     }
     return true;
@@ -393,59 +513,76 @@ void ruleBroken(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 void createRuleForm(const Toks& t, const QString& source, Program& out)
 {
+    const bool isDefault = t.size() > 1 && t[1].is("DEFAULT");
     size_t k = 2;
     const QString name = k < t.size() && t[k].isName() ? readStoredName(t, k) : QString();
     const Toks condition = conditionOf(t);
+    // a rule's condition reads its value as a variable; a default is a value
     const bool variable = std::any_of(condition.begin(), condition.end(),
                                       [](const Token& x) { return x.kind == Token::Variable; });
-    if (name.isEmpty() || condition.empty() || !variable) {
+    if (name.isEmpty() || condition.empty() || variable == isDefault) {
         const size_t at = std::min(name.isEmpty() ? size_t(1) : k, t.size() - 1);
         out.push_back(failStep(errors::syntaxNear(t[at].text)));
         return;
     }
-    // the rule is its batch's one statement: what follows its condition is no part of it
+    // it is its batch's one statement: what follows its condition or value is no part of it
     if (const auto end = std::find_if(condition.begin(), condition.end(), [](const Token& x) { return x.isOp(";"); });
         end != condition.end()) {
         out.push_back(failStep(errors::syntaxNear(end + 1 != condition.end() ? (end + 1)->text : end->text)));
         return;
     }
-    // read with the batch, as a condition on a value of any type
+    // read with the batch: a rule as a condition on a value of any type, a default as a value
     Ctx ctx;
-    const Toks on = conditionOn(condition, QStringLiteral("tsql_rule_value"), ctx);
+    const Toks on = isDefault ? normalize(condition, 0, condition.size(), ctx)
+                              : conditionOn(condition, QStringLiteral("tsql_rule_value"), ctx);
     if (ctx.failed) {
         out.push_back(failStep(ctx.error));
         return;
     }
-    out.push_back(nativeStep([name, source](Engine& e) { return createRule(e, name, source); }));
-    out.back().syntaxCheck =
-        (QLatin1String("CREATE TEMP VIEW tsql_syntax AS SELECT 1 WHERE ") + sqlText(on)).toUtf8();
+    out.push_back(
+        nativeStep([isDefault, name, source](Engine& e) { return createRule(e, isDefault, name, source); }));
+    out.back().syntaxCheck = (QLatin1String(isDefault ? "CREATE TEMP VIEW tsql_syntax AS SELECT "
+                                                      : "CREATE TEMP VIEW tsql_syntax AS SELECT 1 WHERE ") +
+                              sqlText(on))
+                                 .toUtf8();
 }
 
-bool dropRule(Engine& e, const QString& name, bool ifExists)
+bool dropRule(Engine& e, const QString& name, bool ifExists, bool isDefault)
 {
     Rule rule;
-    if (!readRule(e, name, &rule))
+    if (!readRule(e, isDefault, name, &rule))
         return false;
+    const QString kind = isDefault ? QStringLiteral("default") : QStringLiteral("rule");
     if (!rule.id)
-        return ifExists || e.fail(errors::cannotDrop(QStringLiteral("rule"), name));
+        return ifExists || e.fail(errors::cannotDrop(kind, name));
+    // a rule's columns are its triggers; a default's the table texts that name it
     QVariant bound;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, "
-                                "?1) = ?2 AND substr(name, -length(?3)) = ?3 LIMIT 1"),
-                 {kRulePrefix.size(), QString(kRulePrefix), QStringLiteral("$%1").arg(rule.id)}, &bound))
+    if (!(isDefault
+              ? e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND "
+                                       "instr(sql, ?1) > 0 LIMIT 1"),
+                        {quoteIdent(QLatin1String(kBoundDefaultPrefix) + QString::number(rule.id))}, &bound)
+              : e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND "
+                                       "substr(name, 1, ?1) = ?2 AND substr(name, -length(?3)) = ?3 LIMIT 1"),
+                        {kRulePrefix.size(), QString(kRulePrefix), QStringLiteral("$%1").arg(rule.id)},
+                        &bound)))
         return false;
+    const auto stillBound = [&](const QString& to) {
+        return e.fail(isDefault ? errors::defaultBound(nameOfStored(name), to)
+                                : errors::ruleBound(nameOfStored(name), to));
+    };
     if (bound.isValid())
-        return e.fail(errors::ruleBound(nameOfStored(name), QStringLiteral("column")));
+        return stillBound(QStringLiteral("column"));
     if (!rule.types.isEmpty())
-        return e.fail(errors::ruleBound(nameOfStored(name), QStringLiteral("type")));
-    return dropModule(e, name, QStringLiteral("R"), QStringLiteral("rule"));
+        return stillBound(QStringLiteral("type"));
+    return dropModule(e, name, QLatin1String(xtypeOf(isDefault)), kind);
 }
 
 bool ruleOfColumn(Engine& e, const QString& table, const QString& column, QString* rule)
 {
     qint64 id = 0;
     std::vector<Rule> rules;
-    if (!columnRule(e, table, column, &id) ||
-        (id && !readRules(e, QStringLiteral(" AND id = ?1"), {id}, &rules)))
+    if (!columnRuleId(e, table, column, &id) ||
+        (id && !readRules(e, false, QStringLiteral(" AND id = ?1"), {id}, &rules)))
         return false;
     *rule = rules.empty() ? QString() : nameOfStored(rules.front().name);
     return true;
@@ -453,16 +590,20 @@ bool ruleOfColumn(Engine& e, const QString& table, const QString& column, QStrin
 
 bool runRuleProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled)
 {
-    const bool bind = name.compare(QLatin1String("sp_bindrule"), Qt::CaseInsensitive) == 0;
-    *handled = bind || name.compare(QLatin1String("sp_unbindrule"), Qt::CaseInsensitive) == 0;
+    const auto is = [&](const char* procedure) {
+        return name.compare(QLatin1String(procedure), Qt::CaseInsensitive) == 0;
+    };
+    const bool isDefault = is("sp_bindefault") || is("sp_unbindefault");
+    const bool bind = is("sp_bindrule") || is("sp_bindefault");
+    *handled = isDefault || bind || is("sp_unbindrule");
     if (!*handled)
         return false;
     const QString flag = args.get(bind ? 2 : 1, "@futureonly").toString().trimmed();
     const bool futureOnly = flag.compare(QLatin1String("futureonly"), Qt::CaseInsensitive) == 0;
     Savepoint sp(e);
-    return sp.end(bind ? bindRule(e, args.get(0, "@rulename").toString(), args.get(1, "@objname").toString(),
-                                  futureOnly)
-                       : unbindRule(e, args.get(0, "@objname").toString(), futureOnly));
+    return sp.end(bind ? bindRule(e, isDefault, args.get(0, isDefault ? "@defname" : "@rulename").toString(),
+                                  args.get(1, "@objname").toString(), futureOnly)
+                       : unbindRule(e, isDefault, args.get(0, "@objname").toString(), futureOnly));
 }
 
 bool columnsOfAliasTypes(Engine& e, const QString& table, const QList<std::pair<QString, QString>>& columns)
@@ -478,16 +619,17 @@ bool columnsOfAliasTypes(Engine& e, const QString& table, const QList<std::pair<
     std::vector<StoredColumn> stored;
     if (!storedColumns(e, table, &stored))
         return false;
-    for (const auto& [column, type] : columns) {
-        Rule rule;
-        if (!typeRule(e, type, &rule))
-            return false;
-        if (!rule.id)
-            continue;
-        for (const StoredColumn& c : stored)
-            if (sameName(c.name, column) && !bindColumn(e, rule, table, c))
+    for (const auto& [column, type] : columns)
+        for (const bool isDefault : {false, true}) {
+            Rule rule;
+            if (!typeRule(e, isDefault, type, &rule))
                 return false;
-    }
+            if (!rule.id)
+                continue;
+            for (const StoredColumn& c : stored)
+                if (sameName(c.name, column) && !bindColumn(e, rule, table, c))
+                    return false;
+        }
     return true;
 }
 

@@ -186,6 +186,106 @@ TEST_F(ScriptStatementForms, FormsOfPublicScriptsRunWithTheServersAnswers)
     runBatches(kForms);
 }
 
+// UPDATE and DELETE limited by TOP, bound defaults, names a default or a rule may not hold, sp_executesql's
+// parameter list as the server reads it.
+const DialectTest::BatchAnswer kMoreForms[] = {
+    {"INSERT INTO dbo.Articulos (Codigo, Precio) VALUES ('C3',1),('D4',1),('E5',1),('F6',1),('G7',1),"
+     "('H8',1),('I9',1),('J10',1)"},
+    // TOP (n) in UPDATE and DELETE: n rows of those the statement meets
+    {"UPDATE TOP (2) dbo.Articulos SET Precio=0 WHERE Precio=1\nSELECT @@ROWCOUNT", "2"},
+    {"SELECT COUNT(*) FROM Articulos WHERE Precio=0", "2"},
+    {"update top(1) [dbo].[Articulos] set [Precio] = 5\nselect @@rowcount", "1"},
+    {"UPDATE TOP(10) PERCENT Articulos SET Precio=Precio\nSELECT @@ROWCOUNT", "1"},
+    {"UPDATE TOP (25) PERCENT Articulos SET Codigo=Codigo WHERE Id>0\nSELECT @@ROWCOUNT", "3"},
+    {"DECLARE @n int = 3\nUPDATE TOP (@n) a SET a.Precio = 9 FROM dbo.Articulos a WHERE a.Precio <> 9\n"
+     "SELECT COUNT(*) FROM Articulos WHERE Precio=9",
+     "3"},
+    {"UPDATE TOP 2 Articulos SET Precio=1", nullptr, 102},
+    {"DECLARE @c varchar(10), @k int = 0\nUPDATE TOP (2) Articulos SET @k = @k + 1, @c = Codigo WHERE Precio "
+     "= 9\n"
+     "SELECT CONCAT(@k, '/', @@ROWCOUNT)",
+     "2/2"},
+    {"CREATE TABLE dbo.Claves (k int NOT NULL PRIMARY KEY, v int NULL)\n"
+     "INSERT dbo.Claves (k, v) VALUES (1,0),(2,0),(3,0),(4,0)\nUPDATE TOP (3) dbo.Claves SET k = k + 10\n"
+     "SELECT COUNT(*) FROM dbo.Claves WHERE k > 10",
+     "3"},
+    {"UPDATE TOP (-1) dbo.Claves SET v = 1", nullptr, 127},
+    {"DELETE TOP (1) FROM dbo.Articulos WHERE Codigo LIKE '[C-J]%'\nSELECT @@ROWCOUNT", "1"},
+    {"delete top(2) Articulos where Precio=9\nselect count(*) from Articulos", "7"},
+    {"DELETE TOP (50) PERCENT FROM [dbo].[Articulos]\nSELECT COUNT(*) FROM Articulos", "3"},
+    {"DELETE TOP (1) a FROM dbo.Articulos a WHERE a.Id < 0\nSELECT @@ROWCOUNT", "0"},
+    // a name in a default or a rule is a constant's place: a column is not one
+    {"CREATE TABLE dbo.Conceptos (a int NULL, b int NULL DEFAULT a)", nullptr, 128},
+    {"create table dbo.Conceptos2 (a int, b int default (a+1))", nullptr, 128},
+    {"CREATE RULE dbo.r_Columna AS @v > Precio", nullptr, 128},
+    {"CREATE RULE r_Lista AS @valor IN ('S','N') OR [Codigo] LIKE 'X%'", nullptr, 128},
+    {"ALTER TABLE dbo.Articulos ADD CONSTRAINT DF_Articulos_Precio DEFAULT ([Id]*2) FOR Precio", nullptr,
+     128},
+    {"ALTER TABLE dbo.Articulos ADD Coste money NULL DEFAULT Precio", nullptr, 128},
+    {"CREATE TABLE dbo.Fechas (Id int NOT NULL, Alta datetime NOT NULL DEFAULT DATEADD(day, 1, GETDATE()),\n"
+     "  Tipo varchar(10) NULL DEFAULT (CONVERT(varchar(10), 'x')), Usuario sysname DEFAULT USER)\n"
+     "INSERT dbo.Fechas (Id) VALUES (1)\nSELECT Tipo + '/' + CAST(DATEDIFF(day, GETDATE(), Alta) AS "
+     "varchar(3)) FROM dbo.Fechas",
+     "x/1"},
+    {"CREATE RULE r_Dia AS @d BETWEEN CONVERT(datetime, '20000101', 112) AND DATEADD(yy, 100, GETDATE())"},
+    // defaults made apart and bound to columns and alias types
+    {"CREATE DEFAULT dbo.df_Cero AS 0"},
+    {"CREATE TABLE dbo.Saldos (Id int NOT NULL, Importe money NULL, Fecha datetime NULL, Nota varchar(10) "
+     "NULL)"},
+    {"EXEC sp_bindefault 'df_Cero', 'Saldos.Importe'"},
+    {"INSERT dbo.Saldos (Id) VALUES (1)\nSELECT CAST(Importe AS int) FROM dbo.Saldos", "0"},
+    {"create default [dbo].[df_Hoy]\nas getdate() -- el dia del alta\n"},
+    {"exec sp_bindefault N'[dbo].[df_Hoy]', N'[dbo].[Saldos].[Fecha]'"},
+    {"CREATE DEFAULT df_Texto AS 'N/' + 'A';"},
+    {"EXEC sp_bindefault @defname = 'df_Texto', @objname = 'dbo.Saldos.Nota'"},
+    {"INSERT INTO dbo.Saldos (Id) VALUES (2)\nSELECT COUNT(*) FROM dbo.Saldos WHERE Fecha IS NOT NULL AND "
+     "Nota = 'N/A'",
+     "1"},
+    {"INSERT dbo.Saldos VALUES (3, DEFAULT, DEFAULT, DEFAULT)\nSELECT COUNT(*) FROM dbo.Saldos WHERE Importe "
+     "= 0",
+     "3"},
+    {"ALTER TABLE dbo.Saldos ADD CONSTRAINT DF_Saldos_Importe DEFAULT 1 FOR Importe", nullptr, 1781},
+    {"SELECT COUNT(*) FROM sys.default_constraints WHERE parent_object_id = OBJECT_ID('dbo.Saldos')", "0"},
+    {"SELECT COUNT(*) FROM sys.objects WHERE name IN ('df_Cero','df_Hoy') AND type = 'D'", "2"},
+    {"IF EXISTS (SELECT * FROM sysobjects WHERE name = 'df_Cero' AND type = 'D') DROP DEFAULT df_Cero",
+     nullptr, 3716},
+    {"EXEC sp_unbindefault 'Saldos.Importe'\nINSERT dbo.Saldos (Id) VALUES (4)\n"
+     "SELECT COUNT(*) FROM dbo.Saldos WHERE Importe IS NULL",
+     "1"},
+    {"DROP DEFAULT dbo.df_Cero"},
+    {"DROP DEFAULT df_Cero", nullptr, 3701},
+    {"EXEC sp_bindefault 'df_Nada', 'Saldos.Importe'", nullptr, 15016},
+    {"EXEC sp_bindefault 'df_Hoy', 'Saldos.NoHay'", nullptr, 15148},
+    {"CREATE DEFAULT df_Hoy AS 1", nullptr, 2714},
+    {"CREATE DEFAULT df_Mal AS", nullptr, 102},
+    {"SELECT 1\nCREATE DEFAULT df_Otro AS 1", nullptr, 111},
+    {"CREATE DEFAULT df_Columna AS Precio * 2", nullptr, 128},
+    {"EXEC sp_addtype 'Cantidad', 'int', 'NULL'\nCREATE TABLE dbo.Antes (Id int, Cant Cantidad)"},
+    {"CREATE DEFAULT df_Uno AS 1"},
+    {"EXEC sp_bindefault 'df_Uno', 'Cantidad'"},
+    {"CREATE TABLE dbo.Movs (Id int, Cant Cantidad)\nINSERT dbo.Movs (Id) VALUES (1)\nINSERT dbo.Antes (Id) "
+     "VALUES (1)\n"
+     "SELECT (SELECT Cant FROM dbo.Movs) + (SELECT Cant FROM dbo.Antes)",
+     "2"},
+    {"EXEC sp_unbindefault 'Cantidad'\nINSERT dbo.Movs (Id) VALUES (2)\nSELECT COUNT(*) FROM dbo.Movs WHERE "
+     "Cant IS NULL",
+     "1"},
+    // sp_executesql's parameter list is a list of declarations
+    {"EXEC sp_executesql N'SELECT @a', N'@a int = '", nullptr, 102},
+    {"DECLARE @s varchar(10)\nEXEC sp_executesql N'SET @p = ''x''', N'@p varchar(10) OUTPUT OUTPUT', @s "
+     "OUTPUT",
+     nullptr, 102},
+    {"DECLARE @s varchar(10)\nEXEC sp_executesql N'SET @p = ''x''', N'@p varchar(10) OUTPUT', @p = @s "
+     "OUTPUT\n"
+     "SELECT @s",
+     "x"},
+};
+
+TEST_F(ScriptStatementForms, MoreFormsOfPublicScriptsRunWithTheServersAnswers)
+{
+    runBatches(kMoreForms);
+}
+
 // A sql_variant keeps the base type of what was put in it, through a column, a variable and a conversion:
 // SQL_VARIANT_PROPERTY answers of that type, CAST and CONVERT give the base value, a decimal shows its scale.
 const DialectTest::BatchAnswer kVariantValues[] = {
