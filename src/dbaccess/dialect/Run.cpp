@@ -314,8 +314,10 @@ bool Engine::runSqlOnce(const Step& step)
                             : !typed.isEmpty()    ? typed.toUtf8()
                             : step.utf8.isEmpty() ? step.sql.toUtf8()
                                                   : step.utf8;
-    // What a failed UPDATE noted of its rows goes with it when it runs again with its keys moved.
-    const size_t notedRows = step.keyMove && procedural_ ? procedural::captureCount(*procedural_) : 0;
+    // What a failed UPDATE noted of its rows and variables goes with it when it runs again with its keys
+    // moved.
+    const procedural::Noted notedBefore =
+        step.keyMove && procedural_ ? procedural::notedSoFar(*procedural_) : procedural::Noted();
     const size_t checked = step.keyMove && keyChecks_ ? keyChecks_->size() : 0;
     const quint64 noted = triggerIdentities_;
     // Over another driver a statement with the procedural code's variables runs on the driver's own SQLite
@@ -326,7 +328,7 @@ bool Engine::runSqlOnce(const Step& step)
         const bool moved =
             step.keyMove && !capture && (error_.native == 2627 || error_.native == 2601) && [&] {
                 if (procedural_)
-                    procedural::dropCapturesFrom(*procedural_, notedRows);
+                    procedural::forgetNotedAfter(*procedural_, notedBefore);
                 if (keyChecks_)
                     keyChecks_->erase(keyChecks_->begin() + long(checked), keyChecks_->end());
                 return moveKeys(step);

@@ -472,15 +472,17 @@ bool hasTriggers(const State& s)
     return s.triggers;
 }
 
-size_t captureCount(const State& s)
+Noted notedSoFar(const State& s)
 {
-    return s.captures.size();
+    return {s.captures.size(), s.assigned, s.assignedRow};
 }
 
-void dropCapturesFrom(State& s, size_t count)
+void forgetNotedAfter(State& s, const Noted& mark)
 {
-    if (s.captures.size() > count)
-        s.captures.resize(count);
+    if (s.captures.size() > mark.captures)
+        s.captures.resize(mark.captures);
+    s.assigned = mark.assigned;
+    s.assignedRow = mark.assignedRow;
 }
 
 bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& statement)

@@ -40,10 +40,15 @@ bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& stat
 // The statements `actions` runs as the actions of one statement (a MERGE's): each trigger fires once after
 // the last of them, with the rows of all.
 bool withTriggersOnce(Engine& e, const std::function<bool()>& actions);
-// The rows statements noted for their triggers so far, and those noted after `count` forgotten (a statement
-// that failed and runs again).
-size_t captureCount(const State& s);
-void dropCapturesFrom(State& s, size_t count);
+// What statements noted so far: the rows for their triggers and the values an UPDATE gave its variables. A
+// statement that failed and runs again (its keys moved) forgets what it noted after the mark.
+struct Noted {
+    size_t captures = 0;
+    QHash<QString, QVariant> assigned;
+    QVariant assignedRow;
+};
+Noted notedSoFar(const State& s);
+void forgetNotedAfter(State& s, const Noted& mark);
 
 // INSERT ... EXEC: whether result rows are being taken, and a query's rows taken.
 bool collecting(const State& s);

@@ -210,6 +210,13 @@ const DialectTest::BatchAnswer kMoreForms[] = {
      "SELECT COUNT(*) FROM dbo.Claves WHERE k > 10",
      "3"},
     {"UPDATE TOP (-1) dbo.Claves SET v = 1", nullptr, 127},
+    // keys moved on by one: the server checks them at the statement's end, and assigns each row's variables
+    // once
+    {"CREATE TABLE dbo.Turnos (k int NOT NULL PRIMARY KEY, v int NULL)\nINSERT dbo.Turnos (k) VALUES "
+     "(3),(1),(2)\n"
+     "DECLARE @n int = 0, @ultimo int\nUPDATE dbo.Turnos SET @n = @n + 1, @ultimo = k, k = k + 1\n"
+     "SELECT CONCAT(@n, '/', @@ROWCOUNT, '/', (SELECT SUM(k) FROM dbo.Turnos))",
+     "3/3/9"},
     {"DELETE TOP (1) FROM dbo.Articulos WHERE Codigo LIKE '[C-J]%'\nSELECT @@ROWCOUNT", "1"},
     {"delete top(2) Articulos where Precio=9\nselect count(*) from Articulos", "7"},
     {"DELETE TOP (50) PERCENT FROM [dbo].[Articulos]\nSELECT COUNT(*) FROM Articulos", "3"},
