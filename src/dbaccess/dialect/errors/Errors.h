@@ -306,6 +306,8 @@ SqlError invalidTopCount(); // 1014: a TOP count that is negative or NULL when i
 
 // 8117: an operand type the operator or aggregate (`what`: "sum", "avg") does not take.
 SqlError invalidOperand(const QString& type, const QString& what);
+// 8116: an argument of a type the function does not take (`argument` from 1, `function` "len", "left").
+SqlError invalidArgumentType(const QString& type, int argument, const QString& function);
 
 // 512: a subquery used as an expression gave more than one row.
 SqlError subqueryReturnedMany();

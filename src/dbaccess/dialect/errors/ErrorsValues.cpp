@@ -116,6 +116,14 @@ SqlError invalidOperand(const QString& type, const QString& what)
     return error(8117, QStringLiteral("Operand data type %1 is invalid for %2 operator.").arg(type, what));
 }
 
+SqlError invalidArgumentType(const QString& type, int argument, const QString& function)
+{
+    return error(8116, QStringLiteral("Argument data type %1 is invalid for argument %2 of %3 function.")
+                           .arg(type)
+                           .arg(argument)
+                           .arg(function));
+}
+
 SqlError subqueryReturnedMany()
 {
     return error(512,

@@ -305,9 +305,8 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v)
     } else {
         const QDateTime dt = sessionDate(ctx, argText(v[0]), DateKind::DateTime2);
         if (!dt.isValid())
-            return resultError(ctx,
-                               errors::error(8116, QStringLiteral("Argument data type varchar is invalid "
-                                                                  "for argument 1 of format function.")));
+            return resultError(ctx, errors::invalidArgumentType(QStringLiteral("varchar"), 1,
+                                                                QStringLiteral("format")));
         out = formattedDate(dt, pattern, culture, locale);
     }
     if (!out)

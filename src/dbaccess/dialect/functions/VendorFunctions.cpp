@@ -144,10 +144,9 @@ void fnHashBytes(sqlite3_context* ctx, int argc, sqlite3_value** v)
         else
             bytes = codePageBytes(text);
     } else {
-        return resultError(
-            ctx, errors::error(8116, QStringLiteral("Argument data type %1 is invalid for "
-                                                    "argument 2 of hashbytes function.")
-                                         .arg(QLatin1String(type == SQLITE_INTEGER ? "int" : "float"))));
+        return resultError(ctx, errors::invalidArgumentType(
+                                    QLatin1String(type == SQLITE_INTEGER ? "int" : "float"), 2,
+                                    QStringLiteral("hashbytes")));
     }
     const QByteArray hash = QCryptographicHash::hash(bytes, algorithm);
     sqlite3_result_blob(ctx, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);

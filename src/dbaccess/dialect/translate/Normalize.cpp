@@ -753,15 +753,15 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
 
 bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared)
 {
-    bool overLimit = false;
+    std::optional<SqlError> refused;
     t = rewriteArithmetic(
-        rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(t))))),
-        &overLimit, declared);
-    if (overLimit) {
+        rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(t))))), &refused,
+        declared);
+    if (refused) {
         ctx.failed = true;
-        ctx.error = errors::expressionTooComplex();
+        ctx.error = *refused;
     }
-    return !overLimit;
+    return !refused;
 }
 
 Toks computedExpression(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared,

@@ -116,6 +116,27 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
 // A chain of more operands than the server takes in an expression (8632) sets this for rewriteArithmetic to
 // tell.
 thread_local bool tooComplex = false;
+// The first sql_variant variable given to a text function (8116), for rewriteArithmetic to tell.
+thread_local std::optional<SqlError> variantArgument;
+
+// A text function's arguments take no sql_variant (a variable's declared type tells) unconverted: 8116 for
+// the first such argument. CONCAT converts any argument.
+void refuseVariantArguments(const Toks& in, const Token& f, const std::vector<Range>& args)
+{
+    if (variantArgument || f.is("CONCAT") || f.is("CONCAT_WS"))
+        return;
+    for (size_t a = 0; a < args.size(); ++a) {
+        const Token& x = in[args[a].first];
+        if (args[a].second == args[a].first + 1 && x.kind == Token::Variable &&
+            declaredTypeOf(x).compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0) {
+            QString name = f.text.toLower();
+            if (name.startsWith(QLatin1String("tsql_")))
+                name.remove(0, 5);
+            variantArgument = errors::invalidArgumentType(QStringLiteral("sql_variant"), int(a) + 1, name);
+            return;
+        }
+    }
+}
 
 class Level {
 public:
@@ -278,8 +299,11 @@ private:
             return;
         o->toks.push_back(in_[k_]);
         const auto args = splitCommas(in_, k_ + 1, close);
-        if (readsText(f, 0) || readsText(f, 1))
+        if (readsText(f, 0) || readsText(f, 1)) {
+            if (start + 1 == k_)
+                refuseVariantArguments(in_, f, args);
             textArguments(f, args, o->toks);
+        }
         else
             Level(in_, k_ + 1, close, o->toks, tables_).run();
         if (f.is("TSQL_CONVERT")) {
@@ -664,9 +688,9 @@ Toks rewriteAverages(Toks t)
     return out;
 }
 
-Toks rewriteArithmetic(Toks t, bool* overLimit, const DeclaredColumnType& declared)
+Toks rewriteArithmetic(Toks t, std::optional<SqlError>* refused, const DeclaredColumnType& declared)
 {
-    *overLimit = false;
+    refused->reset();
     bool any = false;
     for (const Token& x : t)
         // a conversion may write a decimal's scale, ROUND its limit, POWER its argument's type, a text
@@ -683,8 +707,12 @@ Toks rewriteArithmetic(Toks t, bool* overLimit, const DeclaredColumnType& declar
     StatementTables tables(t);
     tables.declared = declared;
     tooComplex = false;
+    variantArgument.reset();
     Level(t, 0, t.size(), out, &tables).run();
-    *overLimit = std::exchange(tooComplex, false);
+    if (std::exchange(tooComplex, false))
+        *refused = errors::expressionTooComplex();
+    else
+        *refused = std::exchange(variantArgument, std::nullopt);
     return out;
 }
 

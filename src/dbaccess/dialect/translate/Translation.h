@@ -63,10 +63,11 @@ bool rewriteVariantConversion(const Toks& in, size_t& k, size_t to, Toks& out, C
 // `SELECT name = expression` as `expression AS name` in [from, to) (SelectAliases.cpp); false when it has
 // none. `wrong`: the first token where a select list is no list (npos: none).
 bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out, size_t* wrong);
-// SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp); *overLimit when a chain has
-// more operands than the server takes in an expression. `declared`, when given, types the columns named
-// without reading any table: those of a table being defined.
-Toks rewriteArithmetic(Toks t, bool* overLimit, const DeclaredColumnType& declared = {});
+// SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp); *refused when the server
+// refuses what the form says: a chain of more operands than it takes in an expression (8632), a sql_variant
+// variable given to a text function (8116). `declared`, when given, types the columns named without reading
+// any table: those of a table being defined.
+Toks rewriteArithmetic(Toks t, std::optional<SqlError>* refused, const DeclaredColumnType& declared = {});
 Toks rewriteAverages(Toks t);
 // Values of the type a column's declared type or the numbers beside them give (ColumnTyped.cpp).
 Toks rewriteColumnTyped(Toks t);
@@ -231,7 +232,7 @@ std::optional<SqlError> ungroupedColumn(const Toks& t, size_t from, size_t to);
 bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& ctx);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
 // The rewrites of a statement's operations (texts joined, checked arithmetic, lengths, averages); false, with
-// ctx's error, when the expression is too complex. `declared` as rewriteArithmetic's.
+// ctx's error, when rewriteArithmetic refuses them. `declared` as rewriteArithmetic's.
 bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared = {});
 // Tokens [from, to) of a normalized computed column's expression, written as a query's item would be, the
 // columns it reads of the types `declared` gives.

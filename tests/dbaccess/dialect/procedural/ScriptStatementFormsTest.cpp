@@ -399,7 +399,8 @@ TEST_F(ScriptStatementForms, SqlVariantsKeepTheBaseTypeOfTheirValues)
 }
 
 // A sql_variant takes part in arithmetic only converted to its base type, whatever it holds: a variable as a
-// column (402); a literal past int's range is a numeric of its digits.
+// column (402), and a variable is no text function's argument (8116); a literal past int's range is a numeric
+// of its digits.
 const DialectTest::BatchAnswer kVariantOperands[] = {
     {"CREATE TABLE [dbo].[Opciones] ([Clave] varchar(20) NOT NULL PRIMARY KEY, [Valor] sql_variant NULL)\n"
      "INSERT dbo.Opciones VALUES ('Entero', 7), ('Texto', 'abc'), ('Real', 2.5e0)"},
@@ -420,6 +421,16 @@ const DialectTest::BatchAnswer kVariantOperands[] = {
     {"DECLARE @v sql_variant = 'abc'\nSELECT CONVERT(varchar(10), @v) + 'x'", "abcx"},
     {"SELECT 'a' + CAST(Valor AS varchar(10)) FROM dbo.Opciones WHERE Clave='Texto'", "aabc"},
     {"SELECT 'Clave ' + Clave + ': ' + 'x' FROM dbo.Opciones WHERE Clave = 'Texto'", "Clave Texto: x"},
+    // nor is it given to a text function (8116), save CONCAT
+    {"DECLARE @v sql_variant = 'abc'\nSELECT LEN(@v)", nullptr, 8116},
+    {"declare @v sql_variant = N'abc'\nselect left(@v, 2)", nullptr, 8116},
+    {"DECLARE @v sql_variant = 'abc', @n int\nSET @n = CHARINDEX('b', @v)", nullptr, 8116},
+    {"DECLARE @v sql_variant = ' abc '\nIF UPPER(LTRIM(RTRIM(@v))) = 'ABC' PRINT 'igual'", nullptr, 8116},
+    {"DECLARE @v sql_variant = 'abc'\nSELECT SUBSTRING(@v,1,2)", nullptr, 8116},
+    {"DECLARE @v sql_variant = 'abc'\nSELECT REPLACE([Clave], 'e', @v) FROM dbo.Opciones WHERE Clave='Texto'",
+     nullptr, 8116},
+    {"DECLARE @v sql_variant = 'abc'\nSELECT LEN(CAST(@v AS varchar(10)))", "3"},
+    {"DECLARE @v sql_variant = 'abc'\nSELECT CONCAT(@v, 'x')", "abcx"},
     // a literal past int's range is a numeric of its digits
     {"SELECT SQL_VARIANT_PROPERTY(3000000000,'BaseType')", "numeric"},
     {"SELECT SQL_VARIANT_PROPERTY(2147483647, 'BaseType')", "int"},
