@@ -560,8 +560,35 @@ void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
     toDate(ctx, v[0], *known, 0, true);
 }
 
+namespace {
+
+// Whether the type text of tsql_number_text's value names a sql_variant (a column, a function's result),
+// which a text function takes only converted. Read once per statement.
+bool typedAsVariant(sqlite3_context* ctx, sqlite3_value** v)
+{
+    if (const auto* known = static_cast<const bool*>(sqlite3_get_auxdata(ctx, 2)))
+        return *known;
+    std::optional<NumberType> ignored;
+    bool variant = false;
+    readNumberType(
+        argText(v[1]),
+        [ctx](const QString& tables, const QString& column) { return declaredType(ctx, tables, column); },
+        &ignored, &variant);
+    // SQLite keeps it while the argument stays the same constant (it may free it at once)
+    sqlite3_set_auxdata(ctx, 2, new bool(variant), [](void* p) { delete static_cast<bool*>(p); });
+    return variant;
+}
+
+} // namespace
+
 void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
+    if (argc == 3 && typedAsVariant(ctx, v)) {
+        const QString place = argText(v[2]);
+        return resultError(ctx, errors::invalidArgumentType(QStringLiteral("sql_variant"),
+                                                            place.section(QLatin1Char(' '), 1).toInt(),
+                                                            place.section(QLatin1Char(' '), 0, 0)));
+    }
     const int xt = sqlite3_value_type(v[0]);
     if (xt == SQLITE_TEXT || xt == SQLITE_NULL || (xt == SQLITE_BLOB && !isWide(v[0])))
         return sqlite3_result_value(ctx, v[0]);

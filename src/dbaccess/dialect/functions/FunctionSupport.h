@@ -256,8 +256,10 @@ void fnConvertible(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // `place` (expressionTypeParts) of the column's parts, one a branch: where all are of date types, a value of a
 // lower one converts by its parts to the highest; any other as it is.
 void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v);
-// tsql_number_text(value, scale or type text): a number where a text goes (a text function's argument),
-// written as CAST writes it to varchar; a text, a date or NULL stays as it is.
+// tsql_number_text(value, scale or type text [, 'function argument']): a number where a text goes (a text
+// function's argument), written as CAST writes it to varchar; a text, a date or NULL stays as it is. With the
+// function's name and the argument's place ("len 1"), a value of a sql_variant column or function is refused
+// (8116).
 void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
 // tsql_store(value, declared type): a value written into a column of the type, as it stores it

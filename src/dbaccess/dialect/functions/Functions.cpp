@@ -140,6 +140,15 @@ void fnDefaultArgument(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_pointer(ctx, &marker, kDefaultArgument, nullptr);
 }
 
+void fnArgumentTypes(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    auto* parts = new QStringList;
+    parts->reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        *parts << argText(v[i]);
+    sqlite3_result_pointer(ctx, parts, kArgumentTypes, [](void* p) { delete static_cast<QStringList*>(p); });
+}
+
 // A binary or float value carried through JSON (the rows of an APPLY), which holds neither exactly: the
 // hexadecimal digits of its bytes, put back by fnUncarried from {"blob": digits} or {"real": digits}.
 void fnCarried(sqlite3_context* ctx, int, sqlite3_value** v)
@@ -264,6 +273,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"EOMONTH", 2, guarded<fnEndOfMonth>, true},
         {"tsql_datefirst", 0, guarded<fnDateFirst>, false},
         {"tsql_default", 0, guarded<fnDefaultArgument>, false},
+        {"tsql_argument_types", -1, guarded<fnArgumentTypes>, true},
         {"tsql_carried", 1, guarded<fnCarried>, true},
         {"tsql_uncarried", 1, guarded<fnUncarried>, true},
         {"tsql_convert", 2, guarded<fnConvert>, true},
@@ -278,6 +288,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"tsql_convert", 7, guarded<fnConvert>, true},
         {"tsql_branch_value", -1, guarded<fnBranchValue>, true},
         {"tsql_number_text", 2, guarded<fnNumberText>, true},
+        {"tsql_number_text", 3, guarded<fnNumberText>, true},
         {"tsql_round", 2, guarded<fnRoundToScale>, true},
         {"tsql_round", 4, guarded<fnRoundToScale>, true},
         {"ROUND", 2, guarded<fnRound>, true},

@@ -19,6 +19,10 @@ class ConstraintCatalogue;
 // DEFAULT written as a function's argument reaches the function as tsql_default()'s value: a pointer of this
 // type, which reads as NULL anywhere else.
 inline constexpr const char* kDefaultArgument = "tsql_default";
+// A call of a schema's scalar function passes after its arguments tsql_argument_types(part...)'s value: a
+// pointer of this type to the types their written forms give them (a part as a sql_variant keeps it, "" where
+// the form does not tell), which a sql_variant parameter keeps.
+inline constexpr const char* kArgumentTypes = "tsql_argument_types";
 
 // SQLite's name of the collation the column `column` of the first of `tables` (comma-separated) that has it
 // is declared in; empty when none has it or it is of no text type (Collations.cpp).

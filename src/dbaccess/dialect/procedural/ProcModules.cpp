@@ -75,12 +75,18 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_error(ctx, why.constData(), int(why.size()));
         return;
     }
+    // the types the call's arguments are written with, which a sql_variant parameter keeps
+    const auto* parts = argc > 0 ? static_cast<const QStringList*>(
+                                       sqlite3_value_pointer(argv[argc - 1], kArgumentTypes))
+                                 : nullptr;
     std::vector<Argument> args;
     QVariantList values;
-    for (int i = 0; i < argc; ++i) {
+    for (int i = 0; i < (parts ? argc - 1 : argc); ++i) {
         values << argumentValue(argv[i]);
         Argument a;
         a.column = sqlite3_value_pointer(argv[i], kDefaultArgument) ? -1 : i;
+        if (parts)
+            a.typePart = parts->value(i);
         args.push_back(a);
     }
     QVariant returned;

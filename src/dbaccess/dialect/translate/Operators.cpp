@@ -119,6 +119,15 @@ thread_local bool tooComplex = false;
 // The first sql_variant variable given to a text function (8116), for rewriteArithmetic to tell.
 thread_local std::optional<SqlError> variantArgument;
 
+// A function's name as the server's messages write it: "len", "left".
+QString serverFunctionName(const Token& f)
+{
+    QString name = f.text.toLower();
+    if (name.startsWith(QLatin1String("tsql_")))
+        name.remove(0, 5);
+    return name;
+}
+
 // A text function's arguments take no sql_variant (a variable's declared type tells) unconverted: 8116 for
 // the first such argument. CONCAT converts any argument.
 void refuseVariantArguments(const Toks& in, const Token& f, const std::vector<Range>& args)
@@ -129,10 +138,8 @@ void refuseVariantArguments(const Toks& in, const Token& f, const std::vector<Ra
         const Token& x = in[args[a].first];
         if (args[a].second == args[a].first + 1 && x.kind == Token::Variable &&
             declaredTypeOf(x).compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0) {
-            QString name = f.text.toLower();
-            if (name.startsWith(QLatin1String("tsql_")))
-                name.remove(0, 5);
-            variantArgument = errors::invalidArgumentType(QStringLiteral("sql_variant"), int(a) + 1, name);
+            variantArgument =
+                errors::invalidArgumentType(QStringLiteral("sql_variant"), int(a) + 1, serverFunctionName(f));
             return;
         }
     }
@@ -327,6 +334,8 @@ private:
             o->type = TypeOf(in_, start, close + 1, tables_).read();
         if (plain)
             argumentTypes(f, args, o);
+        if (isFunctionCall(f) && !(start > 0 && in_[start - 1].is("APPLY")))
+            passedTypes(args, o);
         o->toks.push_back(in_[close]);
         k_ = close + 1;
         o->kind = functionKind(f.kind == Token::Word ? f.upper : f.text.toUpper(), o->toks);
@@ -360,6 +369,51 @@ private:
         }
     }
 
+    // A schema function's call passes the types its arguments' forms give them, which a sql_variant parameter
+    // keeps (functions/Functions.h); nothing when no form tells one.
+    void passedTypes(const std::vector<Range>& args, Operand* o) const
+    {
+        QStringList parts;
+        bool told = false;
+        for (const Range& a : args) {
+            parts << writtenPart(a);
+            told = told || !parts.back().isEmpty();
+        }
+        if (!told)
+            return;
+        o->toks.push_back(op(","));
+        Token f = raw(QStringLiteral("tsql_argument_types"), true);
+        f.setUpper(QStringLiteral("TSQL_ARGUMENT_TYPES"));
+        o->toks.push_back(f);
+        o->toks.push_back(op("("));
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            if (k > 0)
+                o->toks.push_back(op(","));
+            o->toks.push_back(str(parts[k]));
+            o->toks.back().spaceBefore = k > 0;
+        }
+        o->toks.push_back(op(")"));
+    }
+
+    // The type an argument's form gives it, as a sql_variant keeps it: "t" and a declared or converted-to type,
+    // "n" and a type text (NumberTypes.h); empty where the form does not tell.
+    QString writtenPart(Range a) const
+    {
+        const Token& x = in_[a.first];
+        const bool one = a.second == a.first + 1;
+        if (one && x.kind == Token::Variable)
+            return declaredTypeOf(x).isEmpty() ? QString() : QLatin1Char('t') + declaredTypeOf(x);
+        if (one && x.kind == Token::String)
+            return x.upper == QLatin1String("N")
+                       ? QStringLiteral("tnvarchar(%1)").arg(std::max<qsizetype>(1, x.text.size()))
+                       : QString();
+        if (a.second - a.first > 3 && x.is("TSQL_CONVERT") && in_[a.first + 1].isOp("(") &&
+            in_[a.first + 2].kind == Token::String && matchParen(in_, a.first + 1) == a.second - 1)
+            return QLatin1Char('t') + in_[a.first + 2].text;
+        const OperandType type = TypeOf(in_, a.first, a.second, tables_).read();
+        return type.deferred.isEmpty() && !type.known ? QString() : QLatin1Char('n') + type.text();
+    }
+
     // The arguments of a function that reads texts, a number among them converted to its text.
     void textArguments(const Token& f, const std::vector<Range>& args, Toks& into) const
     {
@@ -384,6 +438,13 @@ private:
             into.push_back(op(","));
             scale->spaceBefore = true;
             into.push_back(*scale);
+            // a column's or a function's value may be a sql_variant, which the function refuses as it runs
+            if (scale->kind == Token::String && scale->text.startsWith(QLatin1Char('c')) && !f.is("CONCAT") &&
+                !f.is("CONCAT_WS")) {
+                into.push_back(op(","));
+                into.push_back(str(serverFunctionName(f) + QLatin1Char(' ') + QString::number(a + 1)));
+                into.back().spaceBefore = true;
+            }
             into.push_back(op(")"));
         }
     }
@@ -696,7 +757,7 @@ Toks rewriteArithmetic(Toks t, std::optional<SqlError>* refused, const DeclaredC
         // a conversion may write a decimal's scale, ROUND its limit, POWER its argument's type, a text
         // function its number's text, ISNULL its first argument's length
         if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND") || x.is("POWER") || x.is("IFNULL") ||
-            readsText(x, 0) || readsText(x, 1)) {
+            readsText(x, 0) || readsText(x, 1) || isFunctionCall(x)) {
             any = true;
             break;
         }

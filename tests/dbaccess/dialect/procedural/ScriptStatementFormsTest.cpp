@@ -399,8 +399,8 @@ TEST_F(ScriptStatementForms, SqlVariantsKeepTheBaseTypeOfTheirValues)
 }
 
 // A sql_variant takes part in arithmetic only converted to its base type, whatever it holds: a variable as a
-// column (402), and a variable is no text function's argument (8116); a literal past int's range is a numeric
-// of its digits.
+// column (402), nor is it a text function's argument (8116); a literal past int's range is a numeric of its
+// digits; a function's sql_variant parameter keeps the base type of what a query passes it.
 const DialectTest::BatchAnswer kVariantOperands[] = {
     {"CREATE TABLE [dbo].[Opciones] ([Clave] varchar(20) NOT NULL PRIMARY KEY, [Valor] sql_variant NULL)\n"
      "INSERT dbo.Opciones VALUES ('Entero', 7), ('Texto', 'abc'), ('Real', 2.5e0)"},
@@ -431,6 +431,12 @@ const DialectTest::BatchAnswer kVariantOperands[] = {
      nullptr, 8116},
     {"DECLARE @v sql_variant = 'abc'\nSELECT LEN(CAST(@v AS varchar(10)))", "3"},
     {"DECLARE @v sql_variant = 'abc'\nSELECT CONCAT(@v, 'x')", "abcx"},
+    // a column's values, whatever they hold, as it runs
+    {"SELECT LEN(Valor) FROM dbo.Opciones", nullptr, 8116},
+    {"select left(o.[Valor], 2) from [dbo].[Opciones] o where o.Clave='Texto'", nullptr, 8116},
+    {"SELECT Clave FROM dbo.Opciones WHERE LTRIM(RTRIM(Valor)) = 'abc'", nullptr, 8116},
+    {"SELECT LEN(CONVERT(varchar(10), Valor)) FROM dbo.Opciones WHERE Clave='Texto'", "3"},
+    {"SELECT UPPER(Clave) + '|' + CONCAT(Valor, '') FROM dbo.Opciones WHERE Clave='Texto'", "TEXTO|abc"},
     // a literal past int's range is a numeric of its digits
     {"SELECT SQL_VARIANT_PROPERTY(3000000000,'BaseType')", "numeric"},
     {"SELECT SQL_VARIANT_PROPERTY(2147483647, 'BaseType')", "int"},
@@ -450,6 +456,20 @@ const DialectTest::BatchAnswer kVariantOperands[] = {
     {"CREATE TABLE dbo.Grandes (Id bigint NOT NULL)\nINSERT dbo.Grandes VALUES (3000000000)\n"
      "SELECT COUNT(*) FROM dbo.Grandes WHERE Id = 3000000000 AND Id+1 > 3000000000",
      "1"},
+    // a function's sql_variant parameter called in a query keeps its argument's base type, as EXEC gives it
+    {"CREATE FUNCTION [dbo].[fn_TipoBase] (@Valor sql_variant)\nRETURNS varchar(30)\nAS\nBEGIN\n"
+     "  RETURN CAST(SQL_VARIANT_PROPERTY(@Valor, 'BaseType') AS varchar(30))\nEND"},
+    {"SELECT dbo.fn_TipoBase(CAST(1 AS smallint))", "smallint"},
+    {"select [dbo].[fn_TipoBase](N'año')", "nvarchar"},
+    {"SELECT dbo.fn_TipoBase(1.5)+'|'+dbo.fn_TipoBase('a')+'|'+dbo.fn_TipoBase(7)", "numeric|varchar|int"},
+    {"DECLARE @m money = 2\nSELECT dbo.fn_TipoBase(@m)", "money"},
+    {"DECLARE @t varchar(30) = dbo.fn_TipoBase(CONVERT(tinyint, 2))\nSELECT @t", "tinyint"},
+    {"SELECT dbo.fn_TipoBase(a.Precio) FROM dbo.Articulos a WHERE a.Id = 1", "money"},
+    {"SELECT dbo.fn_TipoBase(Valor) FROM dbo.Opciones WHERE Clave = 'Grande'", "numeric"},
+    {"SELECT COUNT(*) FROM dbo.Articulos WHERE dbo.fn_TipoBase(Precio * 2) = 'money'", "2"},
+    // a parameter of another type takes the value as before
+    {"CREATE FUNCTION dbo.fn_Doble (@n int) RETURNS int AS BEGIN RETURN @n*2 END"},
+    {"SELECT dbo.fn_Doble(CAST(2.7 AS decimal(5,1))) + dbo.fn_Doble(N'4')", "12"},
 };
 
 TEST_F(ScriptStatementForms, SqlVariantsTakePartInArithmeticOnlyConverted)

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT * FROM TA_MENU WHERE CLAVE = 'D1' LIMIT 1"},
         RewriteCase{
             "top_with_computed_compare", "SELECT TOP 1  * FROM T with(nolock)  WHERE LTRIM(RTRIM(C)) ='x'",
-            "SELECT * FROM T WHERE LTRIM(RTRIM(tsql_number_text(C, 'c1:T1:C'))) COLLATE TSQLCI ='x' LIMIT 1"},
+            "SELECT * FROM T WHERE LTRIM(RTRIM(tsql_number_text(C, 'c1:T1:C', 'rtrim 1'))) COLLATE TSQLCI ='x' LIMIT 1"},
         RewriteCase{"top_in_subquery", "SELECT a FROM T WHERE b IN (SELECT TOP 5 b FROM U ORDER BY b)",
                     "SELECT a FROM T WHERE b IN (SELECT b FROM U ORDER BY b LIMIT 5)"},
         RewriteCase{"top_100_percent", "SELECT TOP 100 PERCENT a FROM T", "SELECT a FROM T"},
@@ -148,8 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"insert_parenthesised_select", "INSERT INTO T (a) (SELECT b FROM U)",
                     "INSERT INTO T (a) SELECT b FROM U"},
         RewriteCase{"isnull_to_ifnull", "SELECT ISNULL(a, 0) FROM T", "SELECT IFNULL(a, 0) FROM T"},
+        // a column's value is refused as it runs where it is a sql_variant: the call names the function
         RewriteCase{"plus_of_texts_joins", "SELECT 'a' + LTRIM(b) + 'c' FROM T",
-                    "SELECT 'a' || LTRIM(tsql_number_text(b, 'c1:T1:b')) || 'c' FROM T"},
+                    "SELECT 'a' || LTRIM(tsql_number_text(b, 'c1:T1:b', 'ltrim 1')) || 'c' FROM T"},
         // told the text's type, which the column's beside it may refuse (a sql_variant)
         RewriteCase{"plus_beside_a_column_is_decided_by_its_values", "SELECT 'a' + b + 1 FROM T",
                     "SELECT 'a' -> '+?(t7:varchar+c1:T1:b)' ->> b -> '+' ->> 1 FROM T"},
@@ -166,15 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
             "SELECT a -> '*?(c1:T1:a*c1:T1:b)' ->> b -> '/?(c1:T1:a*c1:T1:b/(c1:T1:c-i1.0))' ->> "
             "(c -> '-?(c1:T1:c-i1.0)' ->> 1) -> '%?(c1:T1:a*c1:T1:b/(c1:T1:c-i1.0)%i1.0)' ->> 2 FROM T"},
         RewriteCase{"int_operands_are_checked_as_int", "SELECT 1 + LEN(a) * 2 FROM T",
-                    "SELECT 1 -> 'int+' ->> (LEN(tsql_number_text(a, 'c1:T1:a')) -> 'int*' ->> 2) FROM T"},
+                    "SELECT 1 -> 'int+' ->> (LEN(tsql_number_text(a, 'c1:T1:a', 'len 1')) -> 'int*' ->> 2) FROM T"},
         RewriteCase{"other_database_keeps_prefix", "SELECT * FROM OTRADB.dbo.TABLA",
                     "SELECT * FROM OTRADB.TABLA"},
         RewriteCase{"current_database_dropped", "SELECT * FROM EMPRESA..TABLA", "SELECT * FROM TABLA"},
         RewriteCase{"server_prefix_dropped", "SELECT * FROM SRV.OTRADB.dbo.TABLA",
                     "SELECT * FROM OTRADB.TABLA"},
         RewriteCase{"left_and_right", "SELECT LEFT(a, 2), RIGHT(a, 1) FROM T",
-                    "SELECT tsql_left(tsql_number_text(a, 'c1:T1:a'), 2), tsql_right(tsql_number_text(a, "
-                    "'c1:T1:a'), 1) FROM T"},
+                    "SELECT tsql_left(tsql_number_text(a, 'c1:T1:a', 'left 1'), 2), tsql_right(tsql_number_text(a, "
+                    "'c1:T1:a', 'right 1'), 1) FROM T"},
         RewriteCase{"convert_with_style", "SELECT CONVERT(varchar(10), f, 103) FROM T",
                     // the column's declared type, read as the statement runs, may give the value's scale
                     "SELECT tsql_convert('varchar(10)', f, 103, 'c1:T1:f') FROM T"},
