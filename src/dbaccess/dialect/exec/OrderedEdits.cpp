@@ -208,17 +208,50 @@ void sortEdits(const Toks& t, const ColumnTexts::Ordered& o, std::vector<TokenEd
     closing->push_back({o.b, o.b, {op(")")}});
 }
 
+// An ORDER BY or GROUP BY item, MIN or MAX of a sql_variant column by its order key (functions/
+// VariantFunctions.cpp): the server's order of families, and of base values in each; MIN and MAX give back
+// the value the key keeps.
+void variantEdits(const Toks& t, const ColumnTexts::Ordered& o, std::vector<TokenEdit>* out,
+                  std::vector<TokenEdit>* closing)
+{
+    const Toks keyed{op(","), str(QString()), op(")")};
+    if (o.kind == ColumnTexts::Ordered::Extreme) {
+        out->push_back({o.a, o.a, openCall("tsql_variant_keyed", t[o.a].spaceBefore)});
+        out->push_back({o.b, o.b, openCall("tsql_variant_key", t[o.b].spaceBefore)});
+        out->push_back({o.c, o.c, {op(","), str(QString()), op(","), raw(QStringLiteral("1")), op(")")}});
+        closing->push_back({o.d, o.d, {op(")")}});
+        return;
+    }
+    if (o.kind == ColumnTexts::Ordered::Sort && o.d > o.c) {
+        Toks with = openCall("tsql_variant_key", t[o.a].spaceBefore);
+        append(&with, t, o.c, o.d);
+        with.insert(with.end(), keyed.begin(), keyed.end());
+        out->push_back({o.a, o.b, std::move(with)});
+        return;
+    }
+    out->push_back({o.a, o.a, openCall("tsql_variant_key", t[o.a].spaceBefore)});
+    closing->push_back({o.b, o.b, keyed});
+}
+
 } // namespace
 
 void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
-                  std::vector<TokenEdit>* out, const VariableValues* values)
+                  std::vector<TokenEdit>* out, const VariableValues* values,
+                  const std::function<bool(const QString&)>& variant)
 {
     const Toks& t = texts.tokens;
     // what closes a place goes after what closes the places inside it
     std::vector<TokenEdit> closing;
     for (const ColumnTexts::Ordered& o : texts.ordered) {
         const std::vector<bool> wides = wideOperands(t, o, mayHoldWide, values);
-        if (std::none_of(wides.begin(), wides.end(), [](bool w) { return w; }))
+        const bool keyed = o.kind == ColumnTexts::Ordered::Sort || o.kind == ColumnTexts::Ordered::Extreme ||
+                           o.kind == ColumnTexts::Ordered::Group;
+        if (keyed && variant && variant(o.types.front())) {
+            variantEdits(t, o, out, &closing);
+            continue;
+        }
+        if (o.kind == ColumnTexts::Ordered::Group ||
+            std::none_of(wides.begin(), wides.end(), [](bool w) { return w; }))
             continue;
         switch (o.kind) {
         case ColumnTexts::Ordered::Compare:
@@ -235,6 +268,8 @@ void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QStri
             out->push_back({o.b, o.b, openCall("tsql_sort_key", t[o.b].spaceBefore)});
             out->push_back({o.c, o.c, {op(")")}});
             closing.push_back({o.d, o.d, {op(")")}});
+            break;
+        case ColumnTexts::Ordered::Group:
             break;
         }
     }

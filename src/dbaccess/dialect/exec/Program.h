@@ -77,9 +77,9 @@ struct ColumnTexts {
     // order. Token places: Compare: left [a, b), the operator at b, right [b + 1, c). Between: value [a, b),
     // [NOT] BETWEEN [b, c), low [c + 1, d), AND at d, high [d + 1, e). Sort: [a, b), written as the select
     // list's [c, d) when c < d (a place in it). Extreme: the MIN or MAX at a, its argument [b, c), the call
-    // with its OVER ends at d.
+    // with its OVER ends at d. Group: a GROUP BY item [a, b), written anew only for a sql_variant.
     struct Ordered {
-        enum Kind { Compare, Between, Sort, Extreme };
+        enum Kind { Compare, Between, Sort, Extreme, Group };
         Kind kind = Compare;
         size_t a = 0, b = 0, c = 0, d = 0, e = 0;
         std::vector<QString> types;
@@ -201,10 +201,12 @@ struct VariableValues {
     const Bindings* variables; // may be null
     std::function<bool(const QString&)> number;
 };
-// How the places of `texts.ordered` are written when `mayHoldWide` says a type text may hold such an amount;
-// a variable alone as an operand counts as its value now is where `values` answers for it.
+// How the places of `texts.ordered` are written when `mayHoldWide` says a type text may hold such an amount,
+// or `variant` that it is a sql_variant column's (ordered, grouped and compared in sql_variant's order); a
+// variable alone as an operand counts as its value now is where `values` answers for it.
 void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
-                  std::vector<TokenEdit>* out, const VariableValues* values = nullptr);
+                  std::vector<TokenEdit>* out, const VariableValues* values = nullptr,
+                  const std::function<bool(const QString&)>& variant = {});
 } // namespace detail
 
 namespace detail {

@@ -517,6 +517,7 @@ void Engine::orderedValueEdits(const ColumnTexts& texts, bool errorsWhenRun, con
                 return facts.declared;
         return QString();
     };
+    std::vector<QString> variants; // the type texts of sql_variant columns read
     const auto mayHoldWide = [&](const QString& type) {
         std::optional<NumberType> number;
         QString columnTables;
@@ -524,7 +525,10 @@ void Engine::orderedValueEdits(const ColumnTexts& texts, bool errorsWhenRun, con
         const auto declared = [&](const QString& tables, const QString& column) {
             columnTables = tables;
             columnName = column;
-            return declaredIn(tables, column);
+            QString d = declaredIn(tables, column);
+            if (d.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0 && type.startsWith(u'c'))
+                variants.push_back(type);
+            return d;
         };
         if (!readNumberType(type, declared, &number) || !mayBeWide(number))
             return false;
@@ -540,7 +544,10 @@ void Engine::orderedValueEdits(const ColumnTexts& texts, bool errorsWhenRun, con
                                         }};
     std::vector<detail::TokenEdit> ordered;
     // what a view's or trigger's text keeps is made once, for every value its variables take
-    detail::orderedEdits(texts, mayHoldWide, &ordered, errorsWhenRun ? nullptr : &values);
+    detail::orderedEdits(texts, mayHoldWide, &ordered, errorsWhenRun ? nullptr : &values,
+                         [&](const QString& type) {
+                             return std::find(variants.begin(), variants.end(), type) != variants.end();
+                         });
     if (ordered.empty() && texts.extremesFrom > 0 && !errorsWhenRun)
         extremesApart(texts, &ordered);
     for (detail::TokenEdit& e : ordered)

@@ -4,6 +4,9 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/types/StoredVariant.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace dialect::functions {
 
 bool variantArg(sqlite3_value* v, VariantValue* out)
@@ -196,7 +199,10 @@ void fnToVariant(sqlite3_context* ctx, int, sqlite3_value** v)
         if (!type)
             return sqlite3_result_error_nomem(ctx);
     }
-    if (type->isEmpty() || *type == QLatin1String("sql_variant") || *type == heldType(v[0]))
+    // a whole float is kept with its type: a column's affinity would store it as an integer
+    const bool wholeFloat = sqlite3_value_type(v[0]) == SQLITE_FLOAT &&
+                            sqlite3_value_double(v[0]) == std::floor(sqlite3_value_double(v[0]));
+    if (type->isEmpty() || *type == QLatin1String("sql_variant") || (*type == heldType(v[0]) && !wholeFloat))
         return sqlite3_result_value(ctx, v[0]);
     VariantValue w;
     w.type = *type;

@@ -119,6 +119,30 @@ std::vector<Range> orderItems(const Toks& t, size_t by)
     return items;
 }
 
+// The plain items of the GROUP BY list that starts at `first`; none where it groups by sets (ROLLUP, CUBE,
+// GROUPING SETS, ALL).
+std::vector<Range> groupItems(const Toks& t, size_t first)
+{
+    size_t end = first;
+    for (int depth = 0; end < t.size(); ++end) {
+        const Token& x = t[end];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")") && --depth < 0)
+            break;
+        else if (depth == 0 && (x.isOp(";") || x.is("HAVING") || x.is("ORDER") || x.is("UNION") ||
+                                x.is("EXCEPT") || x.is("INTERSECT") || x.is("OPTION") || x.is("WINDOW") ||
+                                x.is("LIMIT") || x.is("WITH")))
+            break;
+    }
+    std::vector<Range> items = splitCommas(t, first, end);
+    for (const Range& item : items)
+        if (item.first >= item.second || t[item.first].is("ROLLUP") || t[item.first].is("CUBE") ||
+            t[item.first].is("GROUPING") || t[item.first].is("ALL") || t[item.first].isOp("("))
+            return {};
+    return items;
+}
+
 // The items of the select list of the query whose ORDER BY is at k.
 std::vector<Range> selectItems(const Toks& t, size_t k)
 {
@@ -227,7 +251,8 @@ size_t extremesAlone(const Toks& t, const std::vector<ColumnTexts::Ordered>& ext
 void orderedOperands(const Toks& t, ColumnTexts& texts)
 {
     const bool any = std::any_of(t.begin(), t.end(), [](const Token& x) {
-        return isRangeComparison(x) || x.is("BETWEEN") || x.is("ORDER") || x.is("MIN") || x.is("MAX");
+        return isRangeComparison(x) || x.is("BETWEEN") || x.is("ORDER") || x.is("MIN") || x.is("MAX") ||
+               x.is("GROUP");
     });
     if (!any)
         return;
@@ -277,6 +302,10 @@ void orderedOperands(const Toks& t, ColumnTexts& texts)
                 add(ColumnTexts::Ordered::Sort, {item.first, item.second}, {named.value_or(item)});
         }
     }
+    for (size_t k = 0; k + 1 < t.size(); ++k)
+        if (t[k].is("GROUP") && t[k + 1].is("BY"))
+            for (const Range& item : groupItems(t, k + 2))
+                add(ColumnTexts::Ordered::Group, {item.first, item.second}, {item});
     for (size_t k = 0; k + 1 < t.size(); ++k) {
         if (!(t[k].is("MIN") || t[k].is("MAX")) || !t[k + 1].isOp("(") || (k > 0 && t[k - 1].isOp(".")))
             continue;

@@ -391,6 +391,21 @@ const DialectTest::BatchAnswer kVariantValues[] = {
     {"SELECT COUNT(*) FROM dbo.Copia WHERE Dato=CONVERT(datetime,'20240105')", "1"},
     {"SELECT COUNT(*) FROM dbo.Copia c JOIN dbo.Parametros p ON p.Valor=c.Id", "1"},
     {"SELECT COUNT(*) FROM [dbo].[Copia] WHERE [Id]<[Dato]", "3"},
+    // ORDER BY, GROUP BY, MIN and MAX in the same order
+    {"SELECT TOP 1 Clave FROM dbo.Parametros ORDER BY Valor", "Unicode"},
+    {"SELECT TOP (1) p.Clave FROM dbo.Parametros p ORDER BY p.Valor DESC, p.Clave", "Decimal"},
+    {"SELECT Clave FROM dbo.Parametros ORDER BY Valor OFFSET 2 ROWS FETCH NEXT 1 ROWS ONLY", "Literal"},
+    {"SELECT TOP 1 Clave, Valor AS v FROM dbo.Parametros ORDER BY v ASC", "Unicode"},
+    {"SELECT TOP 1 Clave, Valor FROM dbo.Parametros ORDER BY 2 DESC", "Decimal"},
+    {"SELECT MIN(Valor) FROM dbo.Parametros", "año"},
+    {"select max([Valor]) from [dbo].[Parametros]", "46279.10"},
+    {"SELECT SQL_VARIANT_PROPERTY(MAX(Valor),'BaseType') FROM dbo.Parametros WHERE Clave<>'Decimal'", "money"},
+    {"INSERT dbo.Copia VALUES (5, N'año'), (6, CAST(9 AS int)), (7, 9.0E0)"},
+    {"SELECT COUNT(*) FROM (SELECT Dato FROM dbo.Copia GROUP BY Dato) g", "5"},
+    {"SELECT TOP 1 COUNT(*) FROM dbo.Copia GROUP BY Dato ORDER BY COUNT(*) DESC", "2"},
+    {"SELECT UPPER(CAST(MIN(Dato) AS nvarchar(10))) FROM dbo.Copia", "AÑO"},
+    {"SELECT SQL_VARIANT_PROPERTY(MAX(Dato),'BaseType') FROM dbo.Copia", "datetime"},
+    {"SELECT SQL_VARIANT_PROPERTY(MAX(Dato),'BaseType') FROM dbo.Copia WHERE Id<>4", "float"},
 };
 
 TEST_F(ScriptStatementForms, SqlVariantsKeepTheBaseTypeOfTheirValues)
