@@ -50,7 +50,8 @@ struct ColumnTexts {
         bool itself = false;
         // the column itself's: the values compared with it, each with its type (a variable's declared one, a
         // number's as `comparedNumber` gives it; none for the column `beside`): where either side is a
-        // sql_variant, both compare in sql_variant's order
+        // sql_variant, both compare in sql_variant's order. With `variable`, [token, end) is a sql_variant
+        // value that is no column's, and each value's type is its typing part (ResultTypes.cpp).
         struct Operand {
             size_t from = 0, to = 0;
             QString type;

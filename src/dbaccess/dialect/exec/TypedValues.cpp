@@ -560,6 +560,12 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
     std::vector<detail::TokenEdit> edits;
     schemaMoved();
     for (const ColumnTexts::Slot& slot : texts.places) {
+        if (slot.itself && slot.variable) { // a sql_variant value that is no column's, compared
+            variantKeyEdit(texts, slot.token, slot.end, QString(), &edits);
+            for (const ColumnTexts::Slot::Operand& o : slot.operands)
+                variantKeyEdit(texts, o.from, o.to, o.type, &edits);
+            continue;
+        }
         const ColumnFacts facts = slotFacts(texts, slot);
         if (!facts.declared.isEmpty() && !slotEdits(texts, slot, facts, errorsWhenRun, &edits))
             return false;

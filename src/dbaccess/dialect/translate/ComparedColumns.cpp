@@ -19,9 +19,13 @@ public:
     void run()
     {
         findAssignments();
+        const bool variants = std::any_of(t_.begin(), t_.end(), [](const Token& x) { return variantWord(x); });
         for (size_t k = 1; k < t_.size(); ++k) {
             const bool assigning =
                 std::find(assignments_.begin(), assignments_.end(), k) != assignments_.end();
+            if (!assigning && variants && (isComparison(t_[k]) || t_[k].is("BETWEEN") || t_[k].is("IN")) &&
+                variantBeside(k))
+                variantValue(k);
             if (!assigning && isComparison(t_[k]))
                 comparedVariable(k);
             if (variableOrBinary(k, assigning))
@@ -230,6 +234,31 @@ private:
             texts_.places.back().operands.push_back({variable, variable + 1, declaredTypeOf(t_[variable])});
     }
 
+    // A variable declared sql_variant, or a conversion to it.
+    static bool variantWord(const Token& x)
+    {
+        const QString& word = x.kind == Token::Variable ? declaredTypeOf(x) : x.text;
+        return (x.kind == Token::Variable || x.kind == Token::String) && word.size() == 11 &&
+               word.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0;
+    }
+    // Whether a sql_variant variable or a conversion may stand beside the comparison at k: a variable of the
+    // type, or a call, next to it.
+    bool variantBeside(size_t k) const
+    {
+        size_t before = k - 1;
+        if (before >= 2 && t_[before - 1].is("COLLATE"))
+            before -= 2;
+        if (t_[before].is("NOT") && before > 0)
+            --before;
+        const Token& x = t_[before];
+        const Token* y = k + 1 < t_.size() ? &t_[k + 1] : nullptr;
+        return (x.kind == Token::Variable && variantWord(x)) || x.isOp(")") ||
+               (y && ((y->kind == Token::Variable && variantWord(*y)) ||
+                      y->text.compare(QLatin1String("tsql_convert"), Qt::CaseInsensitive) == 0));
+    }
+    bool variantOperand(size_t from, size_t to) const;
+    ColumnTexts::Slot::Operand typedOperand(size_t from, size_t to) const;
+    void variantValue(size_t k);
     bool variableOrBinary(size_t k, bool assigning);
     void searchedTexts(size_t k, bool assigning);
     void typedTexts();
@@ -319,6 +348,87 @@ bool ComparedPlaces::numberList(size_t k, size_t before)
         return false;
     addColumn(columnStart(before), before, type, nullptr, items);
     return true;
+}
+
+// Whether [from, to) is a sql_variant value: a variable of the type, or a conversion to it.
+bool ComparedPlaces::variantOperand(size_t from, size_t to) const
+{
+    while (to - from >= 3 && t_[from].isOp("(") && matchParen(t_, from) == to - 1) {
+        ++from;
+        --to;
+    }
+    if (to == from + 1)
+        return t_[from].kind == Token::Variable && variantWord(t_[from]);
+    return to > from + 4 && t_[from].text.compare(QLatin1String("tsql_convert"), Qt::CaseInsensitive) == 0 &&
+           t_[from + 1].isOp("(") && t_[from + 2].kind == Token::String && variantWord(t_[from + 2]) &&
+           matchParen(t_, from + 1) == to - 1;
+}
+
+// [from, to) with the typing part its form gives it (ResultTypes.cpp): a literal's, a variable's declared
+// type, else its expression's.
+ColumnTexts::Slot::Operand ComparedPlaces::typedOperand(size_t from, size_t to) const
+{
+    const Token& x = t_[to - 1];
+    if (to == from + 1 && x.kind == Token::String)
+        return {from, to, QLatin1String(x.upper == QLatin1String("N") ? "tnvarchar" : "tvarchar")};
+    if (to == from + 1 && x.kind == Token::Variable)
+        return {from, to, QLatin1Char('t') + declaredTypeOf(x)};
+    if (x.kind == Token::Number && to <= from + 2) {
+        const bool hex = x.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        const bool exponent = !hex && x.text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+        const bool point = x.text.contains(QLatin1Char('.'));
+        return {from, to, QLatin1String(hex ? "tvarbinary" : exponent ? "tfloat" : point ? "tnumeric" : "tint")};
+    }
+    return {from, to, expressionTypeParts(t_, from, to).value(0)};
+}
+
+// A comparison of a sql_variant value that is no column's (a variable's, a conversion's) with any value:
+// both compare by their order keys. Beside a plain column, the column's own slot writes both.
+void ComparedPlaces::variantValue(size_t k)
+{
+    ColumnTexts::Slot where;
+    size_t before = t_[k].is("BETWEEN") || t_[k].is("IN") ? (t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1)
+                                                          : k - 1;
+    if (before >= 2 && t_[before - 1].is("COLLATE")) // the collation the translator gives a variable
+        before -= 2;
+    const size_t from = t_[before].kind == Token::Variable ? before : operandStart(t_, before + 1);
+    if (from > before || columnBefore(before, &where))
+        return;
+    // a variable alone is an operand of its own
+    const auto operandAt = [&](size_t first) {
+        return first < t_.size() && t_[first].kind == Token::Variable ? first + 1 : rightOperand(first);
+    };
+    // the places of the values beside it first, typed only where a sql_variant is compared
+    std::vector<Range> others;
+    if (t_[k].is("IN")) {
+        const size_t close = k + 1 < t_.size() && t_[k + 1].isOp("(") ? matchParen(t_, k + 1) : npos;
+        if (close == npos || (k + 2 < t_.size() && t_[k + 2].is("SELECT")))
+            return;
+        others = splitCommas(t_, k + 2, close);
+    } else if (t_[k].is("BETWEEN")) {
+        const size_t low = operandAt(k + 1);
+        const size_t high = low != npos && low < t_.size() && t_[low].is("AND") ? operandAt(low + 1) : npos;
+        if (high == npos)
+            return;
+        others = {{k + 1, low}, {low + 1, high}};
+    } else {
+        const size_t end = operandAt(k + 1);
+        if (end == npos || columnAfter(k + 1, &where))
+            return;
+        others = {{k + 1, end}};
+    }
+    const bool left = variantOperand(from, before + 1);
+    if (!left && (others.size() != 1 || !variantOperand(others[0].first, others[0].second)))
+        return;
+    ColumnTexts::Slot slot;
+    slot.compared = slot.itself = slot.variable = true;
+    slot.token = left ? from : others[0].first;
+    slot.end = left ? before + 1 : others[0].second;
+    if (!left) // value op variant
+        others = {{from, before + 1}};
+    for (const Range& r : others)
+        slot.operands.push_back(typedOperand(r.first, r.second));
+    texts_.places.push_back(std::move(slot));
 }
 
 // A text variable beside a plain column in a search condition, or a binary literal beside one (alone or in
