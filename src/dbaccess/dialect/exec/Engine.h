@@ -465,7 +465,8 @@ private:
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // typedValues' steps (TypedValues.cpp).
-    ColumnFacts comparedFacts(const ColumnTexts& texts, const QString& qualifier, const QString& column);
+    ColumnFacts comparedFacts(const ColumnTexts& texts, const QString& qualifier, const QString& column,
+                              size_t at);
     ColumnFacts slotFacts(const ColumnTexts& texts, const ColumnTexts::Slot& slot);
     bool slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
                    bool errorsWhenRun, std::vector<detail::TokenEdit>* edits);

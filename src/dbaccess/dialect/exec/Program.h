@@ -71,6 +71,9 @@ struct ColumnTexts {
     struct Source {
         QString name;
         QString alias;
+        // the query it is a table of: [from, to) of `tokens`, where a column it has binds before an outer one's
+        size_t from = 0;
+        size_t to = size_t(-1);
     };
     // A comparison, ORDER BY item or MIN/MAX whose operands may hold amounts past a double (types/
     // ExactDecimal.h), which SQLite orders after every number: when the statement runs and one of `types`

@@ -100,18 +100,35 @@ bool Engine::ofDateType(const ColumnTexts::Slot& slot, const Token& first)
     return dateKind(valueDeclaredType(slot.valueType)) != DateKind::None;
 }
 
-// A compared column: in the source its qualifier names, or else in the first that has it.
-Engine::ColumnFacts Engine::comparedFacts(const ColumnTexts& texts, const QString& qualifier, const QString& column)
+// A compared column at `at`: in the source its qualifier names, or else in the first that has it, the
+// sources of the innermost query around it first, then those of the queries around that.
+Engine::ColumnFacts Engine::comparedFacts(const ColumnTexts& texts, const QString& qualifier, const QString& column,
+                                          size_t at)
 {
     ColumnFacts facts;
-    for (const ColumnTexts::Source& source : texts.sources) {
+    const auto found = [&](const ColumnTexts::Source& source) {
         if (!qualifier.isEmpty() && qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
                                                       Qt::CaseInsensitive) != 0)
-            continue;
+            return false;
         facts = columnFacts(source.name, column);
-        if (!facts.declared.isEmpty())
+        return !facts.declared.isEmpty();
+    };
+    // each pass the narrowest query around `at` not yet read, until none is left
+    for (size_t below = 0;;) {
+        size_t width = size_t(-1);
+        for (const ColumnTexts::Source& source : texts.sources)
+            if (source.from <= at && at < source.to && source.to - source.from > below)
+                width = std::min(width, source.to - source.from);
+        if (width == size_t(-1))
             break;
+        for (const ColumnTexts::Source& source : texts.sources)
+            if (source.from <= at && at < source.to && source.to - source.from == width && found(source))
+                return facts;
+        below = width;
     }
+    for (const ColumnTexts::Source& source : texts.sources)
+        if (!(source.from <= at && at < source.to) && found(source))
+            break;
     return facts;
 }
 
@@ -120,7 +137,7 @@ Engine::ColumnFacts Engine::slotFacts(const ColumnTexts& texts, const ColumnText
 {
     ColumnFacts facts;
     if (slot.compared) {
-        facts = comparedFacts(texts, slot.qualifier, slot.column);
+        facts = comparedFacts(texts, slot.qualifier, slot.column, slot.token);
         // a text beside a value of a date type that no table of the statement has: read as that type
         if (const QString declared = facts.declared.isEmpty() && !slot.valueType.isEmpty()
                                          ? valueDeclaredType(slot.valueType)
@@ -201,7 +218,7 @@ void Engine::besideNumberEdit(const ColumnTexts& texts, const ColumnTexts::Slot&
     if (!isCharType(baseType(facts.declared, &length, &places)))
         return;
     const ColumnFacts besideFacts =
-        slot.beside.isEmpty() ? ColumnFacts() : comparedFacts(texts, slot.besideQualifier, slot.beside);
+        slot.beside.isEmpty() ? ColumnFacts() : comparedFacts(texts, slot.besideQualifier, slot.beside, slot.token);
     const QString& beside = besideFacts.declared;
     // beside a uniqueidentifier column a text column is read as one, or the statement fails (8169)
     if (beside.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0) {

@@ -264,6 +264,7 @@ private:
     void typedTexts();
     void typedText(size_t text, size_t from, size_t to);
     void sources();
+    Range queryAround(size_t from) const;
 
     const Toks& t_;
     ColumnTexts& texts_;
@@ -562,9 +563,39 @@ void ComparedPlaces::sources()
                                     t_[end].is("VALUES") || t_[end].is("SELECT")))
                 break;
         }
+        const Range query = queryAround(k);
         for (const Source& s : fromSources(t_, k + 1, end))
-            texts_.sources.push_back({s.name, s.alias});
+            texts_.sources.push_back({s.name, s.alias, query.first, query.second});
     }
+}
+
+// The query whose FROM is at `from`: inside the parentheses around it, the branch of a set operation it is in.
+Range ComparedPlaces::queryAround(size_t from) const
+{
+    size_t open = npos;
+    for (size_t k = from, depth = 0; k-- > 0;) {
+        if (t_[k].isOp(")")) {
+            ++depth;
+        } else if (t_[k].isOp("(") && depth-- == 0) {
+            open = k;
+            break;
+        }
+    }
+    const size_t close = open == npos ? npos : matchParen(t_, open);
+    Range query{open == npos ? 0 : open + 1, close == npos ? t_.size() : close};
+    for (size_t k = query.first; k < query.second; ++k) {
+        if (t_[k].isOp("(")) {
+            if (const size_t end = matchParen(t_, k); end != npos && end < query.second)
+                k = end;
+        } else if (t_[k].is("UNION") || t_[k].is("EXCEPT") || t_[k].is("INTERSECT")) {
+            if (k > from) {
+                query.second = k;
+                break;
+            }
+            query.first = k + 1;
+        }
+    }
+    return query;
 }
 
 } // namespace

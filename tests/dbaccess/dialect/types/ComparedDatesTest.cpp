@@ -66,6 +66,21 @@ const Batch kCompared[] = {
     {"SELECT CONVERT(varchar(23), Dia, 121) FROM (SELECT Dia FROM Citas WHERE Id = 2 UNION ALL SELECT "
      "GETDATE() WHERE 1 = 0) u",
      "2024-12-01 00:00:00.000"},
+    // a column binds to the query around it first, then to the queries around that
+    {"CREATE TABLE dbo.Notas (Id int NOT NULL, Dia varchar(20) NULL)"},
+    {"INSERT INTO dbo.Notas VALUES (1, '20240305'), (2, 'x')"},
+    {"SELECT COUNT(*) FROM Notas n WHERE EXISTS (SELECT 1 FROM Citas c WHERE Dia = '20240305')", "2"},
+    {"select count(*) from dbo.Notas where exists(select * from dbo.Citas where Dia<='20240305')", "2"},
+    {"SELECT COUNT(*) FROM Notas WHERE Id IN (SELECT Id FROM Citas WHERE [Dia] > '20240601')", "1"},
+    {"SELECT COUNT(*) FROM Citas c WHERE EXISTS (SELECT 1 FROM Notas n WHERE n.Id = c.Id AND Dia = "
+     "'20240305')",
+     "1"},
+    {"SELECT COUNT(*) FROM (SELECT Id FROM Notas WHERE Dia = '20240305' UNION ALL SELECT Id FROM Citas WHERE "
+     "Dia = '20240305') u",
+     "2"},
+    {"SELECT COUNT(*) FROM Citas WHERE EXISTS (SELECT 1 FROM Notas WHERE Notas.Id = Citas.Id AND Hora >= "
+     "'20241201' /* the outer query's */)",
+     "1"},
     // in the statements that change rows
     {"UPDATE Citas SET Id = Id + 10 WHERE CAST(Dia AS datetime) >= '20241201'"},
     {"DELETE FROM dbo.Citas WHERE CONVERT(date, Hora) = '20241231'"},
