@@ -466,7 +466,7 @@ private:
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // typedValues' steps (TypedValues.cpp).
     ColumnFacts comparedFacts(const ColumnTexts& texts, const QString& qualifier, const QString& column,
-                              size_t at);
+                              size_t at = size_t(-1));
     ColumnFacts slotFacts(const ColumnTexts& texts, const ColumnTexts::Slot& slot);
     bool slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
                    bool errorsWhenRun, std::vector<detail::TokenEdit>* edits);
@@ -479,6 +479,8 @@ private:
     std::optional<bool> literalEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot,
                                     const ColumnFacts& facts, bool text, bool number, bool errorsWhenRun,
                                     std::vector<detail::TokenEdit>* edits);
+    bool binaryLiteralEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                           std::vector<detail::TokenEdit>* edits);
     bool variantCompared(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
                          std::vector<detail::TokenEdit>* edits);
     void variantKeyEdit(const ColumnTexts& texts, size_t from, size_t to, const QString& part,

@@ -101,7 +101,8 @@ bool Engine::ofDateType(const ColumnTexts::Slot& slot, const Token& first)
 }
 
 // A compared column at `at`: in the source its qualifier names, or else in the first that has it, the
-// sources of the innermost query around it first, then those of the queries around that.
+// sources of the innermost query around it first, then those of the queries around that (no place: in the
+// order the statement names them).
 Engine::ColumnFacts Engine::comparedFacts(const ColumnTexts& texts, const QString& qualifier, const QString& column,
                                           size_t at)
 {
@@ -434,6 +435,43 @@ bool Engine::variantCompared(const ColumnTexts& texts, const ColumnTexts::Slot& 
     return true;
 }
 
+// A binary literal beside a text column or into a binary one; false when it is none, or the column is of
+// another type.
+bool Engine::binaryLiteralEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
+                               std::vector<detail::TokenEdit>* edits)
+{
+    const ColumnForm& form = facts.form;
+    const Token& first = texts.tokens[slot.token];
+    if (!(slot.end - slot.token == 1 && first.kind == Token::Number &&
+          first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)))
+        return false;
+    int length = 0;
+    int scale = -1;
+    if (const QString text = slot.compared ? baseType(facts.declared, &length, &scale) : QString();
+        isCharType(text)) {
+        // beside a text column it converts to the column's type, as the server's precedence says
+        edits->push_back({slot.token,
+                          slot.end,
+                          {detail::raw(QStringLiteral("tsql_convert"), first.spaceBefore), detail::op("("),
+                           detail::str(text.startsWith(QLatin1Char('n')) ? QStringLiteral("nvarchar(max)")
+                                                                         : QStringLiteral("varchar(max)")),
+                           detail::op(","), detail::raw(blobLiteral(first.text)), detail::op(")")}});
+        return true;
+    }
+    if (!isBinaryType(facts.declared))
+        return false;
+    // A binary column takes a binary literal as its bytes, however short; binary(n) pads it with zeros.
+    QString hex = first.text;
+    if (form.padded && !slot.compared) {
+        hex = first.text.mid(2);
+        if (hex.size() % 2)
+            hex.prepend(QLatin1Char('0'));
+        hex = QLatin1String("0x") + hex.leftJustified(2 * form.length, QLatin1Char('0'));
+    }
+    edits->push_back({slot.token, slot.end, {detail::raw(blobLiteral(hex), first.spaceBefore)}});
+    return true;
+}
+
 // The edits that put one slot's value in its column's stored form; false when a literal cannot be held.
 bool Engine::slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, const ColumnFacts& facts,
                        bool errorsWhenRun, std::vector<detail::TokenEdit>* edits)
@@ -453,20 +491,8 @@ bool Engine::slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, 
             return fail(errors::dataTruncated());
         return true;
     }
-    if (slot.end - slot.token == 1 && first.kind == Token::Number &&
-        first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
-        // A binary column takes a binary literal as its bytes, however short; binary(n) pads it with
-        // zeros.
-        QString hex = first.text;
-        if (form.padded && !slot.compared) {
-            hex = first.text.mid(2);
-            if (hex.size() % 2)
-                hex.prepend(QLatin1Char('0'));
-            hex = QLatin1String("0x") + hex.leftJustified(2 * form.length, QLatin1Char('0'));
-        }
-        edits->push_back({slot.token, slot.end, {detail::raw(blobLiteral(hex), first.spaceBefore)}});
+    if (binaryLiteralEdit(texts, slot, facts, edits))
         return true;
-    }
     if (!slot.comparedNumber.isEmpty() || !slot.beside.isEmpty()) {
         besideNumberEdit(texts, slot, facts, edits);
         return true;

@@ -506,6 +506,18 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_value(ctx, x);
 }
 
+void fnBinaryText(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (sqlite3_value_type(v[0]) != SQLITE_BLOB || isWide(v[0]))
+        return sqlite3_result_value(ctx, v[0]);
+    int length = 0;
+    int scale = -1;
+    const QString type = baseType(columnTypeArgument(ctx, v, 1), &length, &scale);
+    if (!isCharType(type))
+        return sqlite3_result_value(ctx, v[0]);
+    binaryToText(ctx, v[0], 0, 0, type.startsWith(QLatin1Char('n')));
+}
+
 namespace {
 
 // The declared type a part (as expressionTypeParts writes it) names: a settled type, or a column's.

@@ -252,6 +252,10 @@ constexpr int kGuidValue = -6;
 constexpr int kDateValue = -100;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnConvertible(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// tsql_binary_text(value, tables, column): a binary value compared with a column or a schema function's result
+// (no tables), which converts to the text type it is declared with, as the server's precedence says; beside
+// any other type it stays as it is.
+void fnBinaryText(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_branch_value(value, place, part...): a value of a set operation's branch, its type the part at
 // `place` (expressionTypeParts) of the column's parts, one a branch: where all are of date types, a value of a
 // lower one converts by its parts to the highest; any other as it is.

@@ -48,6 +48,28 @@ void storeWide(sqlite3_context* ctx, const ColumnForm& form, const Decimal& wide
     resultStored(ctx, out);
 }
 
+// A binary value into a text column is its bytes as the type's characters (a varchar's one a byte in the
+// server's code page, an nvarchar's two), as the server converts it; into any other column (a sql_variant) it
+// stays as it is.
+void storeBytesAsText(sqlite3_context* ctx, const ColumnForm& form, sqlite3_value* value)
+{
+    int length = 0;
+    int scale = -1;
+    const QString type = baseType(form.declared, &length, &scale);
+    if (!isCharType(type))
+        return sqlite3_result_value(ctx, value);
+    WrittenValue in;
+    in.kind = WrittenValue::Text;
+    in.text = textOfBytes(QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(value)),
+                                                  sqlite3_value_bytes(value)),
+                          type.startsWith(QLatin1Char('n')));
+    WrittenValue out;
+    SqlError error;
+    if (!storedValue(form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
+        return resultError(ctx, error);
+    resultStored(ctx, out);
+}
+
 } // namespace
 
 // tsql_store(value, declared type [, 1]): what a column of the type stores of a value written into it; with
@@ -70,6 +92,8 @@ void fnStore(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (Decimal wide;
         type == SQLITE_BLOB && (form->kind != ColumnForm::Free || form->sized()) && isWide(v[0], &wide))
         return storeWide(ctx, *form, wide);
+    if (type == SQLITE_BLOB && form->kind == ColumnForm::Free && !form->binary)
+        return storeBytesAsText(ctx, *form, v[0]);
     if (form->sized() && (type == SQLITE_BLOB || type == SQLITE_TEXT)) {
         // Most values fit: a text of no more UTF-8 bytes than the length has no more characters either.
         const int bytes = sqlite3_value_bytes(v[0]);

@@ -1,13 +1,16 @@
 // A text compared with a number is converted to the number's type, as SQL Server converts it (245 or 8114
 // when it is none), where SQLite would order every number before every text: beside an operand whose written
 // form makes it a number (a number function, arithmetic, a conversion). Beside a plain column the column's
-// declared type decides when the statement runs (Dml.cpp's compared texts). A binary value beside a text
-// variable converts to its type, and a binary literal beside a binary value is its bytes.
+// declared type decides when the statement runs (Dml.cpp's compared texts). A binary value beside a text (a
+// variable, a column, a schema function's result) converts to its type, and a binary literal beside a binary
+// value is its bytes.
 
+#include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace dialect::detail {
 
@@ -63,67 +66,129 @@ bool hexLiteral(const Token& x)
     return x.kind == Token::Number && x.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
 }
 
-// A binary value compared with a text variable converts to the variable's type, as the server's precedence
-// says (bytes as a varchar's characters, an nvarchar's pairs); a binary literal beside a binary value is its
-// bytes, never the number SQLite reads. The edits by their operand's first token.
+// A binary value compared with a text converts to the text's type, as the server's precedence says (bytes as
+// a varchar's characters, an nvarchar's pairs): beside a text variable by its declaration, beside a column or
+// a schema function's result by the type it is declared with when the statement runs (a binary literal beside
+// a column is left to the column's own rule, Dml.cpp's compared texts); a binary literal beside a binary
+// value is its bytes, never the number SQLite reads. The edits by their operand's first token.
 struct BinaryEdit {
     size_t end;
     std::vector<Token> with;
 };
 
-void comparedBinary(const Toks& t, Range a, Range b, std::map<size_t, BinaryEdit>* edits)
+class BinaryOperands {
+public:
+    explicit BinaryOperands(const Toks& t) : t(t) {}
+
+    void compared(Range a, Range b);
+
+    std::map<size_t, BinaryEdit> edits;
+
+private:
+    // The arguments that name the declared type of the column or schema function's result at r: its tables
+    // and name, or no tables and the function's name; none for anything else.
+    QStringList declaredBy(Range r, bool* call);
+    // The binary operand at a given to `call` (its name and opening parenthesis, maybe arguments before), then
+    // the texts `after`.
+    void wrap(Range a, std::vector<Token> call, const QStringList& after = {});
+    // [from, to) as written, a binary literal as its bytes.
+    std::vector<Token> operand(Range r) const
+    {
+        if (r.second == r.first + 1 && hexLiteral(t[r.first]))
+            return {raw(blobLiteral(t[r.first].text), t[r.first].spaceBefore)};
+        return {t.begin() + qsizetype(r.first), t.begin() + qsizetype(r.second)};
+    }
+
+    const Toks& t;
+    std::optional<StatementTables> tables;
+};
+
+QStringList BinaryOperands::declaredBy(Range r, bool* call)
+{
+    const auto [from, to] = r;
+    *call = to > from + 2 && isSchemaFunction(t[from]) && t[from + 1].isOp("(") && matchParen(t, from + 1) == to - 1;
+    if (*call)
+        return {QString(), t[from].text};
+    const bool qualified = to == from + 3 && t[from].isName() && t[from + 1].isOp(".");
+    if (!(to == from + 1 || qualified) || !t[to - 1].isName() || isKeyword(t[to - 1], EndsOperand))
+        return {};
+    if (!tables)
+        tables.emplace(t);
+    const QString in = tables->candidates(qualified ? t[from].text : QString());
+    return in.isEmpty() ? QStringList() : QStringList{in, t[to - 1].text};
+}
+
+void BinaryOperands::wrap(Range a, std::vector<Token> call, const QStringList& after)
+{
+    call.front().spaceBefore = t[a.first].spaceBefore;
+    const std::vector<Token> value = operand(a);
+    call.insert(call.end(), value.begin(), value.end());
+    call[2].spaceBefore = false;
+    for (const QString& arg : after)
+        call.insert(call.end(), {op(","), str(arg)});
+    call.push_back(op(")"));
+    edits[a.first] = {a.second, std::move(call)};
+}
+
+void BinaryOperands::compared(Range a, Range b)
 {
     for (int side = 0; side < 2; ++side, std::swap(a, b)) {
-        if (b.second != b.first + 1 || !binaryByForm(t, a.first, a.second))
+        const bool byForm = binaryByForm(t, a.first, a.second);
+        if (!byForm && !(a.second == a.first + 1 && hexLiteral(t[a.first])))
             continue;
         const Token& x = t[b.first];
-        if (hexLiteral(x)) {
-            (*edits)[b.first] = {b.second, {raw(blobLiteral(x.text), x.spaceBefore)}};
+        const bool alone = b.second == b.first + 1;
+        if (byForm && alone && hexLiteral(x)) {
+            edits[b.first] = {b.second, operand(b)};
             return;
         }
-        int length = 0;
-        int scale = -1;
-        const QString type = x.kind == Token::Variable && !x.text.startsWith(QLatin1String("@@"))
-                                 ? baseType(declaredTypeOf(x), &length, &scale)
-                                 : QString();
-        if (type.isEmpty() || !isCharType(type))
+        if (alone && x.kind == Token::Variable && !x.text.startsWith(QLatin1String("@@"))) {
+            int length = 0;
+            int scale = -1;
+            const QString type = baseType(declaredTypeOf(x), &length, &scale);
+            if (isCharType(type))
+                wrap(a,
+                     {raw(QStringLiteral("tsql_convert")), op("("),
+                      str(type.startsWith(QLatin1Char('n')) ? QStringLiteral("nvarchar(max)")
+                                                            : QStringLiteral("varchar(max)")),
+                      op(",")});
             return;
-        std::vector<Token> with{raw(QStringLiteral("tsql_convert"), t[a.first].spaceBefore), op("("),
-                                str(type.startsWith(QLatin1Char('n')) ? QStringLiteral("nvarchar(max)")
-                                                                      : QStringLiteral("varchar(max)")),
-                                op(",")};
-        with.insert(with.end(), t.begin() + qsizetype(a.first), t.begin() + qsizetype(a.second));
-        with.push_back(op(")"));
-        (*edits)[a.first] = {a.second, std::move(with)};
-        return;
+        }
+        bool call = false;
+        if (const QStringList declared = declaredBy(b, &call); !declared.isEmpty() && (byForm || call)) {
+            wrap(a, {raw(QStringLiteral("tsql_binary_text")), op("(")}, declared);
+            return;
+        }
     }
 }
 
-// The binary operands of comparisons rewritten as comparedBinary says.
+// The binary operands of comparisons rewritten as BinaryOperands says.
 Toks binaryCompared(Toks t)
 {
-    std::map<size_t, BinaryEdit> edits;
+    BinaryOperands binary(t);
     for (size_t k = 1; k + 1 < t.size(); ++k) {
         if (!comparesValues(t[k]))
             continue;
-        // a binary literal or a text variable alone on one side, a binary value on the other
+        // a binary literal or a variable alone on one side, or a call on either
         const Token& before = t[k - 1];
         const Token& after = t[k + 1];
         if (hexLiteral(before) || hexLiteral(after) || before.kind == Token::Variable ||
-            after.kind == Token::Variable) {
-            const size_t from = before.kind == Token::Variable ? k - 1 : operandStart(t, k);
+            after.kind == Token::Variable || before.isOp(")") || (k + 2 < t.size() && t[k + 2].isOp("("))) {
+            size_t from = before.kind == Token::Variable ? k - 1 : operandStart(t, k);
+            if (from > 0 && from < k && t[from].isOp("(") && isSchemaFunction(t[from - 1]))
+                --from; // a schema function's call, whose name is written quoted
             const size_t end = after.kind == Token::Variable ? k + 2 : operandEnd(t, k + 1);
             if (from < k && end > k + 1)
-                comparedBinary(t, {from, k}, {k + 1, end}, &edits);
+                binary.compared({from, k}, {k + 1, end});
         }
     }
-    if (edits.empty())
+    if (binary.edits.empty())
         return t;
     Toks out;
-    out.reserve(t.size() + 8 * edits.size());
+    out.reserve(t.size() + 8 * binary.edits.size());
     for (size_t k = 0; k < t.size(); ++k) {
-        const auto e = edits.find(k);
-        if (e == edits.end()) {
+        const auto e = binary.edits.find(k);
+        if (e == binary.edits.end()) {
             out.push_back(t[k]);
             continue;
         }
