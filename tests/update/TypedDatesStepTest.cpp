@@ -1,7 +1,8 @@
 // Steps whose scripts copy dates between columns and variables of different date types and compare them with
 // date texts, run by the update run on the embedded engine in the login's day-first session and under the
 // script's own SET DATEFORMAT ymd: a date converts by its parts, never read again as a text in the session's
-// order, and a text beside it is read as its type. SQL Server's answers.
+// order, and a text beside it is read as its type (a subquery's column its own table's, a view's over a union
+// the highest of its branches'). SQL Server's answers.
 
 #include "ScriptStep.h"
 
@@ -32,6 +33,16 @@ GO
 -- the notice of the first of December is withdrawn
 UPDATE dbo.Facturas SET Aviso = NULL WHERE CONVERT(date, Contabilizada) = '20241201'
 GO
+-- and those of the invoices entered on the last day
+UPDATE dbo.Facturas SET Aviso = NULL
+WHERE EXISTS (SELECT 1 FROM dbo.Asientos a WHERE a.IdFactura = Facturas.Id AND Fecha = '20241231')
+GO
+CREATE VIEW dbo.vMovimientos AS
+SELECT Id, Fecha FROM dbo.Facturas UNION ALL SELECT IdFactura, Fecha FROM dbo.Asientos
+GO
+CREATE TABLE dbo.Cierres (Ultimo datetime NULL)
+INSERT INTO dbo.Cierres (Ultimo) SELECT MAX(Fecha) FROM dbo.vMovimientos WHERE Fecha < '20241231'
+GO
 )";
 
 class TypedDatesStep : public ScriptStep {
@@ -43,9 +54,11 @@ protected:
                         "Aviso, 121), '-') "
                         "FROM Facturas ORDER BY Id"),
                   (QStringList{"2024-03-05 00:00:00.000|2024-03-05 00:00", "2024-12-01 00:00:00.000|-",
-                               "2024-12-31 00:00:00.000|2024-12-31 00:00"}));
+                               "2024-12-31 00:00:00.000|-"}));
         EXPECT_EQ(query("SELECT CONVERT(varchar(10), Fecha, 103) FROM Asientos ORDER BY IdFactura"),
                   (QStringList{"31/12/2024", "05/03/2024", "01/12/2024", "31/12/2024"}));
+        EXPECT_EQ(query("SELECT CONVERT(varchar(23), Ultimo, 121) FROM Cierres"),
+                  (QStringList{"2024-12-01 00:00:00.000"}));
     }
 };
 

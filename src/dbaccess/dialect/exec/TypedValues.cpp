@@ -116,16 +116,16 @@ Engine::ColumnFacts Engine::comparedFacts(const ColumnTexts& texts, const QStrin
     };
     // each pass the narrowest query around `at` not yet read, until none is left
     for (size_t below = 0;;) {
-        size_t width = size_t(-1);
+        std::optional<size_t> width;
         for (const ColumnTexts::Source& source : texts.sources)
-            if (source.from <= at && at < source.to && source.to - source.from > below)
-                width = std::min(width, source.to - source.from);
-        if (width == size_t(-1))
+            if (const size_t w = source.to - source.from; source.from <= at && at < source.to && w > below)
+                width = std::min(width.value_or(w), w);
+        if (!width)
             break;
         for (const ColumnTexts::Source& source : texts.sources)
-            if (source.from <= at && at < source.to && source.to - source.from == width && found(source))
+            if (source.from <= at && at < source.to && source.to - source.from == *width && found(source))
                 return facts;
-        below = width;
+        below = *width;
     }
     for (const ColumnTexts::Source& source : texts.sources)
         if (!(source.from <= at && at < source.to) && found(source))
@@ -415,7 +415,7 @@ bool Engine::variantCompared(const ColumnTexts& texts, const ColumnTexts::Slot& 
         const Token& last = texts.tokens[o.to - 1];
         QString type = o.type;
         if (type.isEmpty() && !slot.beside.isEmpty()) {
-            type = comparedFacts(texts, slot.besideQualifier, slot.beside).declared;
+            type = comparedFacts(texts, slot.besideQualifier, slot.beside, slot.token).declared;
             if (variant(type) || type.isEmpty())
                 continue;
         } else if (last.kind == Token::Number && last.text.contains(QLatin1Char('e'), Qt::CaseInsensitive) &&

@@ -32,8 +32,27 @@ QByteArray quotedName(const QByteArray& name)
     return '"' + QByteArray(name).replace('"', "\"\"") + '"';
 }
 
+// The type marked after a column's name in the text SQLite keeps of the object `name` of `kind` (a computed
+// column's in its table's, a union's column in its view's); empty when none is.
+QString markedType(sqlite3* h, const char* kind, const QByteArray& name, const QString& column)
+{
+    static const char* const kText =
+        "SELECT sql FROM main.sqlite_master WHERE type = ?1 AND name = ?2 COLLATE " TSQL_NAMES;
+    sqlite3_stmt* st = nullptr;
+    QString type;
+    if (sqlite3_prepare_v2(h, kText, -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(st, 1, kind, -1, SQLITE_STATIC) == SQLITE_OK &&
+        sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_STATIC) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        type = computedTypeMark(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                column);
+    sqlite3_finalize(st);
+    return type;
+}
+
 // A view's column: the declared type of the column it reads as it is, through the views and derived tables it
-// reads; empty for a computed one, or when `name` is no view.
+// reads, or the one its text marks (a union's whose branches differ in date type); empty for a computed one,
+// or when `name` is no view.
 QString viewColumnType(sqlite3* h, const QByteArray& name, const QByteArray& column)
 {
     if (sqlite3_table_column_metadata(h, nullptr, name.constData(), nullptr, nullptr, nullptr, nullptr,
@@ -45,8 +64,9 @@ QString viewColumnType(sqlite3* h, const QByteArray& name, const QByteArray& col
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK && st)
         if (const char* declared = sqlite3_column_decltype(st, 0))
             type = QString::fromUtf8(declared);
+    const bool view = st != nullptr;
     sqlite3_finalize(st);
-    return type;
+    return type.isEmpty() && view ? markedType(h, "view", name, QString::fromUtf8(column)) : type;
 }
 
 } // namespace
@@ -67,17 +87,7 @@ QString columnType(sqlite3* h, const QString& tables, const QString& column)
         if (declared && *declared)
             return QString::fromUtf8(declared);
         // a computed column: SQLite declares none, its table's text keeps the type of its expression
-        static const char* const kTableText =
-            "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES;
-        sqlite3_stmt* st = nullptr;
-        QString type;
-        if (sqlite3_prepare_v2(h, kTableText, -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            type = computedTypeMark(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), column);
-        sqlite3_finalize(st);
-        return type;
+        return markedType(h, "table", name, column);
     }
     return QString();
 }

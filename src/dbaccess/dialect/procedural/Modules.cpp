@@ -4,7 +4,9 @@
 #include "dbaccess/dialect/text/Parser.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/Principals.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/translate/TokenForms.h"
@@ -281,7 +283,56 @@ struct ViewText {
     QString body;
     QString reason;
     std::shared_ptr<ColumnTexts> ordered; // amounts past a double ordered as the tables are now
+    // A union whose branches differ in date type: its query, where each of its columns of such branches is
+    // followed by an empty token, and each such column's expression with that token's place. The view's text
+    // marks the column with the type of highest precedence among its branches, which SQLite cannot tell.
+    Toks query;
+    std::vector<std::pair<Range, size_t>> unionColumns;
 };
+
+// The columns of a union at the head of the view's query `b` whose branches differ in date type
+// (branchValues), each followed by an empty token for its type's mark.
+void markUnionColumns(Toks* b, ViewText* v)
+{
+    const size_t select = findTop(*b, 0, b->size(), "SELECT");
+    const auto branches = select == npos ? std::vector<std::vector<Range>>() : branchItems(*b, select, b->size());
+    if (branches.empty())
+        return;
+    for (const Range& written : branches.front()) {
+        Range item = written;
+        selectItemName(*b, &item);
+        if (item.second - item.first >= 3 &&
+            (*b)[item.first].text.compare(QLatin1String("tsql_branch_value"), Qt::CaseInsensitive) == 0)
+            v->unionColumns.push_back({item, written.second});
+    }
+    // each mark's place past the marks before it
+    for (size_t i = 0; i < v->unionColumns.size(); ++i) {
+        auto& [item, at] = v->unionColumns[i];
+        item = {item.first + i, item.second + i};
+        at += i;
+        b->insert(b->begin() + qsizetype(at), raw(QString()));
+    }
+    if (!v->unionColumns.empty())
+        v->query = *b;
+}
+
+// The view's query with its union columns' types marked, read from the tables as they are now; none when it
+// has no such column.
+Toks unionTypesMarked(Engine& e, const ViewText& v)
+{
+    if (v.unionColumns.empty())
+        return {};
+    Toks q = v.query;
+    for (const auto& [expression, mark] : v.unionColumns) {
+        const auto [from, to] = expression;
+        const QString type = expressionTypeName(v.query, from, to, [&](const QString& tables, const QString& c) {
+            return functions::columnType(e.handle(), tables, c);
+        });
+        if (!type.isEmpty())
+            q[mark] = raw(QLatin1String(kComputedTypeMarkStart) + type + QLatin1String("*/"));
+    }
+    return q;
+}
 
 // Reads the view's column list and query from k into `v`; a step failing the batch where the text is refused.
 std::optional<Step> readView(const Toks& t, size_t k, const ModuleHead& h, ViewText* v)
@@ -316,7 +367,12 @@ std::optional<Step> readView(const Toks& t, size_t k, const ModuleHead& h, ViewT
         return failStep(errors::orderByInTableExpression());
     Ctx ctx;
     ctx.currentDb = h.db;
-    const Toks b = normalize(t, as + 1, bodyEnd, ctx);
+    Toks b = normalize(t, as + 1, bodyEnd, ctx);
+    // a union's branches of different date types convert to the highest
+    if (std::optional<Toks> branched = ctx.failed ? std::nullopt : branchValues(b)) {
+        b = std::move(*branched);
+        markUnionColumns(&b, v);
+    }
     if (ctx.failed)
         v->reason = ctx.error.description;
     else if (ctx.variables)
@@ -385,12 +441,19 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
         }
         QString why = v.reason;
         QString typed;
-        if (ok && why.isEmpty() && v.ordered && !e.typedValues(*v.ordered, &typed, /*errorsWhenRun=*/true))
+        const Toks marked = ok && why.isEmpty() ? unionTypesMarked(e, v) : Toks();
+        std::shared_ptr<ColumnTexts> ordered = v.ordered;
+        if (ordered && !marked.empty()) {
+            ordered = std::make_shared<ColumnTexts>(*v.ordered);
+            ordered->tokens = marked;
+        }
+        if (ok && why.isEmpty() && ordered && !e.typedValues(*ordered, &typed, /*errorsWhenRun=*/true))
             return sp.end(false);
         if (ok && why.isEmpty()) {
             const QString sql = QLatin1String("CREATE VIEW ") + quoteIdent(h.name) +
                                 (v.columns.isEmpty() ? QString() : QLatin1Char(' ') + v.columns) +
-                                QLatin1String(" AS ") + (typed.isEmpty() ? v.body : typed);
+                                QLatin1String(" AS ") +
+                                (!typed.isEmpty() ? typed : marked.empty() ? v.body : sqlText(marked));
             if (!makeView(e, h, sql, &why))
                 return sp.end(false);
         }

@@ -2,6 +2,7 @@
 // texts a date column reads as dates and a number column as numbers, numbers beside a text column, binary
 // literals, text variables beside a uniqueidentifier column, and texts beside a value of a date type.
 
+#include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 
@@ -264,7 +265,6 @@ private:
     void typedTexts();
     void typedText(size_t text, size_t from, size_t to);
     void sources();
-    Range queryAround(size_t from) const;
 
     const Toks& t_;
     ColumnTexts& texts_;
@@ -563,39 +563,20 @@ void ComparedPlaces::sources()
                                     t_[end].is("VALUES") || t_[end].is("SELECT")))
                 break;
         }
-        const Range query = queryAround(k);
         for (const Source& s : fromSources(t_, k + 1, end))
-            texts_.sources.push_back({s.name, s.alias, query.first, query.second});
+            texts_.sources.push_back({s.name, s.alias, k, k});
     }
-}
-
-// The query whose FROM is at `from`: inside the parentheses around it, the branch of a set operation it is in.
-Range ComparedPlaces::queryAround(size_t from) const
-{
-    size_t open = npos;
-    for (size_t k = from, depth = 0; k-- > 0;) {
-        if (t_[k].isOp(")")) {
-            ++depth;
-        } else if (t_[k].isOp("(") && depth-- == 0) {
-            open = k;
-            break;
-        }
+    // each one's query, where the statement names tables in several places
+    auto& found = texts_.sources;
+    const bool one = std::all_of(found.begin(), found.end(), [&](const auto& s) { return s.from == found[0].from; });
+    size_t from = npos;
+    Range query;
+    for (ColumnTexts::Source& s : found) {
+        if (!one && s.from != from)
+            query = queryAround(t_, from = s.from);
+        s.from = one ? 0 : query.first;
+        s.to = one ? size_t(-1) : query.second;
     }
-    const size_t close = open == npos ? npos : matchParen(t_, open);
-    Range query{open == npos ? 0 : open + 1, close == npos ? t_.size() : close};
-    for (size_t k = query.first; k < query.second; ++k) {
-        if (t_[k].isOp("(")) {
-            if (const size_t end = matchParen(t_, k); end != npos && end < query.second)
-                k = end;
-        } else if (t_[k].is("UNION") || t_[k].is("EXCEPT") || t_[k].is("INTERSECT")) {
-            if (k > from) {
-                query.second = k;
-                break;
-            }
-            query.first = k + 1;
-        }
-    }
-    return query;
 }
 
 } // namespace

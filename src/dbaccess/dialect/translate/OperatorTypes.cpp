@@ -81,10 +81,10 @@ Kind functionKind(const QString& upper, const Toks& call)
     return Kind::Unknown;
 }
 
-QString StatementTables::candidates(const QString& qualifier)
+QString StatementTables::candidates(const QString& qualifier, size_t at)
 {
     if (!read) {
-        tables = sourceTables(t, &sources);
+        tables = sourceTables(t, &sources, &scopes);
         if (!t.empty() && t.front().is("UPDATE")) {
             const size_t set = findTop(t, 1, t.size(), "SET");
             const auto target =
@@ -101,11 +101,35 @@ QString StatementTables::candidates(const QString& qualifier)
                 found = s.name;
                 break;
             }
+    if (found.isEmpty() && qualifier.isEmpty() && at != npos && scopes.size() > 1 &&
+        std::any_of(scopes.begin(), scopes.end(), [&](const Range& r) { return r != scopes.front(); }))
+        return scopedTables(at);
     if (found.isEmpty())
         found = tables.join(QLatin1Char(','));
     if (!updated.isEmpty() && (qualifier.isEmpty() || sameName(qualifier, updated)))
         return found.isEmpty() ? updated : updated + QLatin1Char(',') + found;
     return found;
+}
+
+QString StatementTables::scopedTables(size_t at) const
+{
+    // the tables of the queries around `at`, the innermost first; an UPDATE's own table is its statement's
+    std::vector<std::pair<size_t, QString>> around;
+    if (!updated.isEmpty())
+        around.push_back({t.size(), updated});
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (scopes[i].first <= at && at < scopes[i].second)
+            around.push_back({scopes[i].second - scopes[i].first, sources[i].name});
+    std::stable_sort(around.begin(), around.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList ordered;
+    for (const auto& [width, name] : around)
+        if (!ordered.contains(name, Qt::CaseInsensitive))
+            ordered << name;
+    for (const QString& name : tables)
+        if (!ordered.contains(name, Qt::CaseInsensitive))
+            ordered << name;
+    return ordered.join(QLatin1Char(','));
 }
 
 OperandType TypeOf::read()
@@ -476,7 +500,7 @@ QString StatementTables::tableColumn(Range r, const QString& name)
     const bool qualified = r.second == r.first + 3 && t[r.first + 1].isOp(".");
     if (!(r.second == r.first + 1 || qualified) || !sameName(t[r.second - 1].text, name))
         return {};
-    const QString in = candidates(qualified ? t[r.first].text : QString());
+    const QString in = candidates(qualified ? t[r.first].text : QString(), r.first);
     return in.isEmpty() ? QString() : columnTypeText(in, name);
 }
 
@@ -516,13 +540,41 @@ OperandType TypeOf::column()
         if (branches)
             return *branches;
     }
-    const QString in = tables_->candidates(qualifier);
+    const QString in = tables_->candidates(qualifier, k_ - 1);
     if (in.isEmpty())
         return {};
     return {std::nullopt, columnTypeText(in, name)};
 }
 
-QStringList sourceTables(const Toks& t, std::vector<Source>* sources)
+Range queryAround(const Toks& t, size_t from)
+{
+    size_t open = npos;
+    for (size_t k = from, depth = 0; k-- > 0;) {
+        if (t[k].isOp(")")) {
+            ++depth;
+        } else if (t[k].isOp("(") && depth-- == 0) {
+            open = k;
+            break;
+        }
+    }
+    const size_t close = open == npos ? npos : matchParen(t, open);
+    Range query{open == npos ? 0 : open + 1, close == npos ? t.size() : close};
+    for (size_t k = query.first; k < query.second; ++k) {
+        if (t[k].isOp("(")) {
+            if (const size_t end = matchParen(t, k); end != npos && end < query.second)
+                k = end;
+        } else if (t[k].is("UNION") || t[k].is("EXCEPT") || t[k].is("INTERSECT")) {
+            if (k > from) {
+                query.second = k;
+                break;
+            }
+            query.first = k + 1;
+        }
+    }
+    return query;
+}
+
+QStringList sourceTables(const Toks& t, std::vector<Source>* sources, std::vector<Range>* scopes)
 {
     QStringList tables;
     for (size_t f = 0; f < t.size(); ++f) {
@@ -543,8 +595,22 @@ QStringList sourceTables(const Toks& t, std::vector<Source>* sources)
         }
         for (const Source& s : fromSources(t, f + 1, end)) {
             sources->push_back(s);
+            if (scopes)
+                scopes->push_back({f, f});
             if (!tables.contains(s.name, Qt::CaseInsensitive))
                 tables << s.name;
+        }
+    }
+    // each FROM's query, where there are several (one FROM's tables are all the statement's)
+    if (scopes && !scopes->empty()) {
+        const size_t first = scopes->front().first;
+        const bool one = std::all_of(scopes->begin(), scopes->end(), [&](const Range& r) { return r.first == first; });
+        size_t from = npos;
+        Range query;
+        for (Range& r : *scopes) {
+            if (!one && r.first != from)
+                query = queryAround(t, from = r.first);
+            r = one ? Range{0, t.size()} : query;
         }
     }
     return tables;

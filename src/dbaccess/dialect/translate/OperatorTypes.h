@@ -32,8 +32,11 @@ Kind literalKind(const Token& t);
 Kind conversionKind(const QString& type);
 Kind functionKind(const QString& upper, const Toks& call);
 
-// The tables the FROM clauses of a statement name, at any depth.
-QStringList sourceTables(const Toks& t, std::vector<Source>* sources);
+// The tables the FROM clauses of a statement name, at any depth; `scopes`: the query each is a table of.
+QStringList sourceTables(const Toks& t, std::vector<Source>* sources, std::vector<Range>* scopes = nullptr);
+// The query whose token at `at` (its FROM) is in it: inside the parentheses around it, the branch of a set
+// operation it is in.
+Range queryAround(const Toks& t, size_t at);
 
 // The name a select list's item gives its column; `item` becomes its expression without the name.
 QString selectItemName(const Toks& t, Range* item);
@@ -50,14 +53,17 @@ struct StatementTables {
     bool read = false;
     QStringList tables;
     std::vector<Source> sources;
+    std::vector<Range> scopes; // the query each source is a table of
     QString updated;
     // where each derived table `(SELECT ...) alias` opens, found once a column's type is needed
     std::optional<std::vector<size_t>> derived;
     // The columns' declared types where no table is read: a computed column's, of the table it is defined in.
     DeclaredColumnType declared;
 
-    // The tables a column of this qualifier (empty: none) may be in, comma-separated.
-    QString candidates(const QString& qualifier);
+    // The tables a column of this qualifier (empty: none) may be in, comma-separated; one without a qualifier
+    // at `at` in those of the queries around it first, the innermost first.
+    QString candidates(const QString& qualifier, size_t at = npos);
+    QString scopedTables(size_t at) const;
     // The expressions a derived table or a common table expression gives its column of this name, one a branch
     // of its query, in the one the qualifier names (empty: in any); none for a table's column.
     std::vector<Range> derivedExpression(const QString& qualifier, const QString& name);

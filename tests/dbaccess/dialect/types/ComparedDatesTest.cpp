@@ -2,7 +2,8 @@
 
 // A date text compared with a value of a date type converts to that type, wherever the value comes from: a
 // conversion, a column of a view, a derived table, a common table expression or a union, whose column is
-// of the highest date type among its branches. SQL Server's answers, the same whatever SET DATEFORMAT says.
+// of the highest date type among its branches (a view's over a union too); a column is its own query's
+// table's before an outer one's. SQL Server's answers, the same whatever SET DATEFORMAT says.
 class ComparedDates : public DialectTest, public ::testing::WithParamInterface<const char*> {};
 
 namespace {
@@ -66,6 +67,26 @@ const Batch kCompared[] = {
     {"SELECT CONVERT(varchar(23), Dia, 121) FROM (SELECT Dia FROM Citas WHERE Id = 2 UNION ALL SELECT "
      "GETDATE() WHERE 1 = 0) u",
      "2024-12-01 00:00:00.000"},
+    // a view's column over a union is of the highest date type among its branches, as the union's own
+    {"CREATE VIEW dbo.vAgenda AS SELECT Dia AS Cuando FROM dbo.Citas UNION ALL SELECT Hora FROM dbo.Citas"},
+    {"CREATE VIEW [dbo].[vAvisos] AS\nSELECT CONVERT(smalldatetime, [Hora]) [m] FROM [dbo].[Citas] WHERE [Id]=1\n"
+     "UNION\nSELECT [Dia] FROM [dbo].[Citas] WHERE [Id]=2"},
+    {"create view dbo.vMarcas as select Hora, Id from dbo.Citas where Id = 1 union all select cast(Dia as "
+     "datetime2), Id from dbo.Citas where Id = 3"},
+    {"SELECT TOP 1 SQL_VARIANT_PROPERTY(Cuando, 'BaseType') FROM dbo.vAgenda", "datetime"},
+    {"SELECT CONVERT(varchar(23), MIN(Cuando), 121) FROM vAgenda", "2024-03-05 00:00:00.000"},
+    {"SELECT TOP 1 CONVERT(varchar(23), Cuando, 121) FROM dbo.vAgenda ORDER BY Cuando DESC",
+     "2024-12-31 23:59:59.000"},
+    {"SELECT COUNT(*) FROM vAgenda WHERE Cuando >= '20240305 10:00'", "5"},
+    {"SELECT COUNT(*) FROM vAgenda WHERE Cuando = '20241201'", "1"},
+    {"select count(*) from dbo.vAgenda v where v.Cuando between '20241201' and '20241231'", "3"},
+    {"SELECT CONVERT(varchar(23), CAST(MAX(Cuando) AS date), 121) FROM vAgenda WHERE Cuando < '20241231'",
+     "2024-12-01"},
+    {"SELECT CONVERT(varchar(16), MIN(m), 121) + '|' + CONVERT(varchar(16), MAX(m), 121) FROM dbo.vAvisos",
+     "2024-03-05 10:11|2024-12-01 00:00"},
+    {"SELECT COUNT(*) FROM vAvisos WHERE m > '20240305 10:00'", "2"},
+    {"SELECT CONVERT(varchar(27), MAX(Hora), 121) FROM dbo.vMarcas", "2024-12-31 00:00:00.0000000"},
+    {"SELECT CONVERT(varchar(27), Hora, 121) FROM dbo.vMarcas WHERE Id = 1", "2024-03-05 10:11:12.0000000"},
     // a column binds to the query around it first, then to the queries around that
     {"CREATE TABLE dbo.Notas (Id int NOT NULL, Dia varchar(20) NULL)"},
     {"INSERT INTO dbo.Notas VALUES (1, '20240305'), (2, 'x')"},
@@ -81,6 +102,17 @@ const Batch kCompared[] = {
     {"SELECT COUNT(*) FROM Citas WHERE EXISTS (SELECT 1 FROM Notas WHERE Notas.Id = Citas.Id AND Hora >= "
      "'20241201' /* the outer query's */)",
      "1"},
+    // a union's branch reads its own tables' columns
+    {"CREATE TABLE dbo.Turnos (Id int NOT NULL, Dia datetime NULL)"},
+    {"INSERT INTO dbo.Turnos VALUES (1, '20240305 18:30')"},
+    {"CREATE VIEW dbo.vTurnos AS SELECT Id, Dia FROM dbo.Citas UNION ALL SELECT Id, Dia FROM dbo.Turnos"},
+    {"SELECT CONVERT(varchar(23), MIN(Dia), 121) FROM (SELECT Id, Dia FROM Citas UNION ALL SELECT Id, Dia FROM "
+     "Turnos) u WHERE u.Id = 1",
+     "2024-03-05 00:00:00.000"},
+    {"SELECT TOP 1 CONVERT(varchar(23), Dia, 121) FROM (SELECT Dia FROM dbo.Citas UNION SELECT Dia FROM "
+     "dbo.Turnos) AS u ORDER BY Dia",
+     "2024-03-05 00:00:00.000"},
+    {"SELECT COUNT(*) FROM dbo.vTurnos WHERE Dia < '20240305 12:00'", "1"},
     // in the statements that change rows
     {"UPDATE Citas SET Id = Id + 10 WHERE CAST(Dia AS datetime) >= '20241201'"},
     {"DELETE FROM dbo.Citas WHERE CONVERT(date, Hora) = '20241231'"},
