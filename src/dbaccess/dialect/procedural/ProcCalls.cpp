@@ -112,12 +112,15 @@ Flow Interpreter::executeSql(const Stmt& s)
     }
     // the text is read under the session's reading options as it runs
     const TextReading reading = e_.options().reading;
-    QString key = reading.keyTag() + definitions + QChar(u'\x1') + text;
+    const QString key = reading.keyTag() + definitions + QChar(u'\x1') + text;
     // once a column has another collation than the default, its texts compare in the columns' collations of
-    // the schema's moment
-    if (e_.collatedColumns() && e_.constraints())
-        key.prepend(QString::number(e_.constraints()->watch().mainGeneration(e_.handle())) + QChar(u'\x1'));
+    // the schema's moment: one read before holds while the schema does
+    const bool collated = e_.collatedColumns() && e_.constraints();
+    const quint64 generation = collated ? e_.constraints()->watch().mainGeneration(e_.handle()) : 0;
     Admitted<Routine> routine = s_.dynamicTexts.value(key);
+    if (const auto at = s_.dynamicTextsOfSchemas.constFind(key);
+        routine && (at == s_.dynamicTextsOfSchemas.constEnd() ? collated : *at != generation))
+        routine = {};
     if (!routine) {
         std::vector<Parameter> parameters;
         if (std::optional<SqlError> malformed = readDefinitions(definitions, &parameters))
@@ -140,8 +143,13 @@ Flow Interpreter::executeSql(const Stmt& s)
             return failed(*entered.error);
         routine = entered.admitted;
         // a name bound to the columns the tables have now is bound again each time
-        if (!known.boundToSchema)
+        if (!known.boundToSchema) {
             s_.dynamicTexts.insert(key, routine);
+            if (collated)
+                s_.dynamicTextsOfSchemas.insert(key, generation);
+            else
+                s_.dynamicTextsOfSchemas.remove(key);
+        }
     }
     QVariant returned;
     return callRoutine(e_, routine, rest, values, &f_, &returned, 3);

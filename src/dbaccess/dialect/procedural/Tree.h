@@ -250,6 +250,7 @@ public:
     QHash<QString, quint64> routinesOfSchemas;
     static constexpr quint64 kHoldsAlways = ~quint64(0);
     QHash<QString, Admitted<Routine>> dynamicTexts; // sp_executesql, by definitions and text
+    QHash<QString, quint64> dynamicTextsOfSchemas;  // one read while a column had another collation: as above
     QHash<QString, QStringList> secretVariables;    // Frame::secretVariables by source
     // Triggers with bodies: whether the database has any, and the rows their capture functions took.
     bool triggers = false;
