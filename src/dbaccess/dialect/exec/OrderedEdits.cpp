@@ -229,6 +229,31 @@ void variantEdits(const Toks& t, const ColumnTexts::Ordered& o, std::vector<Toke
         out->push_back({o.a, o.b, std::move(with)});
         return;
     }
+    if (o.kind == ColumnTexts::Ordered::Distinct) { // GROUP BY its items, a sql_variant's by its key
+        const std::vector<Range> items = splitCommas(t, o.a + 1, o.b);
+        Toks group{word("GROUP"), word("BY")};
+        for (size_t i = 0; i < items.size(); ++i) {
+            Range item = items[i];
+            if (item.second >= item.first + 3 && t[item.second - 2].is("AS"))
+                item.second -= 2;
+            // a constant groups nothing, and a number there would name a column of the list
+            if (item.second == item.first + 1 &&
+                (t[item.first].kind == Token::Number || t[item.first].kind == Token::String))
+                continue;
+            if (group.size() > 2)
+                group.push_back(op(","));
+            const bool variant = i < o.types.size() && o.types[i] == QLatin1String("v");
+            if (variant)
+                group.insert(group.end(), {raw(QStringLiteral("tsql_variant_key")), op("(")});
+            append(&group, t, item.first, item.second);
+            group[group.size() - (item.second - item.first)].spaceBefore = !variant;
+            if (variant)
+                group.insert(group.end(), keyed.begin(), keyed.end());
+        }
+        out->push_back({o.a, o.a + 1, {}});
+        out->push_back({o.c, o.c, std::move(group)});
+        return;
+    }
     out->push_back({o.a, o.a, openCall("tsql_variant_key", t[o.a].spaceBefore)});
     closing->push_back({o.b, o.b, keyed});
 }
@@ -250,7 +275,15 @@ void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QStri
             variantEdits(t, o, out, &closing);
             continue;
         }
-        if (o.kind == ColumnTexts::Ordered::Group ||
+        if (o.kind == ColumnTexts::Ordered::Distinct && variant &&
+            std::any_of(o.types.begin(), o.types.end(), variant)) {
+            ColumnTexts::Ordered marked = o; // "v" for each sql_variant item
+            for (QString& type : marked.types)
+                type = variant(type) ? QStringLiteral("v") : QString();
+            variantEdits(t, marked, out, &closing);
+            continue;
+        }
+        if (o.kind == ColumnTexts::Ordered::Group || o.kind == ColumnTexts::Ordered::Distinct ||
             std::none_of(wides.begin(), wides.end(), [](bool w) { return w; }))
             continue;
         switch (o.kind) {
@@ -270,6 +303,7 @@ void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QStri
             closing.push_back({o.d, o.d, {op(")")}});
             break;
         case ColumnTexts::Ordered::Group:
+        case ColumnTexts::Ordered::Distinct:
             break;
         }
     }

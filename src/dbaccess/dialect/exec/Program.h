@@ -81,9 +81,11 @@ struct ColumnTexts {
     // order. Token places: Compare: left [a, b), the operator at b, right [b + 1, c). Between: value [a, b),
     // [NOT] BETWEEN [b, c), low [c + 1, d), AND at d, high [d + 1, e). Sort: [a, b), written as the select
     // list's [c, d) when c < d (a place in it). Extreme: the MIN or MAX at a, its argument [b, c), the call
-    // with its OVER ends at d. Group: a GROUP BY item [a, b), written anew only for a sql_variant.
+    // with its OVER ends at d. Group: a GROUP BY item [a, b), written anew only for a sql_variant. Distinct:
+    // the DISTINCT at a of a select list that ends at b, its query without GROUP BY ending at c: where an item
+    // is a sql_variant, grouped by its items instead.
     struct Ordered {
-        enum Kind { Compare, Between, Sort, Extreme, Group };
+        enum Kind { Compare, Between, Sort, Extreme, Group, Distinct };
         Kind kind = Compare;
         size_t a = 0, b = 0, c = 0, d = 0, e = 0;
         std::vector<QString> types;

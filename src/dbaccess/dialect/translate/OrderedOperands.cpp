@@ -143,6 +143,32 @@ std::vector<Range> groupItems(const Toks& t, size_t first)
     return items;
 }
 
+// The DISTINCT at `distinct`'s select list end and where its query ends (where a GROUP BY would go), when the
+// query has none and the list no `*`: a compound's branch, a query grouped or with aggregates, have none.
+std::optional<std::pair<size_t, size_t>> distinctPlace(const Toks& t, size_t distinct)
+{
+    size_t end = distinct + 1;
+    size_t from = npos;
+    for (int depth = 0; end < t.size(); ++end) {
+        const Token& x = t[end];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")") && --depth < 0)
+            break;
+        else if (depth == 0 && (x.isOp("*") || x.is("GROUP") || x.is("HAVING") || x.is("UNION") ||
+                                x.is("EXCEPT") || x.is("INTERSECT") || x.is("INTO") || x.is("MIN") ||
+                                x.is("MAX") || x.is("COUNT") || x.is("SUM") || x.is("AVG") || x.is("OVER")))
+            return std::nullopt;
+        else if (depth == 0 && from == npos && x.is("FROM"))
+            from = end;
+        else if (depth == 0 && (x.isOp(";") || x.is("ORDER") || x.is("OPTION") || x.is("FOR") || x.is("LIMIT")))
+            break;
+    }
+    if (from == npos)
+        return std::nullopt;
+    return std::make_pair(from, end);
+}
+
 // The items of the select list of the query whose ORDER BY is at k.
 std::vector<Range> selectItems(const Toks& t, size_t k)
 {
@@ -252,7 +278,7 @@ void orderedOperands(const Toks& t, ColumnTexts& texts)
 {
     const bool any = std::any_of(t.begin(), t.end(), [](const Token& x) {
         return isRangeComparison(x) || x.is("BETWEEN") || x.is("ORDER") || x.is("MIN") || x.is("MAX") ||
-               x.is("GROUP");
+               x.is("GROUP") || x.is("DISTINCT");
     });
     if (!any)
         return;
@@ -302,6 +328,16 @@ void orderedOperands(const Toks& t, ColumnTexts& texts)
                 add(ColumnTexts::Ordered::Sort, {item.first, item.second}, {named.value_or(item)});
         }
     }
+    for (size_t k = 0; k + 1 < t.size(); ++k)
+        if (t[k].is("SELECT") && t[k + 1].is("DISTINCT"))
+            if (const auto place = distinctPlace(t, k + 1)) {
+                std::vector<Range> items = splitCommas(t, k + 2, place->first);
+                for (Range& item : items)
+                    item = unaliased(t, item);
+                add(ColumnTexts::Ordered::Distinct, {k + 1, place->first, place->second}, {});
+                operands.insert(operands.end(), items.begin(), items.end());
+                found.back().types.resize(items.size());
+            }
     for (size_t k = 0; k + 1 < t.size(); ++k)
         if (t[k].is("GROUP") && t[k + 1].is("BY"))
             for (const Range& item : groupItems(t, k + 2))

@@ -421,6 +421,10 @@ const DialectTest::BatchAnswer kVariantValues[] = {
     {"SELECT UPPER(CAST(MIN(Dato) AS nvarchar(10))) FROM dbo.Copia", "AÑO"},
     {"SELECT SQL_VARIANT_PROPERTY(MAX(Dato),'BaseType') FROM dbo.Copia", "datetime"},
     {"SELECT SQL_VARIANT_PROPERTY(MAX(Dato),'BaseType') FROM dbo.Copia WHERE Id<>4", "float"},
+    {"SELECT COUNT(*) FROM (SELECT DISTINCT Dato FROM dbo.Copia) d", "5"},
+    {"SELECT COUNT(*) FROM (SELECT DISTINCT c.[Dato] AS d, 1 AS n FROM [dbo].[Copia] c WHERE c.Id>1) x", "4"},
+    {"SELECT TOP 1 UPPER(CAST(Dato AS nvarchar(10))) FROM (SELECT DISTINCT Dato FROM dbo.Copia) d ORDER BY Dato",
+     "AÑO"},
 };
 
 TEST_F(ScriptStatementForms, SqlVariantsKeepTheBaseTypeOfTheirValues)
