@@ -100,10 +100,9 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
     if (word.is("EXEC") || word.is("EXECUTE"))
         return !(first.is("INSERT") && !seenSelect) && !grantLike;
     if (word.is("IF"))
-        return !prev.isOneOf(
-                        {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE",
-                         "SEQUENCE", "RULE"}) &&
-               !(prev.isOneOf({"USER", "ROLE", "SCHEMA"}) && k >= from + 2 && t[k - 2].is("DROP"));
+        return !prev.isOneOf({"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX",
+                              "DATABASE", "SEQUENCE", "RULE"}) &&
+               !(prev.isOneOf({"USER", "ROLE", "SCHEMA", "DEFAULT"}) && k >= from + 2 && t[k - 2].is("DROP"));
     if (word.is("DISABLE") || word.is("ENABLE"))
         return !first.is("ALTER") || (alterTable && !rightAfterAlteredTable(t, from, k));
     // ALTER DATABASE ... SET option WITH ROLLBACK IMMEDIATE: how other sessions are ended, not a ROLLBACK

@@ -250,7 +250,7 @@ bool readChangeParts(const Toks& t, size_t body, ChangeParts* parts)
     const bool update = t[body].is("UPDATE");
     if (!update && !t[body].is("DELETE"))
         return false;
-    size_t k = body + 1;
+    size_t k = writeTop(t, body).target;
     if (!update && k < t.size() && t[k].is("FROM"))
         ++k;
     if (k >= t.size() || !t[k].isName())
@@ -414,13 +414,17 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
         rows.push_back(quotedToken(change.cte->name, true));
     Toks statement;
     const Toks baseTable = nameTokens(base.table);
+    // a TOP keeps its place: the base table's rows are limited as the expression's would be
+    const size_t top = writeTop(t, body).target;
     if (parts.update) {
         statement.push_back(word("UPDATE"));
+        copyInto(statement, t, body + 1, top);
         copyInto(statement, baseTable, 0, baseTable.size());
         statement.push_back(word("SET"));
         setsThroughRows(t, parts, sets, rows, baseTable, baseRow, statement);
     } else {
         statement.push_back(word("DELETE"));
+        copyInto(statement, t, body + 1, top);
         statement.push_back(word("FROM"));
         copyInto(statement, baseTable, 0, baseTable.size());
     }

@@ -143,20 +143,21 @@ int targetReference(const std::vector<Source>& sources, const QString& target)
     return only;
 }
 
-WriteTop writeTop(const Toks& t)
+WriteTop writeTop(const Toks& t, size_t verb)
 {
     WriteTop top;
-    if (t.size() < 3 || !t[1].is("TOP"))
+    top.target = verb + 1;
+    if (t.size() < verb + 3 || !t[verb + 1].is("TOP"))
         return top;
-    if (!t[2].isOp("(")) {
+    if (!t[verb + 2].isOp("(")) {
         top.unenclosed = true;
-        top.target = 3;
+        top.target = verb + 3;
         return top;
     }
-    const size_t close = matchParen(t, 2);
+    const size_t close = matchParen(t, verb + 2);
     if (close == npos)
         return top;
-    top.count = {3, close};
+    top.count = {verb + 3, close};
     top.target = close + 1;
     if (top.target < t.size() && t[top.target].is("PERCENT")) {
         top.percent = true;
@@ -174,7 +175,7 @@ QString writeLimit(const Toks& t, const WriteTop& top, const QString& rows, Ctx&
 {
     if (top.unenclosed) {
         ctx.failed = true;
-        ctx.error = errors::syntaxNear(t[2].text);
+        ctx.error = errors::syntaxNear(t[top.target - 1].text);
         return QString();
     }
     const auto [first, end] = top.count;

@@ -50,7 +50,7 @@ QString changedTable(const Toks& t, size_t body)
     }
     if (s.front().is("UPDATE"))
         return updatedTable(s);
-    size_t k = 1;
+    size_t k = writeTop(s).target;
     if (k < s.size() && (s[k].is("FROM") || s[k].is("INTO")))
         ++k;
     const QString target = readObject(s, k, nullptr);

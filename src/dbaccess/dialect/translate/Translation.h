@@ -520,15 +520,16 @@ std::shared_ptr<ColumnTexts> withOrderedOperands(const Toks& t, std::shared_ptr<
 
 // The table and columns of an INSERT (normalized tokens), and where its SQL takes a column list.
 std::shared_ptr<InsertTarget> insertTarget(const Toks& t);
-// UPDATE or DELETE TOP (n) [PERCENT]: where its target is named (1 without the clause), the count's tokens in
-// their parentheses, and whether the count is a percent of the rows the statement meets.
+// UPDATE or DELETE (at `verb`) TOP (n) [PERCENT]: where its target is named (after the verb without the
+// clause), the count's tokens in their parentheses, and whether the count is a percent of the rows the
+// statement meets.
 struct WriteTop {
     size_t target = 1;
     Range count{0, 0};
     bool percent = false;
     bool unenclosed = false; // TOP n without parentheses, which the server reads only in a SELECT
 };
-WriteTop writeTop(const Toks& t);
+WriteTop writeTop(const Toks& t, size_t verb = 0);
 // Past a column's default value at k: operands joined by arithmetic and bit operators; npos when none is
 // there (ColumnClauses.cpp).
 size_t pastDefaultValue(const Toks& t, size_t k, size_t to);

@@ -201,6 +201,17 @@ const DialectTest::BatchAnswer kMoreForms[] = {
      "SELECT COUNT(*) FROM Articulos WHERE Precio=9",
      "3"},
     {"UPDATE TOP 2 Articulos SET Precio=1", nullptr, 102},
+    // with OUTPUT, through a view, in a procedure
+    {"DECLARE @t TABLE (id int)\nUPDATE TOP (1) Articulos SET Precio = Precio OUTPUT inserted.Id INTO @t "
+     "WHERE "
+     "Precio = 9\nSELECT COUNT(*) FROM @t",
+     "1"},
+    {"CREATE VIEW dbo.vArticulos AS SELECT Id, Codigo, Precio FROM dbo.Articulos"},
+    {"UPDATE TOP (2) [dbo].[vArticulos] SET Codigo = Codigo WHERE Precio = 9\nSELECT @@ROWCOUNT", "2"},
+    {"CREATE PROCEDURE dbo.pa_Marcar @n int, @filas int OUTPUT AS\nBEGIN\n  UPDATE TOP (@n) dbo.Articulos "
+     "SET "
+     "Codigo = Codigo\n  SET @filas = @@ROWCOUNT\nEND"},
+    {"DECLARE @f int\nEXEC dbo.pa_Marcar 4, @f OUTPUT\nSELECT @f", "4"},
     {"DECLARE @c varchar(10), @k int = 0\nUPDATE TOP (2) Articulos SET @k = @k + 1, @c = Codigo WHERE Precio "
      "= 9\n"
      "SELECT CONCAT(@k, '/', @@ROWCOUNT)",
@@ -221,6 +232,9 @@ const DialectTest::BatchAnswer kMoreForms[] = {
     {"delete top(2) Articulos where Precio=9\nselect count(*) from Articulos", "7"},
     {"DELETE TOP (50) PERCENT FROM [dbo].[Articulos]\nSELECT COUNT(*) FROM Articulos", "3"},
     {"DELETE TOP (1) a FROM dbo.Articulos a WHERE a.Id < 0\nSELECT @@ROWCOUNT", "0"},
+    {"DECLARE @t TABLE (id int)\nDELETE TOP (1) FROM dbo.Articulos OUTPUT deleted.Id INTO @t\n"
+     "SELECT CONCAT(COUNT(*), '/', (SELECT COUNT(*) FROM dbo.Articulos)) FROM @t",
+     "1/2"},
     // a name in a default or a rule is a constant's place: a column is not one
     {"CREATE TABLE dbo.Conceptos (a int NULL, b int NULL DEFAULT a)", nullptr, 128},
     {"create table dbo.Conceptos2 (a int, b int default (a+1))", nullptr, 128},
@@ -261,6 +275,7 @@ const DialectTest::BatchAnswer kMoreForms[] = {
      "1"},
     {"DROP DEFAULT dbo.df_Cero"},
     {"DROP DEFAULT df_Cero", nullptr, 3701},
+    {"DROP DEFAULT IF EXISTS df_Cero\nSELECT 1", "1"},
     {"EXEC sp_bindefault 'df_Nada', 'Saldos.Importe'", nullptr, 15016},
     {"EXEC sp_bindefault 'df_Hoy', 'Saldos.NoHay'", nullptr, 15148},
     {"CREATE DEFAULT df_Hoy AS 1", nullptr, 2714},
