@@ -180,6 +180,13 @@ bool translatedCall(const Token& x)
     return x.text.compare(QLatin1String("OPENJSON"), Qt::CaseInsensitive) == 0;
 }
 
+// Whether the name at `at` is CONVERT's type, as generated scripts write it bracketed: CONVERT([varchar](10), x).
+bool conversionsType(const Toks& t, size_t from, size_t at)
+{
+    return at >= from + 2 && t[at - 1].isOp("(") && (t[at - 2].is("CONVERT") || t[at - 2].is("TRY_CONVERT")) &&
+           isSystemType(t[at].text.toUpper());
+}
+
 // SQL Server's answer to a script's call of the function named at `k` (its "(" follows) where the engine
 // would answer it with a function of its own: one SQL Server does not have (195), or any of the engine's
 // called by a name of more parts, which only the database's own functions have (4121). None when the call
@@ -206,7 +213,8 @@ std::optional<SqlError> callRefused(const Toks& t, size_t from, size_t k)
             return notBuiltIn(x.text);
         // a name the engine has no function of, called in an expression
         if (!builtIn && !functions::serverFunction(name) && unknownCallPlace(t, from, at) &&
-            !(x.kind == Token::Word && (x.wordId != 0 || isSystemType(x.upper) || translatedCall(x))))
+            !(x.kind == Token::Word && (x.wordId != 0 || isSystemType(x.upper) || translatedCall(x))) &&
+            !conversionsType(t, from, at))
             if (const DatabaseNames* known = databaseNames();
                 !(known && known->function && known->function(x.text)) || !inFromList(t, from, at))
                 return notBuiltIn(x.text);

@@ -301,6 +301,16 @@ const DialectTest::BatchAnswer kMoreForms[] = {
      "OUTPUT\n"
      "SELECT @s",
      "x"},
+    // CONVERT's type bracketed, as generated scripts write it in defaults, computed columns and queries
+    {"CREATE TABLE [dbo].[Marcas]([Id] [int] NOT NULL,[Activa] [bit] NOT NULL CONSTRAINT [DF_Marcas_Activa] "
+     "DEFAULT (CONVERT([bit],(1))),[Alta] [varchar](10) NULL DEFAULT (CONVERT([varchar](10),getdate(),(112))),\n"
+     "[Clave] AS (CONVERT([nvarchar](20),[Id],(0))))"},
+    {"INSERT [dbo].[Marcas] ([Id]) VALUES (7)\nSELECT CAST([Activa] AS int)+LEN([Alta])+LEN([Clave]) FROM "
+     "[dbo].[Marcas]",
+     "10"},
+    {"SELECT CONVERT( [decimal] ( 5 , 1 ) , 2.25 ) , TRY_CONVERT([int], 'x')", "2.3"},
+    // elsewhere a bracketed type name is no function
+    {"SELECT [varchar](10)", nullptr, 195},
 };
 
 TEST_F(ScriptStatementForms, MoreFormsOfPublicScriptsRunWithTheServersAnswers)
