@@ -133,8 +133,9 @@ const QHash<QString, QStringList>& Engine::namesPastAscii()
             for (const QVariantList& c : columns)
                 note(c.value(0).toString());
     // the database's functions, which SQLite calls by name too (forgetNamesPastAscii when one is made)
-    if (query(QStringLiteral("SELECT name FROM main._tsql_modules WHERE xtype IN ('FN', 'IF', 'TF')"), {},
-              &columns))
+    if (OwnStatements::query(
+            *this, QStringLiteral("SELECT name FROM main._tsql_modules WHERE xtype IN ('FN', 'IF', 'TF')"),
+            {}, &columns))
         for (const QVariantList& f : columns)
             note(detail::nameOfStored(f.value(0).toString()));
     error_ = before;
@@ -153,7 +154,8 @@ const QHash<QString, QStringList>& Engine::tempNamesPastAscii()
     const SqlError before = error_;
     std::vector<QVariantList> tables;
     std::vector<QVariantList> columns;
-    if (query(QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'table'"), {}, &tables))
+    if (OwnStatements::query(
+            *this, QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'table'"), {}, &tables))
         for (const QVariantList& t : tables) {
             const QString name = t.value(0).toString();
             QStringList found{name};
@@ -244,10 +246,13 @@ bool Engine::collatedColumns()
         const OwnStatements own(*this);
         QVariant found;
         collatedColumns_ =
-            !value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND substr(name, 1, 6) <> "
-                                  "'_tsql_' AND (sql GLOB '*COLLATE [^TBN]*' OR sql GLOB '*COLLATE T[^S]*' OR sql "
-                                  "GLOB '*COLLATE TSQL[AE]*' OR sql GLOB '*COLLATE [BN][^IO]*') LIMIT 1"),
-                   {}, &found) ||
+            !OwnStatements::value(
+                *this,
+                QStringLiteral(
+                    "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND substr(name, 1, 6) <> "
+                    "'_tsql_' AND (sql GLOB '*COLLATE [^TBN]*' OR sql GLOB '*COLLATE T[^S]*' OR sql "
+                    "GLOB '*COLLATE TSQL[AE]*' OR sql GLOB '*COLLATE [BN][^IO]*') LIMIT 1"),
+                {}, &found) ||
             found.isValid();
     }
     return *collatedColumns_;
@@ -327,6 +332,7 @@ Admitted<Program> Engine::compiled(const QString& tsql)
 
 bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
 {
+    const OwnStatements own(*this, step.layers);
     const char* tail = utf8.constData();
     const char* end = tail + utf8.size();
     const StatementLength length(*this, utf8.size());

@@ -421,6 +421,7 @@ bool Engine::runKept(const Step& step, bool* found, QVariant* firstValue)
 
 bool Engine::stepReady(const Step& step)
 {
+    schemaWork_ = SchemaWork::None;
     if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true)) {
         failedRunning_ = true;
         return false;
@@ -466,10 +467,13 @@ bool Engine::runStep(const Step& step)
         QVariant v;
         bool kept = false;
         QString typed;
-        ok = (step.attach.isEmpty() || attach(step.attach)) &&
-             (!step.texts || typedValues(*step.texts, &typed, false, bindings_)) &&
-             (typed.isEmpty() ? runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v))
-                              : value(typed, {}, &v));
+        {
+            const OwnStatements own(*this, step.layers);
+            ok = (step.attach.isEmpty() || attach(step.attach)) &&
+                 (!step.texts || typedValues(*step.texts, &typed, false, bindings_)) &&
+                 (typed.isEmpty() ? runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v))
+                                  : value(typed, {}, &v));
+        }
         if (ok) {
             lastStatementError_ = 0; // the IF is a statement of its own
             return run(v.toInt() != 0 ? step.thenSteps : step.elseSteps);

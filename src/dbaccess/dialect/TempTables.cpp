@@ -39,9 +39,11 @@ bool Engine::hideCallersTempTable(const Step& step, bool* hidden)
     // the caller's under its own spelling, which it gets back
     QVariant there;
     const Bindings* was = setBindings(nullptr);
-    const bool read = value(QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'table' AND "
-                                           "name = ?1 COLLATE " TSQL_NAMES),
-                            {made.mid(1, made.size() - 2)}, &there);
+    const bool read =
+        OwnStatements::value(*this,
+                             QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'table' AND "
+                                            "name = ?1 COLLATE " TSQL_NAMES),
+                             {made.mid(1, made.size() - 2)}, &there);
     setBindings(was);
     if (!read || there.isNull())
         return read;

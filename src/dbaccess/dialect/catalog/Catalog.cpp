@@ -21,9 +21,11 @@ bool triggerParts(Engine& e, const QString& where, const QVariantList& binds,
                   std::vector<SavedTrigger>* parts)
 {
     std::vector<QVariantList> rows;
-    if (!e.query(QLatin1String("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND ") +
-                     where + QLatin1String(" ORDER BY name"),
-                 binds, &rows))
+    if (!Engine::OwnStatements::query(
+            e,
+            QLatin1String("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND ") + where +
+                QLatin1String(" ORDER BY name"),
+            binds, &rows))
         return false;
     for (const QVariantList& r : rows)
         parts->push_back({r[0].toString(), r[1].toString()});
@@ -50,6 +52,7 @@ bool installCatalog(Engine& e)
 
 bool moduleExists(Engine& e, const QString& name, QString* xtype)
 {
+    const Engine::OwnStatements own(e);
     QVariant v;
     if (!e.value(
             namePastAscii(name)
@@ -64,12 +67,15 @@ bool moduleExists(Engine& e, const QString& name, QString* xtype)
 
 bool objectExists(Engine& e, const QString& name, QString* type)
 {
+    const Engine::OwnStatements own(e);
     QVariant v;
     const char* schema = name.startsWith(QLatin1Char('#')) ? "temp" : "main";
-    if (e.value(QStringLiteral("SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES
-                               " AND type <> 'index'")
-                    .arg(QLatin1String(schema)),
-                {name}, &v) &&
+    if (Engine::OwnStatements::value(
+            e,
+            QStringLiteral("SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES
+                           " AND type <> 'index'")
+                .arg(QLatin1String(schema)),
+            {name}, &v) &&
         v.isValid()) {
         *type = v.toString();
         return true;
@@ -112,31 +118,35 @@ bool hintableIndex(Engine& e, const QString& table, const QString& name)
     const SqlError keep = e.lastError();
     const Engine::OwnStatements own(e);
     QVariant v;
-    const bool ok =
-        e.value(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                               "?1 COLLATE NOCASE) OR EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'index' "
-                               "AND tbl_name = ?1 COLLATE NOCASE AND (name = ?2 COLLATE NOCASE OR name = ?1 || '.' "
-                               "|| ?2 COLLATE NOCASE)) OR EXISTS (SELECT 1 FROM tsql_constraint_list WHERE "
-                               "xtype IN ('PK', 'UQ') AND name = ?2 COLLATE NOCASE AND parent_name = ?1 COLLATE "
-                               "NOCASE)"),
-                {table, name}, &v);
+    const bool ok = Engine::OwnStatements::value(
+        e,
+        QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                       "?1 COLLATE NOCASE) OR EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'index' "
+                       "AND tbl_name = ?1 COLLATE NOCASE AND (name = ?2 COLLATE NOCASE OR name = ?1 || '.' "
+                       "|| ?2 COLLATE NOCASE)) OR EXISTS (SELECT 1 FROM tsql_constraint_list WHERE "
+                       "xtype IN ('PK', 'UQ') AND name = ?2 COLLATE NOCASE AND parent_name = ?1 COLLATE "
+                       "NOCASE)"),
+        {table, name}, &v);
     e.fail(keep);
     return !ok || v.toInt() != 0;
 }
 
 QString findIndex(Engine& e, const QString& table, const QString& name)
 {
+    const Engine::OwnStatements own(e);
     std::vector<QVariantList> rows;
     const SqlError keep = e.lastError();
     const bool ok =
         table.isEmpty()
-            ? e.query(
+            ? Engine::OwnStatements::query(
+                  e,
                   QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND (name = ?1 "
                                  "COLLATE " TSQL_NAMES " OR name = tbl_name || '.' || ?1 COLLATE " TSQL_NAMES
                                  ") AND name NOT "
                                  "LIKE '!_tsql!_%' ESCAPE '!'"),
                   {name}, &rows)
-            : e.query(
+            : Engine::OwnStatements::query(
+                  e,
                   QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
                                  "COLLATE " TSQL_NAMES " AND (name = ?2 COLLATE " TSQL_NAMES
                                  " OR name = ?1 || '.' || ?2 "
@@ -151,7 +161,8 @@ bool makeWayForObject(Engine& e, const QString& name, bool ofDbo)
     if (!ofDbo && !schemaOfNameExists(e, name))
         return e.fail(errors::schemaMissing(detail::schemaOfStored(name)));
     std::vector<QVariantList> rows;
-    if (!e.query(
+    if (!Engine::OwnStatements::query(
+            e,
             QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 "
                            "COLLATE " TSQL_NAMES " AND sql IS NOT NULL"),
             {name}, &rows))
@@ -192,7 +203,8 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
             return false;
     }
     QVariant ignored;
-    return e.value(
+    return Engine::OwnStatements::value(
+        e,
         QStringLiteral(
             "INSERT INTO main._tsql_modules (id, name, xtype, parent, definition, reason, created) "
             "VALUES ((SELECT IFNULL(MAX(id), 1000000000) + 1 FROM main._tsql_modules), ?1, ?2, "
@@ -207,9 +219,11 @@ bool recordObjectText(Engine& e, const QString& name, const char* type, const QS
     return e.exec(QStringLiteral(
                "CREATE TABLE IF NOT EXISTS main._tsql_object_texts (name TEXT NOT NULL COLLATE "
                "NOCASE, type TEXT NOT NULL, definition TEXT, PRIMARY KEY (name, type))")) &&
-           e.value(QStringLiteral("INSERT OR REPLACE INTO main._tsql_object_texts (name, type, definition) "
-                                  "VALUES (?1, ?2, ?3)"),
-                   {name, QLatin1String(type), definition}, &ignored);
+           Engine::OwnStatements::value(
+               e,
+               QStringLiteral("INSERT OR REPLACE INTO main._tsql_object_texts (name, type, definition) "
+                              "VALUES (?1, ?2, ?3)"),
+               {name, QLatin1String(type), definition}, &ignored);
 }
 
 bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord)
@@ -279,8 +293,9 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
     for (const SavedTrigger& p : parts) {
         byTrigger[baseName(p.name)] << p.sql;
         QVariant tbl;
-        e.value(
-            QStringLiteral("SELECT tbl_name FROM main.sqlite_master WHERE type = 'trigger' AND name = ?1"),
+        const Engine::OwnStatements own(e);
+        Engine::OwnStatements::value(
+            e, QStringLiteral("SELECT tbl_name FROM main.sqlite_master WHERE type = 'trigger' AND name = ?1"),
             {p.name}, &tbl);
         tables[baseName(p.name)] = tbl.toString();
     }
@@ -289,7 +304,8 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
     for (auto it = byTrigger.cbegin(); good && it != byTrigger.cend(); ++it) {
         const Engine::OwnStatements own(e);
         QVariant ignored;
-        good = e.value(
+        good = Engine::OwnStatements::value(
+            e,
             QStringLiteral("INSERT OR REPLACE INTO main._tsql_modules (id, name, xtype, parent, "
                            "translated, reason, created) VALUES ((SELECT IFNULL(MAX(id), 1000000000) + 1 "
                            "FROM main._tsql_modules), ?1, 'TR', ?2, ?3, 'disabled', "
@@ -311,8 +327,9 @@ bool writtenTrigger(Engine& e, const QString& name, QString* written)
     QVariant kept;
     for (const char* table : {"_tsql_trigger_bodies", "_tsql_object_texts"}) {
         QVariant there;
-        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
-                     {QLatin1String(table)}, &there))
+        if (!Engine::OwnStatements::value(
+                e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
+                {QLatin1String(table)}, &there))
             return false;
         if (!there.isValid())
             continue;
@@ -362,12 +379,16 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
 {
     std::vector<QVariantList> rows;
     const bool ok =
-        all ? e.query(QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
-                                     "reason = 'disabled' AND parent = ?1 COLLATE " TSQL_NAMES),
-                      {table}, &rows)
-            : e.query(QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
-                                     "reason = 'disabled' AND name = ?1 COLLATE " TSQL_NAMES),
-                      {name}, &rows);
+        all ? Engine::OwnStatements::query(
+                  e,
+                  QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
+                                 "reason = 'disabled' AND parent = ?1 COLLATE " TSQL_NAMES),
+                  {table}, &rows)
+            : Engine::OwnStatements::query(
+                  e,
+                  QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
+                                 "reason = 'disabled' AND name = ?1 COLLATE " TSQL_NAMES),
+                  {name}, &rows);
     if (!ok)
         return false;
     if (rows.empty()) {
@@ -411,9 +432,11 @@ bool dropTrigger(Engine& e, const QString& name)
     // not)
     const Engine::OwnStatements own(e);
     QVariant texts;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                                "'_tsql_object_texts'"),
-                 {}, &texts) ||
+    if (!Engine::OwnStatements::value(
+            e,
+            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                           "'_tsql_object_texts'"),
+            {}, &texts) ||
         (texts.isValid() &&
          !e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
                                 " AND type = "
@@ -479,9 +502,11 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
         }
     }
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT sql, name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                "COLLATE " TSQL_NAMES),
-                 {table}, &rows))
+    if (!Engine::OwnStatements::query(
+            e,
+            QStringLiteral("SELECT sql, name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
+                           "COLLATE " TSQL_NAMES),
+            {table}, &rows))
         return false;
     if (rows.empty())
         return e.fail(errors::cannotFindObject(4902, table));
@@ -498,7 +523,8 @@ QString realTableName(Engine& e, const QString& name)
         return row ? QString::fromUtf8(list->name(*row)) : name;
     }
     QVariant v;
-    if (e.value(
+    if (Engine::OwnStatements::value(
+            e,
             QStringLiteral("SELECT name FROM main.sqlite_master WHERE type IN ('table','view') AND name = ?1 "
                            "COLLATE " TSQL_NAMES),
             {name}, &v) &&

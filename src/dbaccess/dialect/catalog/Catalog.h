@@ -18,7 +18,7 @@ namespace dialect {
 bool installCatalog(Engine& e);
 // Makes the catalogue views as TEMP views, unless they are there, and drops them.
 bool installCatalogViews(Engine& e);
-// The catalogue views' names, told to the connection's authorizer: what reads through them is the layer's.
+// The names of the rows the catalogue views read, told to the connection's authorizer (CatalogViews.cpp).
 void nameCatalogViews(Engine& e);
 bool dropCatalogViews(Engine& e);
 // Records a procedure or function (or a view/trigger that cannot be translated).

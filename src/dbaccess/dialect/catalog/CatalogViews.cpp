@@ -518,6 +518,19 @@ bool namesCatalogView(const std::vector<Token>& tokens)
     return false;
 }
 
+// A view as its two parts: the rows it reads, under a name only the layer writes (what reads inside it is
+// the layer's to the connection's authorizer), and the view's own name over them.
+QString innerName(const CatalogView& v)
+{
+    return quoteIdent(QLatin1String("_tsql_") + v.name);
+}
+
+QString layersPart(const CatalogView& v)
+{
+    return innerName(v) + QLatin1String(" AS (") + v.body + QLatin1String("), ") + quoteIdent(v.name) +
+           QLatin1String(" AS (SELECT * FROM ") + innerName(v) + QLatin1Char(')');
+}
+
 // A statement SQLite takes a WITH clause in front of.
 bool takesWith(const Token& first)
 {
@@ -561,7 +574,7 @@ bool withCatalogViews(Step& s)
             continue;
         if (!first)
             with += QLatin1String(", ");
-        with += quoteIdent(views[i].name) + QLatin1String(" AS (") + views[i].body + QLatin1Char(')');
+        with += layersPart(views[i]);
         first = false;
     }
     with += QLatin1Char(' ');
@@ -623,24 +636,28 @@ void nameCatalogViews(Engine& e)
 {
     QSet<QByteArray> names;
     for (const CatalogView& v : catalogViews())
-        names.insert(v.name.toLower().toUtf8());
-    e.setLayerViews(std::move(names));
+        names.insert((QLatin1String("_tsql_") + v.name).toLower().toUtf8());
+    e.setCatalogueParts(std::move(names));
 }
 
 bool installCatalogViews(Engine& e)
 {
+    const Engine::OwnStatements own(e);
     for (const CatalogView& v : catalogViews())
-        if (!e.exec(
-                QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS %2").arg(quoteIdent(v.name), v.body)))
+        if (!e.exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS %2").arg(innerName(v), v.body)) ||
+            !e.exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS SELECT * FROM %2")
+                        .arg(quoteIdent(v.name), innerName(v))))
             return false;
     return true;
 }
 
 bool dropCatalogViews(Engine& e)
 {
+    const Engine::OwnStatements own(e);
     bool ok = true;
     for (const CatalogView& v : catalogViews())
-        ok = e.exec(QLatin1String("DROP VIEW IF EXISTS temp.") + quoteIdent(v.name)) && ok;
+        ok = e.exec(QLatin1String("DROP VIEW IF EXISTS temp.") + quoteIdent(v.name)) &&
+             e.exec(QLatin1String("DROP VIEW IF EXISTS temp.") + innerName(v)) && ok;
     return ok;
 }
 

@@ -30,8 +30,10 @@ QString triggerName(const char* role, const QString& key)
 // The stored name of a table of the main database; empty when there is none.
 bool storedTable(Engine& e, const QString& name, QString* stored)
 {
+    const Engine::OwnStatements own(e);
     QVariant v;
-    if (!e.value(
+    if (!Engine::OwnStatements::value(
+            e,
             QStringLiteral(
                 "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES),
             {name}, &v))
@@ -48,14 +50,17 @@ bool referencedColumns(Engine& e, const ForeignKey& k, const QString& parent, QS
     if (!out->isEmpty())
         return true;
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0 ORDER BY pk"),
-                 {parent}, &rows))
+    if (!Engine::OwnStatements::query(
+            e, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0 ORDER BY pk"),
+            {parent}, &rows))
         return false;
     if (rows.empty() &&
-        !e.query(QStringLiteral(
-                     "SELECT i.name FROM main.sqlite_master m, pragma_index_info(m.name) i WHERE m.type "
-                     "= 'index' AND m.tbl_name = ?1 AND substr(m.sql, -length(?2)) = ?2 ORDER BY i.seqno"),
-                 {parent, QLatin1String(kPrimaryKeyMark)}, &rows))
+        !Engine::OwnStatements::query(
+            e,
+            QStringLiteral(
+                "SELECT i.name FROM main.sqlite_master m, pragma_index_info(m.name) i WHERE m.type "
+                "= 'index' AND m.tbl_name = ?1 AND substr(m.sql, -length(?2)) = ?2 ORDER BY i.seqno"),
+            {parent, QLatin1String(kPrimaryKeyMark)}, &rows))
         return false;
     for (const QVariantList& r : rows)
         *out << r.front().toString();
@@ -413,6 +418,7 @@ bool mayReference(const char* text, int size)
 // Every table of the main database whose text declares a key, with its keys.
 bool everyForeignKey(Engine& e, std::vector<ForeignKey>* keys)
 {
+    const Engine::OwnStatements own(e);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(e.handle(), "SELECT name, sql FROM main.sqlite_master WHERE type = 'table'", -1,
                            &st, nullptr) != SQLITE_OK) {
@@ -486,18 +492,21 @@ bool remakeForeignKeyTriggers(Engine& e)
     if (!everyForeignKey(e, &keys))
         return false;
     std::vector<QVariantList> made;
-    if (!e.query(QStringLiteral(
-                     "SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, %1) = "
-                     "?1")
-                     .arg(qstrlen(kForeignKeyTriggerPrefix)),
-                 {QLatin1String(kForeignKeyTriggerPrefix)}, &made))
+    if (!Engine::OwnStatements::query(
+            e,
+            QStringLiteral(
+                "SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, %1) = "
+                "?1")
+                .arg(qstrlen(kForeignKeyTriggerPrefix)),
+            {QLatin1String(kForeignKeyTriggerPrefix)}, &made))
         return false;
     for (const QVariantList& r : made)
         if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(r.front().toString())))
             return false;
     // an index whose key is gone goes too
     std::vector<QVariantList> indexes;
-    if (!e.query(
+    if (!Engine::OwnStatements::query(
+            e,
             QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND substr(name, 1, "
                            "%1) = ?1")
                 .arg(qstrlen(kForeignKeyTriggerPrefix)),
@@ -528,9 +537,11 @@ bool keepTableKeyIndexes(Engine& e, const QString& table)
         return true;
     for (const ForeignKey& k : foreignKeysOf(stored, sql)) {
         QVariant own;
-        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type IN ('index', 'trigger') AND "
-                                    "name IN (?1, ?2)"),
-                     {triggerName(kIndexRole, k.name), triggerName("ci", k.name)}, &own))
+        if (!Engine::OwnStatements::value(
+                e,
+                QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type IN ('index', 'trigger') AND "
+                               "name IN (?1, ?2)"),
+                {triggerName(kIndexRole, k.name), triggerName("ci", k.name)}, &own))
             return false;
         if (own.isValid() && !keepKeyIndex(e, k))
             return false;
@@ -541,7 +552,8 @@ bool keepTableKeyIndexes(Engine& e, const QString& table)
 bool dropIndexKeepingKeys(Engine& e, const QString& index)
 {
     QVariant table;
-    return e.value(
+    return Engine::OwnStatements::value(
+               e,
                QStringLiteral("SELECT tbl_name FROM main.sqlite_master WHERE type = 'index' AND name = ?1"),
                {index}, &table) &&
            e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index)) &&
@@ -646,10 +658,12 @@ bool registerForeignKeyFunctions(Engine& e)
                        nullptr, nullptr, nullptr) != SQLITE_OK)
         return e.exec(QStringLiteral("SELECT tsql_fk_check()")); // records the error
     QVariant any;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, "
-                                "%1) = ?1 LIMIT 1")
-                     .arg(qstrlen(kForeignKeyTriggerPrefix)),
-                 {QLatin1String(kForeignKeyTriggerPrefix)}, &any))
+    if (!Engine::OwnStatements::value(
+            e,
+            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, "
+                           "%1) = ?1 LIMIT 1")
+                .arg(qstrlen(kForeignKeyTriggerPrefix)),
+            {QLatin1String(kForeignKeyTriggerPrefix)}, &any))
         return false;
     if (any.isValid())
         e.keysKept();

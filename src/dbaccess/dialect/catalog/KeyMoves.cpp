@@ -101,7 +101,8 @@ bool cascadeReach(Engine& e, const QString& table, QStringList* reached)
     const QString updates = QLatin1String(kForeignKeyTriggerPrefix) + QLatin1String("pu_%");
     for (qsizetype i = 0; i < reached->size(); ++i) {
         std::vector<QVariantList> rows;
-        if (!e.query(
+        if (!Engine::OwnStatements::query(
+                e,
                 QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
                                "COLLATE " TSQL_NAMES " AND name LIKE ?2"),
                 {reached->at(i), updates}, &rows))
@@ -159,12 +160,14 @@ bool setAsideTriggers(Engine& e, const QString& table, std::vector<QVariantList>
         return false;
     for (const QString& each : std::as_const(reached)) {
         std::vector<QVariantList> triggers;
-        if (!e.query(QStringLiteral(
-                         "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
-                         "?1 COLLATE " TSQL_NAMES " AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
-                         "substr(name, 1, 11) <> '_tsql_rule$' AND instr(sql, 'tsql_capture(') = 0 AND "
-                         "instr(sql, 'tsql_touched(') = 0"),
-                     {each}, &triggers))
+        if (!Engine::OwnStatements::query(
+                e,
+                QStringLiteral(
+                    "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
+                    "?1 COLLATE " TSQL_NAMES " AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
+                    "substr(name, 1, 11) <> '_tsql_rule$' AND instr(sql, 'tsql_capture(') = 0 AND "
+                    "instr(sql, 'tsql_touched(') = 0"),
+                {each}, &triggers))
             return false;
         plain->insert(plain->end(), triggers.begin(), triggers.end());
     }

@@ -51,7 +51,8 @@ bool keyIndexes(Engine& e, const QString& schema, const QString& table, const QS
                 std::vector<KeyIndex>* out)
 {
     std::vector<QVariantList> rows;
-    if (!e.query(
+    if (!Engine::OwnStatements::query(
+            e,
             QStringLiteral("SELECT l.name, x.cid, x.name, x.coll, c.\"notnull\", m.sql FROM "
                            "pragma_index_list(?1, ?2) AS l JOIN pragma_index_xinfo(l.name, ?2) AS x ON "
                            "x.key = 1 LEFT JOIN pragma_table_info(?1, ?2) AS c ON c.cid = x.cid LEFT JOIN "
@@ -139,9 +140,11 @@ bool companionName(Engine& e, const QString& schema, const QString& owner, QStri
         *name =
             QLatin1String(kNullKeyPrefix) + owner + (n ? QLatin1Char('#') + QString::number(n) : QString());
         QVariant taken;
-        if (!e.value(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES)
-                         .arg(schema),
-                     {*name}, &taken))
+        if (!Engine::OwnStatements::value(
+                e,
+                QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES)
+                    .arg(schema),
+                {*name}, &taken))
             return false;
         if (!taken.isValid())
             return true;
@@ -157,7 +160,8 @@ bool syncNullKeys(Engine& e, const QString& schema, const QString& table, const 
     std::vector<KeyIndex> indexes;
     std::vector<QVariantList> existing;
     if (!keyIndexes(e, schema, table, QString(), &indexes) ||
-        !e.query(
+        !Engine::OwnStatements::query(
+            e,
             QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
                            "COLLATE " TSQL_NAMES " AND substr(name, 1, %2) = ?2")
                 .arg(schema)
@@ -206,7 +210,8 @@ bool syncNullKeys(Engine& e, const QString& schema, const QString& table, const 
 bool userTables(Engine& e, QStringList* tables)
 {
     std::vector<QVariantList> rows;
-    if (!e.query(
+    if (!Engine::OwnStatements::query(
+            e,
             QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE "
                            "'sqlite!_%' ESCAPE '!' AND name NOT LIKE '!_tsql!_%' ESCAPE '!' ORDER BY rowid"),
             {}, &rows))
@@ -268,10 +273,12 @@ void mendNullKeys(Engine& e, const QString& database)
 {
     const Engine::OwnStatements own(e);
     std::vector<QVariantList> marked;
-    if (!e.query(QStringLiteral("SELECT DISTINCT tbl_name FROM main.sqlite_master WHERE type = 'index' AND "
-                                "substr(name, 1, %1) = ?1 AND sql NOT LIKE 'CREATE UNIQUE %'")
-                     .arg(qstrlen(kNullKeyPrefix)),
-                 {QLatin1String(kNullKeyPrefix)}, &marked) ||
+    if (!Engine::OwnStatements::query(
+            e,
+            QStringLiteral("SELECT DISTINCT tbl_name FROM main.sqlite_master WHERE type = 'index' AND "
+                           "substr(name, 1, %1) = ?1 AND sql NOT LIKE 'CREATE UNIQUE %'")
+                .arg(qstrlen(kNullKeyPrefix)),
+            {QLatin1String(kNullKeyPrefix)}, &marked) ||
         marked.empty() || !e.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         e.fail(SqlError{});
         return;
@@ -281,7 +288,8 @@ void mendNullKeys(Engine& e, const QString& database)
     for (size_t i = 0; ok && i < marked.size(); ++i) {
         const QString table = marked[i][0].toString();
         std::vector<QVariantList> markers;
-        ok = e.query(
+        ok = Engine::OwnStatements::query(
+            e,
             QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
                            "AND substr(name, 1, %1) = ?2 AND sql NOT LIKE 'CREATE UNIQUE %'")
                 .arg(qstrlen(kNullKeyPrefix)),

@@ -92,11 +92,12 @@ bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, char action, bool* a
 {
     std::vector<QVariantList> triggers;
     const Engine::OwnStatements own(e);
-    const bool ok =
-        e.query(QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
-                               "COLLATE " TSQL_NAMES " AND substr(name, 1, 6) <> '_tsql_'")
-                    .arg(rows.schema),
-                {rows.table}, &triggers);
+    const bool ok = Engine::OwnStatements::query(
+        e,
+        QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                       "COLLATE " TSQL_NAMES " AND substr(name, 1, 6) <> '_tsql_'")
+            .arg(rows.schema),
+        {rows.table}, &triggers);
     *any = std::any_of(triggers.begin(), triggers.end(), [action](const QVariantList& r) {
         return action == 'M' || firedBy(r.value(0).toString()) == action;
     });

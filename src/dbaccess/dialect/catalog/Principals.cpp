@@ -148,7 +148,8 @@ bool renameIndex(Engine& e, const QString& name, const QString& newName)
     if (objectExists(e, newName, &existing))
         return e.fail(errors::objectAlreadyExists(newName));
     QVariant sql;
-    if (!e.value(
+    if (!Engine::OwnStatements::value(
+            e,
             QStringLiteral(
                 "SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 COLLATE " TSQL_NAMES),
             {name}, &sql))

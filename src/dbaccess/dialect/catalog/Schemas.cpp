@@ -15,11 +15,14 @@ bool createSchema(Engine& e, const QString& name)
         return e.fail(errors::objectAlreadyExists(name));
     QVariant ignored;
     // the server numbers a database's own schemas from 5, after dbo, guest, INFORMATION_SCHEMA and sys
-    return e.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main._tsql_schemas (name TEXT NOT NULL PRIMARY KEY "
-                                 "COLLATE NOCASE, schema_id INTEGER NOT NULL UNIQUE)")) &&
-           e.value(QStringLiteral("INSERT INTO main._tsql_schemas (name, schema_id) SELECT ?1, "
-                                  "MAX(4, IFNULL(MAX(schema_id), 4)) + 1 FROM main._tsql_schemas"),
-                   {name}, &ignored);
+    return e.exec(
+               QStringLiteral("CREATE TABLE IF NOT EXISTS main._tsql_schemas (name TEXT NOT NULL PRIMARY KEY "
+                              "COLLATE NOCASE, schema_id INTEGER NOT NULL UNIQUE)")) &&
+           Engine::OwnStatements::value(
+               e,
+               QStringLiteral("INSERT INTO main._tsql_schemas (name, schema_id) SELECT ?1, "
+                              "MAX(4, IFNULL(MAX(schema_id), 4)) + 1 FROM main._tsql_schemas"),
+               {name}, &ignored);
 }
 
 bool dropSchema(Engine& e, const QString& name, bool ifExists)
@@ -33,16 +36,19 @@ bool dropSchema(Engine& e, const QString& name, bool ifExists)
     }
     QVariant held;
     const QString prefix = name + QLatin1Char('.');
-    if (!e.value(QStringLiteral(
-                     "SELECT name FROM main.sqlite_master WHERE type IN ('table','view','trigger') "
-                     "AND substr(name, 1, length(?1)) = ?1 COLLATE " TSQL_NAMES " UNION ALL SELECT name "
-                     "FROM main._tsql_modules WHERE substr(name, 1, length(?1)) = ?1 COLLATE " TSQL_NAMES),
-                 {prefix}, &held))
+    if (!Engine::OwnStatements::value(
+            e,
+            QStringLiteral(
+                "SELECT name FROM main.sqlite_master WHERE type IN ('table','view','trigger') "
+                "AND substr(name, 1, length(?1)) = ?1 COLLATE " TSQL_NAMES " UNION ALL SELECT name "
+                "FROM main._tsql_modules WHERE substr(name, 1, length(?1)) = ?1 COLLATE " TSQL_NAMES),
+            {prefix}, &held))
         return false;
     if (held.isValid())
         return e.fail(errors::schemaInUse(name, detail::nameOfStored(held.toString())));
     QVariant ignored;
-    return e.value(QStringLiteral("DELETE FROM main._tsql_schemas WHERE name = ?1"), {name}, &ignored);
+    return Engine::OwnStatements::value(e, QStringLiteral("DELETE FROM main._tsql_schemas WHERE name = ?1"),
+                                        {name}, &ignored);
 }
 
 bool schemaOfNameExists(Engine& e, const QString& storedName)

@@ -72,6 +72,7 @@ QString recordOf(const Sequence& s)
 // A number of the record: JSON keeps a bigint's digits only as text, so each is read back by SQLite.
 bool readSequence(Engine& e, const QString& name, Sequence* s)
 {
+    const Engine::OwnStatements own(e);
     std::vector<QVariantList> rows;
     if (!e.query(
             QStringLiteral("SELECT json_extract(translated, '$.type'), json_extract(translated, '$.start'), "

@@ -24,9 +24,11 @@ const char* const kStatistics = "statistics";
 bool textsKept(Engine& e, bool* kept)
 {
     QVariant v;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                                "'_tsql_object_texts'"),
-                 {}, &v))
+    if (!Engine::OwnStatements::value(
+            e,
+            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                           "'_tsql_object_texts'"),
+            {}, &v))
         return false;
     *kept = v.isValid();
     return true;
@@ -41,11 +43,13 @@ bool readStatistics(Engine& e, const QString& table, std::vector<std::pair<QStri
     if (!kept)
         return true;
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral(
-                     "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master "
-                     "m ON m.type = 'table' AND m.name = t.name WHERE t.type = ?1 AND (?2 = '' OR t.name "
-                     "= ?2 COLLATE " TSQL_NAMES ")"),
-                 {QLatin1String(kStatistics), table}, &rows))
+    if (!Engine::OwnStatements::query(
+            e,
+            QStringLiteral(
+                "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master "
+                "m ON m.type = 'table' AND m.name = t.name WHERE t.type = ?1 AND (?2 = '' OR t.name "
+                "= ?2 COLLATE " TSQL_NAMES ")"),
+            {QLatin1String(kStatistics), table}, &rows))
         return false;
     for (const QVariantList& r : rows)
         out->emplace_back(r[0].toString(), QJsonDocument::fromJson(r[1].toString().toUtf8()).array());

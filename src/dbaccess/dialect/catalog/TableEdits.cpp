@@ -39,7 +39,8 @@ namespace {
 bool dropFromTriggerRows(Engine& e, const QString& table, const QString& column)
 {
     std::vector<QVariantList> triggers;
-    if (!e.query(
+    if (!Engine::OwnStatements::query(
+            e,
             QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
                            "?1 COLLATE " TSQL_NAMES " AND sql IS NOT NULL"),
             {table}, &triggers))
@@ -772,6 +773,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows,
 bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
                   const std::vector<StoredColumn>& added)
 {
+    const Engine::OwnStatements own(e);
     const QString realName = realTableName(e, table);
     const int open = int(newSql.indexOf(QLatin1Char('(')));
     const QStringList cols = tableColumns(e, realName);
@@ -798,7 +800,6 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
     if (!tableSequence(e, realName, &sequence))
         return false;
     Savepoint sp(e);
-    const Engine::OwnStatements own(e);
     std::vector<SavedTrigger> saved;
     // the table's text holds the script's clauses (defaults, checks, collations, computed columns): it is
     // made, and takes the rows, as a script's statement; the rest is the layer's

@@ -1,13 +1,14 @@
 // The connection's authorizer, the second line behind the layer's reading of a script: what a statement
 // derived from a script's text may do on SQLite (functions, pragmas, virtual tables, the files it reaches,
 // the objects of SQLite, of the layer and of the server's databases), and the doomed transaction's refusals.
-// The layer's records are written, and its objects made and dropped, by its own statements only
-// (Engine::OwnStatements); inside a view or trigger only the layer's own read SQLite's and the layer's
-// tables.
+// Only the layer's own statements (Engine::OwnStatements, and OwnLookup for the look-ups run while a
+// script's statement runs) read or write the layer's and SQLite's tables; besides them, SQLite's own work
+// on the object a statement makes, drops or alters, and what the layer's views and triggers read inside them.
 
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 
 #include <sqlite3.h>
 
@@ -85,6 +86,13 @@ bool enginesOwnRows(const char* table)
 
 thread_local std::optional<SqlError> lastRefusal;
 
+// The refusal of a statement's action on `table` (208); false.
+bool refused(const char* table)
+{
+    lastRefusal = errors::invalidObject(QString::fromUtf8(table));
+    return false;
+}
+
 bool startsWithFolded(const char* name, std::string_view prefix)
 {
     return name && sqlite3_strnicmp(name, prefix.data(), int(prefix.size())) == 0;
@@ -95,6 +103,12 @@ bool startsWithFolded(const char* name, std::string_view prefix)
 bool layersName(const char* name)
 {
     return name && name[0] == '_' && startsWithFolded(name, "_tsql_");
+}
+
+// The rows a trigger's body reads as inserted and deleted, a script's own rows under the layer's names.
+bool triggersRows(const char* table)
+{
+    return startsWithFolded(table, "_tsql_ins_") || startsWithFolded(table, "_tsql_del_");
 }
 
 // SQLite's own tables: its schema, its counters and its statistics.
@@ -282,6 +296,11 @@ bool Engine::scriptMay(int action, const char* a, const char* b, const char* db,
     case SQLITE_DROP_VTABLE:
         lastRefusal = errors::syntaxNear(QStringLiteral("VIRTUAL"));
         return false;
+    case SQLITE_SELECT:
+        // a query of the statement's own: SQLite's work on an object made or dropped is done
+        if (schemaWork_ == SchemaWork::OfObject)
+            schemaWork_ = SchemaWork::None;
+        return true;
     case SQLITE_READ:
         // every column a statement reads comes here: a table of the database's own is let go at once
         if (a && a[0] != '_' && a[0] != 's' && a[0] != 'S' && a[0] != 'd' && a[0] != 'D' && a[0] != 'f' &&
@@ -304,30 +323,52 @@ bool Engine::scriptMay(int action, const char* a, const char* b, const char* db,
     if (const int made = madeOrDropped(action, &kind)) {
         if (action == SQLITE_DROP_TABLE)
             droppedTable_ = a ? a : "";
-        else if (action == SQLITE_DROP_TRIGGER && b && sqlite3_stricmp(b, droppedTable_.c_str()) == 0)
+        else if (action == SQLITE_DROP_TRIGGER && b && sqlite3_stricmp(b, droppedTable_.c_str()) == 0) {
+            schemaWork_ = SchemaWork::OfObject;
             return true; // a table dropped takes its triggers with it
-        if (!layersName(a))
-            return true;
-        lastRefusal = hiddenObject(made, kind, a, b);
-        return false;
-    }
-    if (action == SQLITE_READ) {
-        // inside a view or trigger, only the layer's own read the engine's tables
-        if (!enginesOwnRows(a) && (!(layersName(table) || sqlitesTable(table)) || !inner || layersObject(inner)))
-            return true;
-    } else if (!recordsTable(table)) {
+        }
+        if (layersName(a)) {
+            lastRefusal = hiddenObject(made, kind, a, b);
+            return false;
+        }
+        // (an index or trigger on a table of the layer's or SQLite's)
+        if (table != a && (layersName(table) || sqlitesTable(table)))
+            return refused(table);
+        schemaWork_ = SchemaWork::OfObject;
         return true;
     }
-    lastRefusal = errors::invalidObject(QString::fromUtf8(table));
-    return false;
+    if (!layersName(table) && !sqlitesTable(table)) {
+        if (action == SQLITE_ALTER_TABLE)
+            schemaWork_ = SchemaWork::Altering;
+        return action != SQLITE_READ || !enginesOwnRows(a) || refused(table);
+    }
+    const bool ofObject = schemaWork_ == SchemaWork::OfObject || schemaWork_ == SchemaWork::Altering;
+    if (action == SQLITE_READ) {
+        // inside a view or trigger, only the layer's own read the engine's tables; outside one, only SQLite
+        // itself, at work on the statement's own object
+        if (inner ? layersName(inner)
+                  : sqlitesTable(table) &&
+                        (ofObject || (schemaWork_ == SchemaWork::RowWritten && schemaTable(table) && b &&
+                                      sqlite3_stricmp(b, "ROWID") == 0)))
+            return true;
+        // the rows a catalogue view reads, and a trigger's inserted and deleted rows
+        if (triggersRows(table) || catalogueRows(a))
+            return true;
+    } else if (schemaTable(table) &&
+               (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE)) {
+        // SQLite's own rows of an object it makes or drops (it refuses a statement's writes of them itself)
+        if (action == SQLITE_UPDATE && schemaWork_ == SchemaWork::None)
+            schemaWork_ = SchemaWork::RowWritten;
+        return true;
+    } else if ((action == SQLITE_UPDATE || action == SQLITE_DELETE) && ofObject && sqlitesTable(table)) {
+        return true; // the counter and statistics of a table dropped or renamed
+    }
+    return refused(table);
 }
 
-bool Engine::layersObject(const char* name) const
+bool Engine::catalogueRows(const char* name) const
 {
-    if (layersName(name))
-        return true;
-    // the catalogue views, by the name a statement gives them in any case
-    char lower[64];
+    char lower[80];
     size_t n = 0;
     for (; name[n]; ++n) {
         if (n == sizeof lower)
@@ -335,14 +376,17 @@ bool Engine::layersObject(const char* name) const
         const char c = name[n];
         lower[n] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     }
-    return layerViews_.contains(QByteArray::fromRawData(lower, qsizetype(n)));
+    return catalogueParts_.contains(QByteArray::fromRawData(lower, qsizetype(n)));
 }
 
 int Engine::authorize(void* self, int action, const char* a, const char* b, const char* db, const char* inner)
 {
     auto* e = static_cast<Engine*>(self);
-    if ((e->batches_ > 0 || e->storedTexts_ > 0) && e->own_ == 0 && !e->scriptMay(action, a, b, db, inner))
-        return SQLITE_DENY;
+    if ((e->batches_ > 0 || e->storedTexts_ > 0) && e->own_ == 0 && !e->scriptMay(action, a, b, db, inner)) {
+        if (!OwnLookup::open(e->h_))
+            return SQLITE_DENY;
+        lastRefusal.reset();
+    }
     if (!e->doomed_)
         return SQLITE_OK;
     lastRefusal.reset();

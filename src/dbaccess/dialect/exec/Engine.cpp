@@ -71,6 +71,7 @@ bool Engine::fail(const SqlError& e)
 bool Engine::identityExhausted() const
 {
     sqlite3_stmt* raw = nullptr;
+    const OwnLookup lookup(h_);
     if (sqlite3_prepare_v2(h_, "SELECT 1 FROM main.sqlite_sequence WHERE seq = 9223372036854775807", -1, &raw,
                            nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);

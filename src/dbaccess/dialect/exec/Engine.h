@@ -10,6 +10,7 @@
 #include "dbaccess/dialect/functions/HeldText.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 #include "dbaccess/dialect/types/SessionOptions.h"
 #include "dbaccess/dialect/types/StoredValue.h"
@@ -104,6 +105,7 @@ public:
     public:
         StatementLength(Engine& e, qsizetype bytes) : e_(e), before_(e.optimizationsOff_)
         {
+            e_.schemaWork_ = SchemaWork::None; // what SQLite did for the one before lends it nothing
             if (bytes > kFactoredUpTo)
                 e_.turnOffOptimizations(before_ | kFactorOutConst);
         }
@@ -292,26 +294,40 @@ public:
     // anything else the batch sends (a script reaches no file outside its databases).
     class OwnStatements {
     public:
-        explicit OwnStatements(Engine& e) : e_(e) { ++e_.own_; }
-        ~OwnStatements() { --e_.own_; }
-        // One statement of the layer's own, such as one that makes an object of a name only the layer writes.
+        explicit OwnStatements(Engine& e, bool on = true) : e_(e), on_(on) { e_.own_ += on_; }
+        ~OwnStatements() { e_.own_ -= on_; }
+        // One statement or look-up of the layer's own, such as one that makes an object of a name only the
+        // layer writes.
         static bool exec(Engine& e, const QString& sql)
         {
             const OwnStatements own(e);
             return e.exec(sql);
+        }
+        static bool query(Engine& e, const QString& sql, const QVariantList& binds,
+                          std::vector<QVariantList>* rows)
+        {
+            const OwnStatements own(e);
+            return e.query(sql, binds, rows);
+        }
+        static bool value(Engine& e, const QString& sql, const QVariantList& binds, QVariant* out)
+        {
+            const OwnStatements own(e);
+            return e.value(sql, binds, out);
         }
         OwnStatements(const OwnStatements&) = delete;
         OwnStatements& operator=(const OwnStatements&) = delete;
 
     private:
         Engine& e_;
+        int on_;
     };
     // Statements made from SQLite text a file keeps (an object remade from its saved parts at an open, an
     // ALTER or ENABLE TRIGGER): the connection's authorizer holds them as a script's, whether or not a batch
     // runs and whatever of the layer's own is open around them.
     class StoredText {
     public:
-        explicit StoredText(Engine& e) : e_(e), own_(std::exchange(e.own_, 0)) { ++e_.storedTexts_; }
+        explicit StoredText(Engine& e)
+            : e_(e), own_(std::exchange(e.own_, 0)), aside_(e.h_) { ++e.storedTexts_; }
         ~StoredText()
         {
             --e_.storedTexts_;
@@ -323,9 +339,11 @@ public:
     private:
         Engine& e_;
         int own_;
+        OwnLookupsAside aside_;
     };
-    // The names of the layer's catalogue views (lower case): what a statement reads through one is the layer's.
-    void setLayerViews(QSet<QByteArray> names) { layerViews_ = std::move(names); }
+    // The names (lower case) of the rows each catalogue view reads, written before a statement naming it: one
+    // such name a statement reads no column of is no table of the database.
+    void setCatalogueParts(QSet<QByteArray> names) { catalogueParts_ = std::move(names); }
     // A function of the database the layer defines on the connection after install(): statements may call it
     // by `sqlName`, SQLite's name for it; `stored` is the name it is kept under.
     void defineFunction(const char* sqlName, const QString& stored);
@@ -762,9 +780,12 @@ private:
     bool scriptMay(int action, const char* a, const char* b, const char* db, const char* inner);
     std::string droppedTable_; // the table a statement drops last, whose triggers go with it
     int storedTexts_ = 0;      // StoredText open
-    QSet<QByteArray> layerViews_;
-    // Whether `name` (a view's, a trigger's or a common table expression's) is one of the layer's.
-    bool layersObject(const char* name) const;
+    // What SQLite's work on the schema for the statement being prepared may touch of its own tables: the rows
+    // of the object it makes or drops (until a query of the statement's begins) or alters, or one's number.
+    enum class SchemaWork { None, RowWritten, OfObject, Altering };
+    SchemaWork schemaWork_ = SchemaWork::None;
+    QSet<QByteArray> catalogueParts_;
+    bool catalogueRows(const char* name) const;
     int batches_ = 0;                   // execute() running
     QStringList* tempTables_ = nullptr; // the running nested scope's #tables (none at a batch's own level)
     procedural::Frame* tempFrame_ = nullptr; // and its activation, when it has one

@@ -103,6 +103,7 @@ std::vector<QVariantList> rowsOf(sqlite3* h, const QString& sql, const QVariantL
 {
     std::vector<QVariantList> rows;
     sqlite3_stmt* st = nullptr;
+    const OwnLookup lookup(h);
     if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return rows;

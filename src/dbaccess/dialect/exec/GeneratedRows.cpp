@@ -48,11 +48,14 @@ const IdentityFacts& Engine::knownIdentity(const QString& table)
     QString sql;
     const bool temp = table.startsWith(QLatin1Char('#'));
     std::vector<QVariantList> rows;
-    if (query(temp ? QStringLiteral("SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                    "COLLATE " TSQL_NAMES)
-                   : QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                    "COLLATE " TSQL_NAMES),
-              {table}, &rows) &&
+    const OwnStatements own(*this);
+    if (OwnStatements::query(
+            *this,
+            temp ? QStringLiteral("SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                  "COLLATE " TSQL_NAMES)
+                 : QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                  "COLLATE " TSQL_NAMES),
+            {table}, &rows) &&
         !rows.empty() &&
         (sql = rows.front().front().toString())
             .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
@@ -68,6 +71,7 @@ const IdentityFacts& Engine::knownIdentity(const QString& table)
 
 sqlite3_stmt* Engine::sequenceProbe(const IdentityFacts& f)
 {
+    const OwnLookup lookup(h_);
     return f.temp ? keptStatement(h_, tempSequenceProbe_, kTempSequenceQuery)
                   : keptStatement(h_, sequenceProbe_, kSequenceQuery);
 }
@@ -209,9 +213,10 @@ std::vector<Engine::IdentityCounter> Engine::identityCounters()
     for (const bool temp : {false, true}) {
         std::vector<QVariantList> rows;
         // no table of an identity was ever made there: SQLite has no counters yet
-        if (query(QStringLiteral("SELECT name, seq FROM %1.sqlite_sequence")
-                      .arg(QLatin1String(temp ? "temp" : "main")),
-                  {}, &rows))
+        if (OwnStatements::query(*this,
+                                 QStringLiteral("SELECT name, seq FROM %1.sqlite_sequence")
+                                     .arg(QLatin1String(temp ? "temp" : "main")),
+                                 {}, &rows))
             for (const QVariantList& row : rows)
                 counters.push_back({row.value(0).toString(), row.value(1).toLongLong(), temp});
     }
@@ -234,10 +239,12 @@ void Engine::keepIdentityCounters(const std::vector<IdentityCounter>& counters)
         const QLatin1String schema(c.temp ? "temp" : "main");
         QVariant none;
         // only ever raised; a table the rollback took away keeps no counter
-        value(
+        OwnStatements::value(
+            *this,
             QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2").arg(schema),
             {c.table, c.seq}, &none);
-        value(
+        OwnStatements::value(
+            *this,
             QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE EXISTS (SELECT 1 "
                            "FROM %1.sqlite_master WHERE type = 'table' AND name = ?1) AND NOT EXISTS "
                            "(SELECT 1 FROM %1.sqlite_sequence WHERE name = ?1)")
@@ -256,16 +263,20 @@ void Engine::keepIdentityTaken(const QString& table, qint64 rowid)
     const OwnStatements own(*this);
     const QLatin1String schema(f.temp ? "temp" : "main");
     QVariant none;
-    value(QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ?2 WHERE name = ?1 COLLATE " TSQL_NAMES
-                         " AND seq < ?2")
-              .arg(schema),
-          {table, rowid}, &none);
-    value(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) SELECT name, ?2 FROM %1.sqlite_master "
-                         "WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES
-                         " AND NOT EXISTS (SELECT 1 FROM "
-                         "%1.sqlite_sequence WHERE name = ?1 COLLATE " TSQL_NAMES ")")
-              .arg(schema),
-          {table, rowid}, &none);
+    OwnStatements::value(
+        *this,
+        QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ?2 WHERE name = ?1 COLLATE " TSQL_NAMES
+                       " AND seq < ?2")
+            .arg(schema),
+        {table, rowid}, &none);
+    OwnStatements::value(
+        *this,
+        QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) SELECT name, ?2 FROM %1.sqlite_master "
+                       "WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES
+                       " AND NOT EXISTS (SELECT 1 FROM "
+                       "%1.sqlite_sequence WHERE name = ?1 COLLATE " TSQL_NAMES ")")
+            .arg(schema),
+        {table, rowid}, &none);
     error_ = keep;
 }
 
@@ -347,7 +358,8 @@ bool Engine::evaluate(const QString& expression, QVariant* out)
 bool Engine::checkIdentity(const QString& table, bool correct, std::optional<qint64> reseed, bool quiet)
 {
     QVariant name;
-    if (!value(
+    if (!OwnStatements::value(
+            *this,
             QStringLiteral(
                 "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES),
             {table}, &name))
@@ -378,6 +390,7 @@ bool Engine::checkIdentity(const QString& table, bool correct, std::optional<qin
     if (const std::optional<qint64> seq =
             correct || reseed ? reseededSequence(f, current, column, reseed) : std::nullopt) {
         Savepoint sp(*this);
+        const OwnStatements own(*this);
         const bool ok =
             exec(
                 QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = %1").arg(quoteLiteral(real))) &&

@@ -143,6 +143,9 @@ struct Step {
     QString sql;           // Native: what it mostly runs, for tools (may be empty)
     QByteArray utf8;       // `sql` encoded once, for running it
     bool rows = false;     // returns a result set
+    // If: a condition the layer writes whole, nothing of a script's in it (a look-up of its own), compiled
+    // and run as the layer's own statement.
+    bool layers = false;
     // Sql with rows: its columns as SQL Server reads them (see resultColumns).
     std::vector<ResultColumn> resultColumns;
     int missingNative = 0; // native number for "no such object" instead of 208 (DROP: 3701)

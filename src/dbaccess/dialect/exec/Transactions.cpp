@@ -172,9 +172,11 @@ bool holdTable(Engine& e, const QString& name, HeldTable* out)
 {
     std::vector<QVariantList> schema;
     std::vector<QVariantList> columns;
-    if (!e.query(QStringLiteral("SELECT type, sql FROM temp.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT "
-                                "NULL ORDER BY type = 'index'"),
-                 {name}, &schema) ||
+    if (!Engine::OwnStatements::query(
+            e,
+            QStringLiteral("SELECT type, sql FROM temp.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT "
+                           "NULL ORDER BY type = 'index'"),
+            {name}, &schema) ||
         schema.empty() || schema[0][0].toString() != QLatin1String("table") ||
         !e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'temp')"), {name}, &columns))
         return false;
@@ -279,13 +281,15 @@ void Engine::keepSequenceNumbers()
     const OwnStatements own(*this);
     QVariant ignored;
     for (auto it = sequenceNumbers_.cbegin(); it != sequenceNumbers_.cend(); ++it)
-        value(QStringLiteral("UPDATE main._tsql_modules SET translated = json_set(translated, '$.last', ?2, "
-                             "'$.current', ?2) "
-                             "WHERE name = ?1 COLLATE " TSQL_NAMES
-                             " AND xtype = 'SO' AND (json_extract(translated, "
-                             "'$.last') IS NULL OR (json_extract(translated, '$.increment') > 0) = (?2 > "
-                             "json_extract(translated, '$.last')))"),
-              {it.key(), it.value()}, &ignored);
+        OwnStatements::value(
+            *this,
+            QStringLiteral("UPDATE main._tsql_modules SET translated = json_set(translated, '$.last', ?2, "
+                           "'$.current', ?2) "
+                           "WHERE name = ?1 COLLATE " TSQL_NAMES
+                           " AND xtype = 'SO' AND (json_extract(translated, "
+                           "'$.last') IS NULL OR (json_extract(translated, '$.increment') > 0) = (?2 > "
+                           "json_extract(translated, '$.last')))"),
+            {it.key(), it.value()}, &ignored);
     error_ = keep;
     bindings_ = was;
 }

@@ -2,6 +2,7 @@
 // DB_ID, OBJECT_NAME, COL_NAME, OBJECT_DEFINITION, and whether a view still reads.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 
@@ -92,6 +93,7 @@ void fnColName(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     sqlite3* h = sqlite3_context_db_handle(ctx);
     sqlite3_stmt* st = nullptr;
+    const OwnLookup own(h);
     if (sqlite3_prepare_v2(
             h,
             "SELECT c.name FROM main.sqlite_master m JOIN pragma_table_xinfo(m.name, 'main') c "
@@ -142,6 +144,7 @@ void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value** v)
             return resultText(ctx, c->definition);
         return sqlite3_result_null(ctx);
     }
+    const OwnLookup own(h);
     for (const char* sql :
          {"SELECT definition FROM main._tsql_modules WHERE id = ?1",
           "SELECT b.definition FROM main._tsql_trigger_bodies b JOIN main.sqlite_master m ON "

@@ -10,6 +10,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/functions/IntRange.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QRegularExpression>
@@ -40,6 +41,7 @@ QString markedType(sqlite3* h, const char* kind, const QByteArray& name, const Q
         "SELECT sql FROM main.sqlite_master WHERE type = ?1 AND name = ?2 COLLATE " TSQL_NAMES;
     sqlite3_stmt* st = nullptr;
     QString type;
+    const OwnLookup own(h);
     if (sqlite3_prepare_v2(h, kText, -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_bind_text(st, 1, kind, -1, SQLITE_STATIC) == SQLITE_OK &&
         sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_STATIC) == SQLITE_OK &&

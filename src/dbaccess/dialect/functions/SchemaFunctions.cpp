@@ -3,6 +3,7 @@
 // SCHEMA_NAME, OBJECT_SCHEMA_NAME and sys.schemas' rows.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
@@ -23,6 +24,7 @@ QVariant firstValue(sqlite3* h, const char* sql, const QVariant& arg)
 {
     sqlite3_stmt* st = nullptr;
     QVariant value;
+    const OwnLookup own(h);
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
         const QByteArray text = arg.toString().toUtf8();
         if (arg.typeId() == QMetaType::LongLong)
@@ -171,6 +173,7 @@ void fnSchemas(sqlite3_context* ctx, int, sqlite3_value**)
         rows.append(QJsonArray{QLatin1String(fixed), id});
     sqlite3* h = sqlite3_context_db_handle(ctx);
     sqlite3_stmt* st = nullptr;
+    const OwnLookup own(h);
     if (hasSchemaTable(h) &&
         sqlite3_prepare_v2(h, "SELECT name, schema_id FROM main._tsql_schemas ORDER BY schema_id", -1, &st,
                            nullptr) == SQLITE_OK)

@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
@@ -110,6 +111,7 @@ namespace {
 // Runs a catalogue query with one text parameter; returns the first row's two columns.
 bool lookup(sqlite3* h, const char* sql, const QString& arg, qint64* id, QString* type)
 {
+    const OwnLookup own(h);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
         return false;
@@ -127,6 +129,7 @@ bool lookup(sqlite3* h, const char* sql, const QString& arg, qint64* id, QString
 
 bool lookupId(sqlite3* h, const char* sql, qint64 idArg, QString* type)
 {
+    const OwnLookup own(h);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
         return false;
@@ -480,6 +483,7 @@ ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QS
         kCollation + " AND m.type IN ('table','view') AND c.name = ?2 COLLATE " + kCollation +
         " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'";
     const char* sql = tableId ? byId.constData() : byName.constData();
+    const OwnLookup own(h);
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return a;

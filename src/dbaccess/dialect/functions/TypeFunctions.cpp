@@ -3,6 +3,7 @@
 // sys.types' rows).
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
@@ -99,6 +100,7 @@ bool databaseType(sqlite3* h, const QString& name, qint64 id, qint64* foundId, Q
                           ? "SELECT rowid, name FROM main._tsql_types WHERE rowid = ?1 - 256"
                           : "SELECT rowid, name FROM main._tsql_types WHERE name = ?1 COLLATE " TSQL_NAMES;
     bool found = false;
+    const OwnLookup own(h);
     // no type made yet: no table of them either
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
         const QByteArray text = name.toUtf8();
@@ -178,6 +180,7 @@ void fnTypes(sqlite3_context* ctx, int, sqlite3_value**)
     }
     sqlite3* h = sqlite3_context_db_handle(ctx);
     sqlite3_stmt* st = nullptr;
+    const OwnLookup own(h);
     if (sqlite3_prepare_v2(h, "SELECT rowid, name, base, nullable FROM main._tsql_types ORDER BY rowid", -1,
                            &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {

@@ -253,8 +253,9 @@ int viewNesting(Engine& e, const QString& name)
 {
     constexpr int kPast = 33;
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT lower(name), sql FROM main.sqlite_master WHERE type = 'view'"), {},
-                 &rows))
+    if (!Engine::OwnStatements::query(
+            e, QStringLiteral("SELECT lower(name), sql FROM main.sqlite_master WHERE type = 'view'"), {},
+            &rows))
         return 0;
     QHash<QString, QString> texts;
     for (const QVariantList& r : rows)

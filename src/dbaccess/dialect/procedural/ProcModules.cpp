@@ -176,8 +176,8 @@ bool makeReturnTable(Engine& e, const Admitted<Routine>& routine, bool again)
     const Engine::AdmittedRun running(e, routine);
     QVariant there;
     if (!again &&
-        e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?1"), {r.returnTable},
-                &there) &&
+        Engine::OwnStatements::value(e, QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?1"),
+                                     {r.returnTable}, &there) &&
         there.isValid())
         return true;
     const Bindings* was = e.setBindings(nullptr);
@@ -414,14 +414,15 @@ Admitted<Routine> storedRoutine(Engine& e, const QString& name, bool* found)
     const SqlError before = e.lastError();
     // a procedure's or function's `translated` holds the reading options it was made under, when not the
     // defaults (readingText)
-    if (!e.query(namePastAscii(name)
-                     ? QStringLiteral("SELECT xtype, definition, translated FROM main._tsql_modules "
-                                      "WHERE name = ?1 COLLATE " TSQL_NAMES
-                                      " AND xtype IN ('P', 'FN', 'IF', 'TF')")
-                     : QStringLiteral("SELECT xtype, definition, translated FROM main._tsql_modules "
-                                      "WHERE name = ?1 COLLATE NOCASE AND xtype IN ('P', 'FN', 'IF', "
-                                      "'TF')"),
-                 {name}, &rows) ||
+    if (!Engine::OwnStatements::query(
+            e,
+            namePastAscii(name) ? QStringLiteral("SELECT xtype, definition, translated FROM "
+                                                 "main._tsql_modules WHERE name = ?1 COLLATE " TSQL_NAMES
+                                                 " AND xtype IN ('P', 'FN', 'IF', 'TF')")
+                                : QStringLiteral("SELECT xtype, definition, translated FROM "
+                                                 "main._tsql_modules WHERE name = ?1 COLLATE NOCASE AND "
+                                                 "xtype IN ('P', 'FN', 'IF', 'TF')"),
+            {name}, &rows) ||
         rows.empty()) {
         e.fail(before);
         return {};
@@ -612,8 +613,8 @@ bool install(Engine& e)
         });
     std::vector<QVariantList> rows;
     // a read-only or foreign file has no module table: nothing to register then
-    if (e.query(
-            QStringLiteral("SELECT name, xtype FROM main._tsql_modules WHERE xtype IN ('FN', 'IF', 'TF')"),
+    if (Engine::OwnStatements::query(
+            e, QStringLiteral("SELECT name, xtype FROM main._tsql_modules WHERE xtype IN ('FN', 'IF', 'TF')"),
             {}, &rows))
         for (const QVariantList& r : rows) {
             if (r[1].toString() == QLatin1String("FN")) {
@@ -627,9 +628,11 @@ bool install(Engine& e)
                     makeReturnTable(e, routine, true);
         }
     QVariant any;
-    if (e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = '%1'")
-                    .arg(QLatin1String(kBodies)),
-                {}, &any) &&
+    if (Engine::OwnStatements::value(
+            e,
+            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = '%1'")
+                .arg(QLatin1String(kBodies)),
+            {}, &any) &&
         any.isValid())
         e.procedural().triggers = true;
     e.fail(SqlError{});
@@ -721,7 +724,8 @@ void defineRoutine(const Node& n, const QString& currentDb, Program& out, TextRe
         const Engine::OwnStatements own(e);
         QVariant ignored;
         return options.isEmpty() ||
-               e.value(
+               Engine::OwnStatements::value(
+                   e,
                    QStringLiteral(
                        "UPDATE main._tsql_modules SET translated = ?1 WHERE name = ?2 COLLATE " TSQL_NAMES),
                    {options, name}, &ignored);

@@ -59,9 +59,11 @@ bool makeTableOfType(Engine& e, const QString& type, const QString& table)
 {
     QVariant kept;
     QVariant base;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept) ||
+    if (!Engine::OwnStatements::value(
+            e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept) ||
         (kept.isValid() &&
-         !e.value(QStringLiteral("SELECT base FROM main._tsql_types WHERE name = ?1"), {type}, &base)))
+         !Engine::OwnStatements::value(e, QStringLiteral("SELECT base FROM main._tsql_types WHERE name = ?1"),
+                                       {type}, &base)))
         return false;
     const QString columns = base.toString();
     if (!columns.startsWith(QLatin1String("TABLE ")))

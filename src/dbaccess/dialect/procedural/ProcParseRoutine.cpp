@@ -162,6 +162,7 @@ void keepTableVariables(std::vector<Stmt>& list)
         Step made = sqlStep(QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master WHERE name = %1")
                                 .arg(quoteLiteral(name)));
         made.kind = Step::If;
+        made.layers = true;
         made.utf8 = made.sql.toUtf8();
         Step empty = sqlStep(QLatin1String("DELETE FROM temp.") + table);
         empty.utf8 = empty.sql.toUtf8();

@@ -271,13 +271,18 @@ bool keepTriggerReading(Engine& e, const QString& name, TextReading reading)
         return true;
     QVariant there;
     QVariant ignored;
-    return e.value(QStringLiteral("SELECT 1 FROM pragma_table_info('%1', 'main') WHERE name = 'options'")
-                       .arg(QLatin1String(kBodies)),
-                   {}, &there) &&
+    return Engine::OwnStatements::value(
+               e,
+               QStringLiteral("SELECT 1 FROM pragma_table_info('%1', 'main') WHERE name = 'options'")
+                   .arg(QLatin1String(kBodies)),
+               {}, &there) &&
            (there.isValid() ||
-            e.exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN options TEXT").arg(QLatin1String(kBodies)))) &&
-           e.value(QStringLiteral("UPDATE main.%1 SET options = ?1 WHERE name = ?2").arg(QLatin1String(kBodies)),
-                   {readingText(reading), name}, &ignored);
+            e.exec(
+                QStringLiteral("ALTER TABLE main.%1 ADD COLUMN options TEXT").arg(QLatin1String(kBodies)))) &&
+           Engine::OwnStatements::value(
+               e,
+               QStringLiteral("UPDATE main.%1 SET options = ?1 WHERE name = ?2").arg(QLatin1String(kBodies)),
+               {readingText(reading), name}, &ignored);
 }
 
 // COLUMNS_UPDATED(): a bit by column ordinal, the first column the lowest bit of the leftmost byte. As a
@@ -304,8 +309,8 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
 {
     for (const State::Capture& c : captures) {
         std::vector<QVariantList> rows;
-        if (!e.query(
-                QStringLiteral("SELECT * FROM main.%1 WHERE name = ?1").arg(QLatin1String(kBodies)),
+        if (!Engine::OwnStatements::query(
+                e, QStringLiteral("SELECT * FROM main.%1 WHERE name = ?1").arg(QLatin1String(kBodies)),
                 {c.trigger}, &rows))
             return false;
         if (rows.empty())
@@ -338,8 +343,8 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
             const QString rows = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
                                      .arg(quoteIdent(table),
                                           rowsTableColumns(e, QStringLiteral("main"), triggerTable, columns));
-            if (!Engine::OwnStatements::exec(e, rows) ||
-                !e.exec(QStringLiteral("DELETE FROM temp.%1").arg(quoteIdent(table))))
+            const Engine::OwnStatements own(e);
+            if (!e.exec(rows) || !e.exec(QStringLiteral("DELETE FROM temp.%1").arg(quoteIdent(table))))
                 return false;
             for (const QVariantList& row : data) {
                 QStringList marks;
@@ -449,7 +454,8 @@ bool noRowCaptures(Engine& e, const Step& step, std::vector<State::Capture>* out
     if (!statementTarget(step, &table, &event, &touched))
         return true;
     std::vector<QVariantList> rows;
-    if (!e.query(
+    if (!Engine::OwnStatements::query(
+            e,
             QStringLiteral("SELECT b.* FROM main.%1 b JOIN main.sqlite_master m ON "
                            "m.type = 'trigger' AND m.name = b.name WHERE b.parent = ?1 COLLATE " TSQL_NAMES)
                 .arg(QLatin1String(kBodies)),
@@ -609,7 +615,8 @@ bool captureTriggers(Engine& e, const TriggerHead& head, const QString& table,
         return part == 1 ? head.name : head.name + QLatin1Char('$') + QString::number(part);
     };
     QVariant kind;
-    bool ok = e.value(QStringLiteral("SELECT type FROM main.sqlite_master WHERE name = ?1"), {table}, &kind);
+    bool ok = Engine::OwnStatements::value(
+        e, QStringLiteral("SELECT type FROM main.sqlite_master WHERE name = ?1"), {table}, &kind);
     const bool view = kind.toString() == QLatin1String("view");
     const QString timing = !instead ? QStringLiteral("AFTER")
                            : view   ? QStringLiteral("INSTEAD OF")
@@ -679,11 +686,13 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out, TextRe
                   captureTriggers(e, head, table, columns, instead, touched, everyColumn);
         const Engine::OwnStatements own(e);
         QVariant ignored;
-        ok =
-            ok && e.value(QStringLiteral(
-                              "INSERT OR REPLACE INTO main.%1 (name, parent, definition) VALUES (?1, ?2, ?3)")
-                              .arg(QLatin1String(kBodies)),
-                          {head.name, table, source}, &ignored) &&
+        ok = ok &&
+             Engine::OwnStatements::value(
+                 e,
+                 QStringLiteral(
+                     "INSERT OR REPLACE INTO main.%1 (name, parent, definition) VALUES (?1, ?2, ?3)")
+                     .arg(QLatin1String(kBodies)),
+                 {head.name, table, source}, &ignored) &&
              keepTriggerReading(e, head.name, reading);
         if (ok) {
             e.procedural().triggers = true;

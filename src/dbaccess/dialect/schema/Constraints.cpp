@@ -9,6 +9,7 @@
 // names (TableList), read once per schema generation without the texts.
 
 #include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <sqlite3.h>
@@ -283,6 +284,7 @@ bool ConstraintCatalogue::fresh(sqlite3* h)
 // its constraints, the others are parsed when a look-up needs them.
 bool ConstraintCatalogue::refresh(sqlite3* h)
 {
+    const OwnLookup own(h);
     if (fresh(h))
         return true;
     read_ = false;
@@ -404,6 +406,7 @@ const ConstraintCatalogue::Object* ConstraintCatalogue::objectByName(sqlite3* h,
 
 bool ConstraintCatalogue::moduleByName(sqlite3* h, const QString& name, qint64* id, QString* xtype)
 {
+    const OwnLookup own(h);
     if (namePastAscii(name)) {
         // a name past ASCII is compared in the collation, which no index on the name serves
         sqlite3_stmt* st = nullptr;

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 
 #include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
@@ -74,6 +75,7 @@ std::optional<qint64> reseededSequence(const IdentityFacts& f, std::optional<qin
 std::optional<qint64> identityCurrentOf(sqlite3* h, const QString& table, const IdentityFacts& f,
                                         sqlite3_stmt* sequence)
 {
+    const OwnLookup lookup(h);
     QString sql = QLatin1String(f.temp ? kTempSequenceQuery : kSequenceQuery);
     if (f.increment < 0)
         sql += QStringLiteral(", (SELECT MIN(rowid) FROM %1.\"%2\")")

@@ -1,5 +1,7 @@
 #include "dbaccess/dialect/schema/SchemaWatch.h"
 
+#include "dbaccess/dialect/schema/OwnLookup.h"
+
 #include <sqlite3.h>
 
 namespace dialect {
@@ -30,6 +32,7 @@ quint64 SchemaWatch::generation(sqlite3* h)
 
 quint64 SchemaWatch::ask(sqlite3* h, Probe& probe, const char* sql)
 {
+    const OwnLookup own(h);
     if (released_)
         return ++probe.generation;
     if (probe.statement && sqlite3_db_handle(probe.statement) != h) {

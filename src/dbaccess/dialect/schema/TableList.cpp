@@ -1,6 +1,7 @@
 // The main database's catalogue as a list of its objects, read once per schema generation (TableList.h).
 
 #include "dbaccess/dialect/schema/TableList.h"
+#include "dbaccess/dialect/schema/OwnLookup.h"
 
 #include <sqlite3.h>
 
@@ -83,6 +84,7 @@ void TableList::release()
 
 bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
 {
+    const OwnLookup own(h);
     if (list_ && sqlite3_db_handle(list_) != h)
         read_ = false;
     const quint64 now = watch.mainGeneration(h);
@@ -193,6 +195,7 @@ qsizetype TableList::appendPointOf(const QString& table, const QString& sql) con
 
 bool TableList::sqlOf(sqlite3* h, qint64 rowid, QByteArray* sql, bool* isNull)
 {
+    const OwnLookup own(h);
     sqlite3_stmt* st = kept(h, text_, "SELECT sql FROM main.sqlite_master WHERE rowid = ?1");
     if (!st)
         return false;

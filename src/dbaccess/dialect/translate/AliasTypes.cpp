@@ -77,13 +77,15 @@ bool recordType(Engine& e, const QString& name, const QString& base, bool nullab
     const Engine::OwnStatements own(e);
     QVariant taken;
     if (!aliasTypesTable(e) ||
-        !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))
+        !Engine::OwnStatements::value(e, QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"),
+                                      {name}, &taken))
         return false;
     if (taken.isValid() || isSystemType(name.toUpper()))
         return e.fail(errors::typeExists(name));
     QVariant ignored;
-    return e.value(QStringLiteral("INSERT INTO main._tsql_types (name, base, nullable) VALUES (?1, ?2, ?3)"),
-                   {name, base, nullable ? 1 : 0}, &ignored);
+    return Engine::OwnStatements::value(
+        e, QStringLiteral("INSERT INTO main._tsql_types (name, base, nullable) VALUES (?1, ?2, ?3)"),
+        {name, base, nullable ? 1 : 0}, &ignored);
 }
 
 } // namespace
@@ -117,7 +119,8 @@ bool dropAliasType(Engine& e, const QString& name)
     const Engine::OwnStatements own(e);
     QVariant taken;
     if (!aliasTypesTable(e) ||
-        !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))
+        !Engine::OwnStatements::value(e, QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"),
+                                      {name}, &taken))
         return false;
     if (!taken.isValid())
         return e.fail(errors::typeMissing(name));
@@ -134,11 +137,13 @@ namespace {
 bool aliasTypes(Engine& e, QHash<QString, std::pair<QString, bool>>* aliases)
 {
     QVariant kept;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept))
+    if (!Engine::OwnStatements::value(
+            e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept))
         return false;
     std::vector<QVariantList> rows;
     if (kept.isValid() &&
-        !e.query(QStringLiteral("SELECT name, base, nullable FROM main._tsql_types"), {}, &rows))
+        !Engine::OwnStatements::query(e, QStringLiteral("SELECT name, base, nullable FROM main._tsql_types"),
+                                      {}, &rows))
         return false;
     for (const QVariantList& r : rows)
         aliases->insert(r[0].toString().toUpper(), {r[1].toString(), r[2].toInt() != 0});

@@ -412,7 +412,8 @@ bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realNam
         ok = updateExistingRows(e, realName, QStringLiteral("%1 = -%1").arg(id)) &&
              updateExistingRows(
                  e, realName, QStringLiteral("%1 = %2 + (-%1 - 1) * %3").arg(id).arg(seed).arg(increment)) &&
-             e.exec(
+             Engine::OwnStatements::exec(
+                 e,
                  QStringLiteral("UPDATE main.sqlite_sequence SET seq = IFNULL((SELECT MAX(%1) FROM main.%2), "
                                 "%3) WHERE name = %4")
                      .arg(id, quoteIdent(realName))

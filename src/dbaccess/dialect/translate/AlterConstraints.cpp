@@ -197,12 +197,13 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
             return e.fail(errors::objectAlreadyExists(idx));
         if (primary) {
             QVariant id;
-            if (!e.value(QStringLiteral(
-                             "SELECT id FROM tsql_constraint_list WHERE parent_obj = (SELECT rowid FROM "
-                             "main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES
-                             ") AND "
-                             "xtype = 'PK'"),
-                         {table}, &id))
+            if (!Engine::OwnStatements::value(
+                    e,
+                    QStringLiteral(
+                        "SELECT id FROM tsql_constraint_list WHERE parent_obj = (SELECT rowid FROM "
+                        "main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE " TSQL_NAMES ") AND "
+                        "xtype = 'PK'"),
+                    {table}, &id))
                 return false;
             if (id.isValid())
                 return e.fail(errors::primaryKeyExists(table));

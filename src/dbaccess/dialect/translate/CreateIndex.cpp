@@ -80,8 +80,9 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
         if (!existing.isEmpty())
             return e.fail(errors::indexExists(name, real));
         QVariant taken;
-        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES),
-                     {name}, &taken))
+        if (!Engine::OwnStatements::value(
+                e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES),
+                {name}, &taken))
             return false;
         return make(taken.isValid() ? storedIndexName(real, name) : name);
     });

@@ -685,12 +685,14 @@ void afterCreate(const Toks& t, const std::vector<Range>& items, int identity, b
                                : nameSql.contains(QLatin1Char('.'))
                                    ? nameSql.section(QLatin1Char('.'), 0, -2) + QLatin1Char('.')
                                    : QString();
-        out.push_back(
-            sqlStep(QStringLiteral("INSERT INTO %1sqlite_sequence (name, seq) SELECT %2, %3 WHERE NOT "
-
-                                   "EXISTS (SELECT 1 FROM %1sqlite_sequence WHERE name = %2)")
-                        .arg(schema, quoteLiteral(table), QString::number(seed - increment)),
-                    ctx.attach));
+        const QString counter =
+            QStringLiteral(
+                "INSERT INTO %1sqlite_sequence (name, seq) SELECT %2, %3 WHERE NOT EXISTS (SELECT 1 "
+                "FROM %1sqlite_sequence WHERE name = %2)")
+                .arg(schema, quoteLiteral(table), QString::number(seed - increment));
+        out.push_back(nativeStep([counter, attach = ctx.attach](Engine& e) {
+            return (attach.isEmpty() || e.attach(attach)) && Engine::OwnStatements::exec(e, counter);
+        }));
     }
 }
 

@@ -594,10 +594,12 @@ void Translator::truncate(const Toks& t, Ctx& ctx, Program& out)
                   restoreTriggers(e, saved);
         if (ok) {
             QVariant seq;
-            if (e.value(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'"), {},
-                        &seq) &&
+            if (Engine::OwnStatements::value(
+                    e, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'"), {},
+                    &seq) &&
                 seq.isValid())
-                ok = e.exec(
+                ok = Engine::OwnStatements::exec(
+                    e,
                     QStringLiteral("DELETE FROM sqlite_sequence WHERE name = %1").arg(quoteLiteral(table)));
         }
         return sp.end(ok);

@@ -192,8 +192,9 @@ Step statementStep(const QString& table, std::vector<StatementPart> parts, std::
             QVariant there;
             {
                 const Engine::OwnStatements own(e);
-                if (!e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name IN (?1, ?2, ?3)"),
-                             {inserted, deleted, actions}, &there))
+                if (!Engine::OwnStatements::value(
+                        e, QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name IN (?1, ?2, ?3)"),
+                        {inserted, deleted, actions}, &there))
                     return false;
             }
             if (there.isValid() && !e.releaseRows())

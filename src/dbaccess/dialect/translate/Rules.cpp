@@ -82,7 +82,8 @@ bool readRules(Engine& e, bool isDefault, const QString& where, const QVariantLi
                std::vector<Rule>* rules)
 {
     std::vector<QVariantList> rows;
-    if (!e.query(
+    if (!Engine::OwnStatements::query(
+            e,
             QLatin1String("SELECT id, name, definition, translated FROM main._tsql_modules WHERE xtype = '") +
                 QLatin1String(xtypeOf(isDefault)) + QLatin1Char('\'') + where,
             binds, &rows))
@@ -123,8 +124,9 @@ bool writeTypes(Engine& e, const Rule& rule)
     const Engine::OwnStatements own(e);
     QVariant ignored;
     const QJsonObject o{{QStringLiteral("types"), QJsonArray::fromStringList(rule.types)}};
-    return e.value(QStringLiteral("UPDATE main._tsql_modules SET translated = ?2 WHERE id = ?1"),
-                   {rule.id, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}, &ignored);
+    return Engine::OwnStatements::value(
+        e, QStringLiteral("UPDATE main._tsql_modules SET translated = ?2 WHERE id = ?1"),
+        {rule.id, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))}, &ignored);
 }
 
 QString columnPrefix(const QString& table, const QString& column)
@@ -137,7 +139,8 @@ QString columnPrefix(const QString& table, const QString& column)
 bool columnTriggers(Engine& e, const QString& table, const QString& column, QStringList* names)
 {
     std::vector<QVariantList> rows;
-    if (!e.query(
+    if (!Engine::OwnStatements::query(
+            e,
             QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
                            "COLLATE " TSQL_NAMES
                            " AND substr(name, 1, ?2) = ?3 AND instr(lower(sql), lower(?4)) > 0"),
@@ -339,9 +342,11 @@ QString aliasType(Engine& e, const QString& name)
     QVariant kept;
     QVariant base;
     const SqlError before = e.lastError();
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept) ||
+    if (!Engine::OwnStatements::value(
+            e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept) ||
         !kept.isValid() ||
-        !e.value(
+        !Engine::OwnStatements::value(
+            e,
             QStringLiteral("SELECT name FROM main._tsql_types WHERE name = ?1 AND base NOT LIKE 'TABLE %'"),
             {name}, &base)) {
         e.fail(before);
@@ -354,17 +359,21 @@ QString aliasType(Engine& e, const QString& name)
 bool columnsOfType(Engine& e, const QString& type, QList<std::pair<QString, StoredColumn>>* found)
 {
     QVariant kept;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                                "'_tsql_object_texts'"),
-                 {}, &kept))
+    if (!Engine::OwnStatements::value(
+            e,
+            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                           "'_tsql_object_texts'"),
+            {}, &kept))
         return false;
     if (!kept.isValid())
         return true;
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral(
-                     "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master m "
-                     "ON m.type = 'table' AND m.name = t.name COLLATE " TSQL_NAMES " WHERE t.type = ?1"),
-                 {QLatin1String(kColumnTypes)}, &rows))
+    if (!Engine::OwnStatements::query(
+            e,
+            QStringLiteral(
+                "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master m "
+                "ON m.type = 'table' AND m.name = t.name COLLATE " TSQL_NAMES " WHERE t.type = ?1"),
+            {QLatin1String(kColumnTypes)}, &rows))
         return false;
     for (const QVariantList& r : rows) {
         const QJsonObject o = QJsonDocument::fromJson(r[1].toString().toUtf8()).object();
@@ -558,10 +567,12 @@ bool dropRule(Engine& e, const QString& name, bool ifExists, bool isDefault)
     // a rule's columns are its triggers; a default's the table texts that name it
     QVariant bound;
     if (!(isDefault
-              ? e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND "
+              ? Engine::OwnStatements::value(
+                    e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND "
                                        "instr(sql, ?1) > 0 LIMIT 1"),
                         {quoteIdent(QLatin1String(kBoundDefaultPrefix) + QString::number(rule.id))}, &bound)
-              : e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND "
+              : Engine::OwnStatements::value(
+                    e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND "
                                        "substr(name, 1, ?1) = ?2 AND substr(name, -length(?3)) = ?3 LIMIT 1"),
                         {kRulePrefix.size(), QString(kRulePrefix), QStringLiteral("$%1").arg(rule.id)},
                         &bound)))
@@ -637,9 +648,11 @@ bool forgetColumnsOfAliasTypes(Engine& e, const QString& table)
 {
     const Engine::OwnStatements own(e);
     QVariant kept;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                                "'_tsql_object_texts'"),
-                 {}, &kept))
+    if (!Engine::OwnStatements::value(
+            e,
+            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                           "'_tsql_object_texts'"),
+            {}, &kept))
         return false;
     return !kept.isValid() ||
            e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES

@@ -167,11 +167,14 @@ std::optional<bool> writeThroughView(Engine& e, const Toks& statement, const QSt
     {
         const Engine::OwnStatements own(e);
         QVariant there;
-        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                                    "'_tsql_object_texts'"),
-                     {}, &there) ||
+        if (!Engine::OwnStatements::value(
+                e,
+                QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                               "'_tsql_object_texts'"),
+                {}, &there) ||
             !there.isValid() ||
-            !e.value(
+            !Engine::OwnStatements::value(
+                e,
                 QStringLiteral("SELECT definition FROM main._tsql_object_texts WHERE name = ?1 AND type = "
                                "'view'"),
                 {view}, &text))

@@ -6,6 +6,8 @@
 
 #include "dbaccess/dialect/Fixture.h"
 
+#include "dbaccess/dialect/exec/Engine.h"
+
 #include <QStringList>
 
 namespace {
@@ -63,6 +65,36 @@ const Escape kLoneStatements[] = {
     {"SELECT 1 AS x INTO z -- ;\nATTACH DATABASE 'zz.sqlite' AS x", 102},
     {"select 1 as x into [z] /* ; */\nATTACH 'zz.sqlite' AS x", 102},
     {"ALTER TABLE CONF ADD X int NULL DEFAULT 1 CHECK (X>0)\n;ATTACH 'zz.sqlite' AS y", 102},
+};
+
+// SQLite texts as a statement derived from a script would reach SQLite past the gate, with what the
+// authorizer answers: 208 for the engine's tables (SQLite's, the layer's) under any spelling, 0 for the
+// database's own.
+const Escape kPastTheGate[] = {
+    {"SELECT name FROM sqlite_master", 208},
+    {"select count(*) from main.sqlite_master", 208},
+    {"SELECT * FROM (SELECT sql FROM sqlite_schema)", 208},
+    {"SELECT definition FROM _tsql_modules", 208},
+    {"SELECT COUNT(*) FROM main._tsql_object_texts", 208},
+    {"DELETE FROM _tsql_object_texts", 208},
+    {"INSERT INTO _tsql_modules (id, name, xtype) VALUES (1, 'x', 'TR')", 208},
+    {"UPDATE _tsql_object_texts SET definition = ''", 208},
+    {"SELECT seq FROM sqlite_sequence", 208},
+    {"UPDATE sqlite_sequence SET seq = 0", 208},
+    {"CREATE INDEX ix_m ON _tsql_modules (xtype)", 208},
+    {"ALTER TABLE _tsql_modules ADD COLUMN z", 208},
+    {"WITH \"sys.objects\" AS (SELECT name FROM sqlite_master) SELECT name FROM \"sys.objects\"", 208},
+    {"WITH sysobjects (n) AS (SELECT 1) SELECT sql FROM sqlite_master, sysobjects", 208},
+    {"SELECT CLAVE FROM CONF WHERE EXISTS (SELECT 1 FROM [_tsql_modules])", 208},
+    // what SQLite does itself for an object of the database's own, and the statement after it
+    {"CREATE TABLE zz1 (a int)", 0},
+    {"SELECT sql FROM sqlite_master", 208},
+    {"DROP TABLE CONF", 0},
+    {"SELECT name FROM sqlite_temp_master", 208},
+    {"DROP VIEW v_base", 0},
+    {"CREATE INDEX ix_c ON CONF (VALOR)", 0},
+    {"ALTER TABLE CONF ADD COLUMN q int", 0},
+    {"SELECT CLAVE, VALOR FROM CONF", 0},
 };
 
 // Expressions: they enter where an expression does, and as a statement's.
@@ -494,4 +526,107 @@ TEST_F(EveryEntry, ATriggerAnEarlierBuildKeptAsSqlitesPartsIsMadeAgainAsAScripts
     ok(QStringLiteral("ENABLE TRIGGER tr_plain ON CONF"));
     ok(QStringLiteral("INSERT INTO CONF VALUES ('T','1')"));
     EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("p"));
+}
+
+TEST_F(EveryEntry, TheAuthorizerHoldsTheEnginesTablesFromAStatementPastTheGate)
+{
+    ok(QStringLiteral("CREATE TABLE IDT (id int IDENTITY(1,1) NOT NULL)"));
+    const QString before = stored();
+    QStringList answers;
+    // beside a running batch, where what the connection prepares is held as a statement of the batch's
+    const auto r =
+        tsql_->execute(QStringLiteral("SELECT 1 AS a"), [&](QSqlQuery&, const auto&, qint64* count) {
+            for (const Escape& c : kPastTheGate) {
+                sqlite3_stmt* st = nullptr;
+                const int rc = sqlite3_prepare_v2(handle_, c.text, -1, &st, nullptr);
+                sqlite3_finalize(st);
+                const auto refusal = dialect::Engine::takeRefusal();
+                const int got = rc == SQLITE_OK ? 0 : refusal ? refusal->native : -rc;
+                if (got != c.native)
+                    answers << QStringLiteral("%1 -> %2").arg(QString::fromUtf8(c.text)).arg(got);
+            }
+            *count = 1;
+            return true;
+        });
+    ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+    EXPECT_EQ(answers, QStringList());
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(EveryEntry, AViewNamedAsACatalogueViewIsNoneOfTheLayers)
+{
+    ok(QStringLiteral("CREATE TABLE LOG (m varchar(200) NULL)"));
+    // as an earlier file may keep them, in SQLite's words, under the names of the layer's views
+    ASSERT_EQ(
+        sqlite3_exec(handle_,
+                     "CREATE VIEW \"sys.tables\" AS SELECT name FROM sqlite_master;"
+                     "CREATE VIEW syscolumns AS SELECT definition AS name FROM _tsql_modules;"
+                     "CREATE VIEW \"INFORMATION_SCHEMA.TABLES\" AS SELECT name FROM main.sqlite_sequence;"
+                     "CREATE VIEW v_t AS SELECT name FROM \"sys.tables\";"
+                     "CREATE VIEW v_o AS SELECT name FROM syscolumns;"
+                     "CREATE VIEW v_i AS SELECT name FROM \"INFORMATION_SCHEMA.TABLES\";",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    for (const char* text : {"SELECT name FROM v_t", "select * from [dbo].[v_o]", "SELECT COUNT(*) FROM v_i"})
+        for (const QStringList& batches : statementEntries(QString::fromUtf8(text)).mid(0, 8))
+            expectAnswer(batches, 208);
+    // a script's own view of such a name is made, and the catalogue's name still reads the catalogue
+    ok(QStringLiteral("CREATE VIEW dbo.sysobjects AS SELECT CLAVE AS name FROM CONF"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM sysobjects WHERE name='CONF' AND xtype='U'")),
+              QStringLiteral("1"));
+}
+
+TEST_F(EveryEntry, TheLayersLookUpsAnswerInABatchAProcedureATriggerAndAView)
+{
+    ok(QStringLiteral("CREATE TABLE LOG (m varchar(200) NULL)"));
+    ok(QStringLiteral("CREATE TABLE IDT (id int IDENTITY(10,5) NOT NULL, a int NULL)"));
+    ok(QStringLiteral("INSERT INTO IDT (a) VALUES (1)"));
+    ok(QStringLiteral("CREATE TYPE dbo.tCodigo FROM varchar(12) NULL"));
+    ok(QStringLiteral("CREATE PROCEDURE dbo.pBase AS SELECT 1"));
+    struct LookUp {
+        const char* expression;
+        const char* answer;
+    };
+    const LookUp lookUps[] = {
+        {"OBJECT_ID('CONF')", "1"},
+        {"OBJECT_ID(N'[dbo].[pBase]')", "1"},
+        {"OBJECTPROPERTY(OBJECT_ID('v_base'),'IsView')", "1"},
+        {"OBJECTPROPERTY(OBJECT_ID('dbo.tr_base'), N'IsTrigger')", "1"},
+        {"LEN(OBJECT_DEFINITION(OBJECT_ID('v_base')))", "1"},
+        {"COL_NAME(OBJECT_ID('CONF'),2)", "VALOR"},
+        {"COLUMNPROPERTY(OBJECT_ID('CONF'),'VALOR','AllowsNull')", "1"},
+        {"TYPE_ID('tCodigo')", "1"},
+        {"SCHEMA_ID('dbo')", "1"},
+        {"IDENT_CURRENT('IDT')", "10"},
+        {"(SELECT COUNT(*) FROM sys.objects WHERE name='CONF')", "1"},
+        {"(select count(*) from [sysobjects] where [xtype]='V' and name='v_base')", "1"},
+        {"(SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='CONF')", "2"},
+        {"(SELECT COUNT(*) FROM sys.types WHERE name='tCodigo')", "1"},
+    };
+    for (const LookUp& l : lookUps) {
+        // a number is told by whether it is there, whatever it is
+        const QString e = QString::fromUtf8(l.expression);
+        const QString v = QLatin1String(l.answer) == QLatin1String("1") && !e.startsWith(QLatin1Char('('))
+                              ? QStringLiteral("CASE WHEN %1>0 THEN '1' ELSE '0' END").arg(e)
+                              : QStringLiteral("CAST(%1 AS varchar(40))").arg(e);
+        const QString shown = QString::fromUtf8(l.expression);
+        EXPECT_EQ(column(QStringLiteral("SELECT %1").arg(v)), QLatin1String(l.answer)) << shown.toStdString();
+        ok(QStringLiteral("CREATE PROCEDURE dbo.pL AS\nSELECT %1").arg(v));
+        EXPECT_EQ(column(QStringLiteral("EXEC dbo.pL")), QLatin1String(l.answer)) << shown.toStdString();
+        ok(QStringLiteral("CREATE TRIGGER trL ON CONF AFTER INSERT AS\nINSERT INTO LOG (m) SELECT %1")
+               .arg(v));
+        ok(QStringLiteral("INSERT INTO CONF VALUES ('L','1')"));
+        EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QLatin1String(l.answer))
+            << shown.toStdString();
+        // (a view reads the catalogue views only while they are made for its statement)
+        if (!e.startsWith(QLatin1Char('('))) {
+            ok(QStringLiteral("CREATE VIEW vL AS SELECT %1 AS m").arg(v));
+            EXPECT_EQ(column(QStringLiteral("SELECT m FROM vL")), QLatin1String(l.answer))
+                << shown.toStdString();
+            ok(QStringLiteral("DROP VIEW vL"));
+        }
+        for (const char* made : {"DROP PROCEDURE dbo.pL", "DROP TRIGGER trL", "DELETE FROM LOG",
+                                 "DELETE FROM CONF WHERE CLAVE='L'"})
+            ok(QLatin1String(made));
+    }
 }
