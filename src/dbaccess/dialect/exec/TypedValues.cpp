@@ -665,7 +665,8 @@ bool Engine::selectInto(const QString& create, const QString& select, const QStr
 {
     // The new table declares each column as its source does (type, collation, nullability), so that it
     // compares, orders and stores as the source; a computed amount is of its type (a decimal quotient at its
-    // scale), any other computed column has no type and the database's collation.
+    // scale), one whose type the statement's text or tables tell of that type, any other computed column has
+    // no type and the database's collation.
     sqlite3_stmt* raw = nullptr;
     const QByteArray utf8 = select.toUtf8();
     if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
@@ -691,8 +692,12 @@ bool Engine::selectInto(const QString& create, const QString& select, const QStr
                 column += QLatin1String(" COLLATE ") + QString::fromUtf8(collation);
             if (notNull)
                 column += QLatin1String(" NOT NULL");
-        } else if (const TypeFacts f = typeFacts(types.value(i)); f.form == TypeFacts::Exact) {
-            column += QLatin1Char(' ') + types.value(i);
+        } else if (const QString type = types.value(i); !type.isEmpty()) {
+            column += QLatin1Char(' ') + type;
+            int length = 0;
+            int scale = -1;
+            if (isCharType(baseType(type, &length, &scale)))
+                column += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
         } else {
             column += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
         }

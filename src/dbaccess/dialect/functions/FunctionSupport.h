@@ -95,6 +95,8 @@ void fnVariantKey(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnVariantKeyed(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // Whether `v` is a sql_variant's value kept with its base type (types/StoredVariant.h), and which.
 bool variantArg(sqlite3_value* v, VariantValue* out = nullptr);
+// The base type of a sql_variant's value: the one kept with it, else the one its stored form tells.
+QString heldType(sqlite3_value* v);
 // tsql_convert(type, value [, style]) of such a value: its base value converted as one of its base type.
 void convertVariant(sqlite3_context* ctx, sqlite3_value** v, int argc, const VariantValue& w);
 // readTypeText for an operator's operands: a sql_variant among them (a column, a variable, a function's

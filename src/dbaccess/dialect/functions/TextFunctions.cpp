@@ -1,6 +1,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/functions/HeldText.h"
+#include "dbaccess/dialect/types/StoredVariant.h"
 
 #include <QUuid>
 
@@ -302,12 +303,45 @@ void fnReplicateColumn(sqlite3_context* ctx, int, sqlite3_value** v)
     replicate(ctx, v[0], v[1], max ? 0 : national ? kMaxCharacters / 2 : kMaxCharacters);
 }
 
+namespace {
+
+// DATALENGTH of a sql_variant's value kept with its base type: a text's characters as that type counts them,
+// a number's type's bytes.
+void variantLength(sqlite3_context* ctx, const VariantValue& held)
+{
+    int length = 0;
+    int scale = -1;
+    const QString type = baseType(held.type, &length, &scale);
+    if (held.kind == VariantValue::Text && isCharType(type)) {
+        const QString s = QString::fromUtf8(held.bytes);
+        const bool national = type.startsWith(QLatin1Char('n')) || type == QLatin1String("sysname");
+        if ((type == QLatin1String("char") || type == QLatin1String("nchar")) && length > 0)
+            return sqlite3_result_int64(ctx, national ? 2 * qint64(length) : length);
+        return sqlite3_result_int64(ctx, national ? 2 * s.size() : s.toUcs4().size());
+    }
+    if (held.kind != VariantValue::Text && typeFacts(held.type).form != TypeFacts::Other)
+        if (const int bytes = typeBytes(held.type); bytes > 0)
+            return sqlite3_result_int64(ctx, bytes);
+    sqlite3_result_int64(ctx, held.bytes.size());
+}
+
+} // namespace
+
 void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const int xt = sqlite3_value_type(v[0]);
-    if (xt == SQLITE_NULL || (xt == SQLITE_BLOB && !isWide(v[0])))
+    if (xt == SQLITE_NULL)
         return fnDataLength(ctx, 1, v);
-    const QString declared = argc == 2 ? argText(v[1]) : columnTypeArgument(ctx, v, 1);
+    QString declared = argc == 2 ? argText(v[1]) : columnTypeArgument(ctx, v, 1);
+    // a sql_variant counts the bytes of the value of its base type it holds
+    VariantValue held;
+    const bool variant = declared.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0;
+    if (variant && variantArg(v[0], &held))
+        return variantLength(ctx, held);
+    if (xt == SQLITE_BLOB && !isWide(v[0]))
+        return fnDataLength(ctx, 1, v);
+    if (variant)
+        declared = heldType(v[0]);
     const bool padded = argc != 4; // a text function's result over a char(n) is as long as its characters
     if (xt != SQLITE_TEXT) { // a number's type's bytes
         const int bytes = typeFacts(declared).form != TypeFacts::Other ? typeBytes(declared) : 0;

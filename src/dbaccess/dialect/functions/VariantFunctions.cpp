@@ -18,8 +18,6 @@ bool variantArg(sqlite3_value* v, VariantValue* out)
     return out ? fromVariantForm(bytes, size, out) : isVariantForm(bytes, size);
 }
 
-namespace {
-
 // The type a value of a sql_variant holds: the one kept with it, else told by its stored form: an integer is
 // an int (a bigint past its range), a double a float, an exact number a numeric of its digits, a text in the
 // one stored form of dates the date type of that form, any other text a varchar (an nvarchar when the code
@@ -58,6 +56,8 @@ QString heldType(sqlite3_value* v)
         .arg(national ? QLatin1String("nvarchar") : QLatin1String("varchar"))
         .arg(std::max<qsizetype>(1, national ? n : bytes.size()));
 }
+
+namespace {
 
 // The digits of a type's values and those after the point, as SQL_VARIANT_PROPERTY gives them.
 std::pair<int, int> variantDigits(const QString& base, int length, int scale)

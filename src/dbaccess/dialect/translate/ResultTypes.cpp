@@ -640,6 +640,68 @@ QString expressionTypeName(const Toks& t, size_t from, size_t to, const Declared
     return numbers ? integerTypeName(*numbers) : joinedTextType(t, from, to, declared);
 }
 
+namespace {
+
+// The type a SELECT INTO column made of [from, to) is declared with, where its form settles it without the
+// tables: a literal's (int, numeric(p,s), varchar(n)), a conversion's, a function's result; empty where it
+// depends on columns, where its form does not tell, or where only integers of unknown width make it.
+QString declaredIntoType(const Toks& t, size_t from, size_t to)
+{
+    if (to == from + 1 && t[from].kind == Token::Number &&
+        !t[from].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
+        !t[from].text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        const auto n = literalNumberType(t[from].text);
+        return !n           ? QString()
+               : n->integer ? QStringLiteral("int")
+                            : QStringLiteral("numeric(%1,%2)").arg(n->precision).arg(n->scale);
+    }
+    bool columns = false;
+    const QString type = expressionTypeName(t, from, to, [&](const QString&, const QString&) {
+        columns = true;
+        return QString();
+    });
+    qint64 low = 0;
+    qint64 high = 0;
+    if (columns || integerRange(type.section(QLatin1Char('('), 0, 0).trimmed().toLower(), &low, &high))
+        return {};
+    return type;
+}
+
+} // namespace
+
+std::vector<ResultColumn> selectIntoColumns(const Toks& t)
+{
+    std::vector<ResultColumn> columns = resultColumns(t);
+    if (t.empty() || !t[0].is("SELECT"))
+        return columns;
+    const size_t k = listStart(t, 1, t.size());
+    const auto items = splitCommas(t, k, listEnd(t, k, t.size()));
+    if (items.empty() || (!columns.empty() && columns.size() != items.size()) ||
+        branchItems(t, 0, t.size()).size() > 1)
+        return columns;
+    std::vector<ResultColumn> typed(items.size());
+    bool any = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        for (size_t j = items[i].first; j < items[i].second; ++j)
+            if (t[j].isOp("*") && (j + 1 == items[i].second || j == items[i].first || t[j - 1].isOp(".")))
+                return columns;
+        bool named = false;
+        const auto [from, to] = withoutAlias(t, items[i], &named);
+        const bool column = isColumnName(t, from, to);
+        ResultColumn& c = typed[i];
+        if (!columns.empty())
+            c = columns[i];
+        else
+            c.unnamed = !named && !column;
+        if (const QString type = column ? QString() : declaredIntoType(t, from, to); !type.isEmpty()) {
+            c.type = type;
+            c.pending.clear();
+            any = true;
+        }
+    }
+    return any ? typed : columns;
+}
+
 void readResultTypes(sqlite3* h, ConstraintCatalogue* catalogue, std::vector<ResultColumn>& columns)
 {
     for (ResultColumn& c : columns)

@@ -427,7 +427,8 @@ void Translator::simple(const Node& n, Program& out)
                 out.back().throughView = std::make_shared<const std::function<std::optional<bool>(Engine&)>>(
                     [in, db = currentDb, order = dateOrder](Engine& e) { return writeThroughView(e, in, db, order); });
             if (in[0].is("SELECT") && !out.empty() && (out.back().rows || !out.back().selectInto.isEmpty()))
-                out.back().resultColumns = resultColumns(in);
+                out.back().resultColumns =
+                    out.back().selectInto.isEmpty() ? resultColumns(in) : selectIntoColumns(in);
             return;
         }
     }

@@ -536,6 +536,64 @@ TEST_F(ScriptStatementForms, SqlVariantsTakePartInArithmeticOnlyConverted)
     runBatches(kVariantOperands);
 }
 
+// A SELECT INTO column made of an expression is declared with the type the server gives the expression: a
+// literal's, a conversion's, a function's result; a column its own; DATALENGTH of a sql_variant counts the
+// bytes of its base type.
+const DialectTest::BatchAnswer kSelectedIntoTypes[] = {
+    {"CREATE TABLE dbo.Origen (Id int NOT NULL, Nombre varchar(30) NULL, Alta datetime NULL)\n"
+     "INSERT dbo.Origen VALUES (1, 'Uno', '20240305 10:00')\n"
+     "SELECT 5 AS m, 'abc' AS t, 2.50 AS d, GETDATE() AS f, N'ñu' [n], 1e0 AS r, 3000000000 AS g,\n"
+     "  CONVERT(varchar(20), 7) AS c, CAST('20240305' AS date) AS fd, 'a'+'bc' AS j, Nombre, Alta,\n"
+     "  Id*2 AS Doble, UPPER(Nombre) AS Mayus INTO dbo.Zz FROM dbo.Origen"},
+    {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Zz' AND COLUMN_NAME='m'", "int"},
+    {"select data_type+'('+cast(character_maximum_length as varchar(5))+')' from information_schema.columns "
+     "where table_name = 'Zz' and column_name = 't'",
+     "varchar(3)"},
+    {"SELECT DATA_TYPE+'('+CAST(NUMERIC_PRECISION AS varchar(5))+','+CAST(NUMERIC_SCALE AS varchar(5))+')' "
+     "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Zz' AND COLUMN_NAME='d'",
+     "numeric(3,2)"},
+    {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Zz' AND COLUMN_NAME='f'",
+     "datetime"},
+    {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Zz' AND COLUMN_NAME='n'",
+     "nvarchar"},
+    {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Zz' AND COLUMN_NAME='r'", "float"},
+    {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Zz' AND COLUMN_NAME='g'", "numeric"},
+    {"SELECT DATA_TYPE+'/'+CAST(CHARACTER_MAXIMUM_LENGTH AS varchar(5)) FROM INFORMATION_SCHEMA.COLUMNS "
+     "WHERE TABLE_NAME='Zz' AND COLUMN_NAME='c'",
+     "varchar/20"},
+    {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Zz' AND COLUMN_NAME='fd'", "date"},
+    {"SELECT DATA_TYPE+'/'+CAST(CHARACTER_MAXIMUM_LENGTH AS varchar(5)) FROM INFORMATION_SCHEMA.COLUMNS "
+     "WHERE TABLE_NAME='Zz' AND COLUMN_NAME='j'",
+     "varchar/3"},
+    {"SELECT DATA_TYPE+'/'+CAST(CHARACTER_MAXIMUM_LENGTH AS varchar(5)) FROM INFORMATION_SCHEMA.COLUMNS "
+     "WHERE TABLE_NAME='Zz' AND COLUMN_NAME='Nombre'",
+     "varchar/30"},
+    {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Zz' AND COLUMN_NAME='Alta'",
+     "datetime"},
+    // the values stay as they were
+    {"SELECT m+1 FROM dbo.Zz", "6"},
+    {"SELECT CONVERT(varchar(20), d) FROM [dbo].[Zz]", "2.50"},
+    {"SELECT t + n + '/' + j + '/' + c FROM dbo.Zz", "abcñu/abc/7"},
+    {"SELECT COUNT(*) FROM dbo.Zz WHERE f > '20240101' AND fd = '20240305' AND T = 'ABC' AND g = 3000000000",
+     "1"},
+    {"SELECT CONVERT(varchar(10), Alta, 103) + ' ' + CAST(Doble AS varchar(5)) + Mayus FROM dbo.Zz",
+     "05/03/2024 2UNO"},
+    // a sql_variant counts its base type's bytes
+    {"DECLARE @v sql_variant = 'abc'; SELECT DATALENGTH(@v)", "3"},
+    {"DECLARE @v sql_variant = 'ñandú'\nSELECT DATALENGTH(@v)", "5"},
+    {"DECLARE @v sql_variant = N'abc' SELECT DATALENGTH(@v)", "6"},
+    {"DECLARE @v sql_variant\nSET @v = 7\nSELECT DATALENGTH(@v)", "4"},
+    {"DECLARE @v sql_variant = CAST(7 AS smallint) SELECT DATALENGTH(@v)", "2"},
+    {"CREATE TABLE dbo.Ajustes ([Clave] varchar(10) NOT NULL, [Valor] sql_variant NULL)\n"
+     "INSERT dbo.Ajustes VALUES ('a', 'abcd')\nSELECT DATALENGTH([Valor]) FROM dbo.Ajustes",
+     "4"},
+};
+
+TEST_F(ScriptStatementForms, SelectIntoDeclaresTheTypesOfItsExpressions)
+{
+    runBatches(kSelectedIntoTypes);
+}
+
 // A schema other than dbo: constraint names made for its tables carry the table's name alone, messages name
 // the table with its schema, and DBCC CHECKIDENT and IDENTITY_INSERT find its tables.
 const DialectTest::BatchAnswer kSchemaTables[] = {
