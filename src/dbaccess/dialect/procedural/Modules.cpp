@@ -368,6 +368,7 @@ std::optional<Step> readView(const Toks& t, size_t k, const ModuleHead& h, ViewT
         return failStep(errors::orderByInTableExpression());
     Ctx ctx;
     ctx.currentDb = h.db;
+    ctx.viewQuery = true;
     Toks b = normalize(t, as + 1, bodyEnd, ctx);
     // a union's branches of different date types convert to the highest
     if (std::optional<Toks> branched = ctx.failed ? std::nullopt : branchValues(b)) {

@@ -341,6 +341,9 @@ private:
 void CollationPlaces::queryItems()
 {
     const auto collate = [this](size_t from, size_t to) { collateComputed(from, to); };
+    // a view's computed text keeps its columns' collation, as a plain column of it does
+    if (const size_t select = ctx.viewQuery ? findTop(t, 0, t.size(), "SELECT") : npos; select != npos)
+        selectItems(t, select, collate);
     for (size_t k = 0; k < t.size(); ++k) {
         // a query's own result needs none: the items others compare do
         if (t[k].is("SELECT") && ((k + 1 < t.size() && t[k + 1].is("DISTINCT")) ||

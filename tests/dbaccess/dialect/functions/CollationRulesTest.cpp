@@ -214,3 +214,40 @@ TEST_F(CollationRules, CollationPropertyTellsACollationsFacts)
 {
     expectAnswers(kCollationProperties);
 }
+
+namespace {
+
+const char* const kViewsSetUp[] = {
+    "CREATE TABLE dbo.Marcas (Id int NOT NULL, m varchar(20) NULL, c varchar(20) COLLATE Latin1_General_CS_AS "
+    "NULL)",
+    "INSERT INTO dbo.Marcas VALUES (1, 'abc', 'abc'), (2, ' ABC', 'ABC')",
+    "CREATE VIEW dbo.vMarcas AS SELECT LTRIM(m) AS m, UPPER(c) AS c, [m] + 'x' AS mx FROM dbo.Marcas",
+    "create view [dbo].[vMarcas2]\nas\nselect ltrim(rtrim(m)) m,isnull(c,'') as c from [dbo].[Marcas]",
+    "CREATE VIEW vMarcas3 (n) AS\nWITH x AS (SELECT m FROM dbo.Marcas)\nSELECT LTRIM(m) FROM x",
+    "CREATE VIEW dbo.vMarcas4 AS SELECT LTRIM(m) AS m FROM dbo.Marcas UNION ALL SELECT 'x' -- otra\n",
+};
+
+const Answer kViewExpressionCollations[] = {
+    {"SELECT COUNT(*) FROM dbo.vMarcas WHERE m='ABC'", 2},
+    {"SELECT COUNT(*) FROM vMarcas WHERE mx = 'ABCX'", 1},
+    {"SELECT COUNT(*) FROM vMarcas WHERE c='ABC '", 2},
+    {"select count(*) from [dbo].[vMarcas2] where [m]='Abc'", 2},
+    {"SELECT COUNT(*) FROM vMarcas2 WHERE c = 'ABC  '", 1},
+    {"SELECT COUNT(*) FROM vMarcas3 WHERE n = 'Abc'", 2},
+    {"SELECT COUNT(*) FROM dbo.vMarcas4 WHERE m = 'ABC'", 2},
+    {"SELECT COUNT(DISTINCT m) FROM vMarcas", 1},
+    {"SELECT COUNT(*) FROM vMarcas a JOIN vMarcas2 b ON a.m=b.m", 4},
+};
+
+const bool kViewExpressionCollationsRespelled = answertables::spellingsHold(
+    {"CollationRulesTest.kViewExpressionCollations", kViewExpressionCollations, kViewsSetUp});
+
+} // namespace
+
+// A view's column computed from a text column compares in that column's collation, as a plain column does.
+TEST_F(CollationRules, AViewsComputedColumnKeepsItsColumnsCollation)
+{
+    for (const char* s : kViewsSetUp)
+        ok(QString::fromUtf8(s));
+    expectAnswers(kViewExpressionCollations);
+}
