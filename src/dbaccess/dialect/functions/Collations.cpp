@@ -94,6 +94,14 @@ int compareAccented(const unsigned char* a, int n1, const unsigned char* b, int 
     return tie;
 }
 
+// A text's length without its trailing blanks, which every collation of the server ignores.
+inline int unpadded(const unsigned char* s, int n)
+{
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    return n;
+}
+
 // Texts equal but for case up to `at`: read by characters from their first byte past ASCII, as if no byte
 // before had been passed over (the same bytes weigh the same); by their lengths when there is none.
 template <bool Spanish, bool Accents>
@@ -112,10 +120,8 @@ int compareCiAs(void*, int n1, const void* p1, int n2, const void* p2)
 {
     const auto* a = static_cast<const unsigned char*>(p1);
     const auto* b = static_cast<const unsigned char*>(p2);
-    while (n1 > 0 && a[n1 - 1] == ' ')
-        --n1;
-    while (n2 > 0 && b[n2 - 1] == ' ')
-        --n2;
+    n1 = unpadded(a, n1);
+    n2 = unpadded(b, n2);
     const int n = std::min(n1, n2);
     for (int i = 0; i < n; ++i) {
         unsigned char ca = a[i];
@@ -660,8 +666,7 @@ void functions::fnCollationName(sqlite3_context* ctx, int, sqlite3_value** v)
 
 void functions::appendCollationOrder(const unsigned char* s, int n, const CollationRules& rules, QByteArray* key)
 {
-    while (n > 0 && s[n - 1] == ' ')
-        --n;
+    n = unpadded(s, n);
     if (rules.caseSensitive) { // the bytes, a NUL among them doubled, then a NUL pair
         for (int i = 0; i < n; ++i) {
             key->append(char(s[i]));
@@ -714,10 +719,8 @@ int compareBytes(void*, int n1, const void* p1, int n2, const void* p2)
 {
     const auto* a = static_cast<const unsigned char*>(p1);
     const auto* b = static_cast<const unsigned char*>(p2);
-    while (n1 > 0 && a[n1 - 1] == ' ')
-        --n1;
-    while (n2 > 0 && b[n2 - 1] == ' ')
-        --n2;
+    n1 = unpadded(a, n1);
+    n2 = unpadded(b, n2);
     const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
     return c != 0 ? c : n1 - n2;
 }

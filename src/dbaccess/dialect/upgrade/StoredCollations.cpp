@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
+#include "dbaccess/dialect/upgrade/StoredTableTexts.h"
 #include "dbaccess/dialect/upgrade/Upgrade.h"
 
 namespace dialect {
@@ -33,21 +34,11 @@ bool serverNamesOfCollations(QString& sql, const LexResult& lr)
 
 bool nameServerCollations(Engine& e)
 {
-    std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND sql GLOB "
-                                "'*COLLATE TSQL[AE]*' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'"),
-                 {}, &rows))
-        return false;
-    std::vector<TableEdit> edits;
-    for (const QVariantList& r : rows) {
-        QString sql;
-        // a text the layer reads otherwise than SQLite is left as it is
-        if (!storedTableSql(e, r[0].toString(), &sql))
-            return false;
-        if (tokensAsSqlite(sql, tokenize(sql)))
-            edits.push_back({r[0].toString(), serverNamesOfCollations, {}});
-    }
-    return patchTables(e, edits, TableRows::AsTheyAre);
+    return patchStoredTables(
+        e,
+        QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND sql GLOB "
+                       "'*COLLATE TSQL[AE]*' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'"),
+        serverNamesOfCollations);
 }
 
 } // namespace dialect

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/upgrade/StoredTableTexts.h"
 #include "dbaccess/dialect/upgrade/Upgrade.h"
 
 namespace dialect {
@@ -34,22 +35,12 @@ bool guidOrderColumns(QString& sql, const LexResult& lr)
 
 bool orderGuids(Engine& e)
 {
-    std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT DISTINCT m.name FROM main.sqlite_master m, pragma_table_info(m.name, "
-                                "'main') c WHERE m.type = 'table' AND m.sql LIKE '%uniqueidentifier%' AND "
-                                "m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND c.type LIKE 'uniqueidentifier'"),
-                 {}, &rows))
-        return false;
-    std::vector<TableEdit> edits;
-    for (const QVariantList& r : rows) {
-        QString sql;
-        // a text the layer reads otherwise than SQLite is left as it is
-        if (!storedTableSql(e, r[0].toString(), &sql))
-            return false;
-        if (tokensAsSqlite(sql, tokenize(sql)))
-            edits.push_back({r[0].toString(), guidOrderColumns, {}});
-    }
-    return patchTables(e, edits, TableRows::AsTheyAre) &&
+    return patchStoredTables(
+               e,
+               QStringLiteral("SELECT DISTINCT m.name FROM main.sqlite_master m, pragma_table_info(m.name, "
+                              "'main') c WHERE m.type = 'table' AND m.sql LIKE '%uniqueidentifier%' AND "
+                              "m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND c.type LIKE 'uniqueidentifier'"),
+               guidOrderColumns) &&
            e.exec(QLatin1String("REINDEX ") + QLatin1String(kGuidCollation));
 }
 

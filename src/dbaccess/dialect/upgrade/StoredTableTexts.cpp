@@ -2,6 +2,7 @@
 // stored forms, uniqueidentifier's collation on its columns.
 
 #include "dbaccess/dialect/upgrade/StoredTableTexts.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -100,6 +101,22 @@ bool collateColumns(QString& sql, const LexResult& lr, const QStringList& column
         sql.insert(t[type.end - 1].end, QLatin1String(" COLLATE ") + QLatin1String(kGuidCollation));
     }
     return true;
+}
+
+bool patchStoredTables(Engine& e, const QString& query, const TableTextEdit& edit)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(query, {}, &rows))
+        return false;
+    std::vector<TableEdit> edits;
+    for (const QVariantList& r : rows) {
+        QString sql;
+        if (!storedTableSql(e, r[0].toString(), &sql))
+            return false;
+        if (tokensAsSqlite(sql, tokenize(sql)))
+            edits.push_back({r[0].toString(), edit, {}});
+    }
+    return patchTables(e, edits, TableRows::AsTheyAre);
 }
 
 } // namespace dialect

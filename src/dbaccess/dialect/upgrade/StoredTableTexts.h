@@ -2,6 +2,7 @@
 
 // The edits of a stored table text that the upgrade of stored forms makes (StoredTableTexts.cpp).
 
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/text/Lexer.h"
 
 #include <QStringList>
@@ -22,5 +23,9 @@ struct TableColumn {
 bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<TableColumn>& columns);
 // The stored table text with uniqueidentifier's collation on the named columns that have none.
 bool collateColumns(QString& sql, const LexResult& lr, const QStringList& columns);
+
+// The tables `query` names (one name a row) edited by `edit` as their rows are, all or none; a table whose
+// stored text the layer reads otherwise than SQLite is left as it is.
+bool patchStoredTables(Engine& e, const QString& query, const TableTextEdit& edit);
 
 } // namespace dialect
