@@ -111,6 +111,13 @@ bool triggersRows(const char* table)
     return startsWithFolded(table, "_tsql_ins_") || startsWithFolded(table, "_tsql_del_");
 }
 
+// A trigger that checks a column's rule: a layer's name around the script's condition, which reads nothing
+// of the engine's.
+bool rulesTrigger(const char* name)
+{
+    return startsWithFolded(name, "_tsql_rule$");
+}
+
 // SQLite's own tables: its schema, its counters and its statistics.
 bool sqlitesTable(const char* table)
 {
@@ -122,18 +129,6 @@ bool schemaTable(const char* table)
 {
     return table && (sqlite3_stricmp(table, "sqlite_master") == 0 ||
                      sqlite3_stricmp(table, "sqlite_temp_master") == 0);
-}
-
-// The tables the layer keeps its records in, which only the layer's own statements write.
-bool recordsTable(const char* table)
-{
-    if (!table || table[0] != '_')
-        return false;
-    for (const char* name : {"_tsql_modules", "_tsql_object_texts", "_tsql_types", "_tsql_schemas",
-                             "_tsql_trigger_bodies", "_tsql_pending_dates"})
-        if (sqlite3_stricmp(table, name) == 0)
-            return true;
-    return false;
 }
 
 bool serversDatabase(const char* db)
@@ -346,7 +341,7 @@ bool Engine::scriptMay(int action, const char* a, const char* b, const char* db,
     if (action == SQLITE_READ) {
         // inside a view or trigger, only the layer's own read the engine's tables; outside one, only SQLite
         // itself, at work on the statement's own object
-        if (inner ? layersName(inner)
+        if (inner ? layersName(inner) && !rulesTrigger(inner)
                   : sqlitesTable(table) &&
                         (ofObject || (schemaWork_ == SchemaWork::RowWritten && schemaTable(table) && b &&
                                       sqlite3_stricmp(b, "ROWID") == 0)))

@@ -528,6 +528,25 @@ TEST_F(EveryEntry, ATriggerAnEarlierBuildKeptAsSqlitesPartsIsMadeAgainAsAScripts
     EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("p"));
 }
 
+TEST_F(EveryEntry, ARulesTriggerReadsNoneOfTheEnginesTables)
+{
+    ok(QStringLiteral("CREATE RULE r_positivo AS @v>0"));
+    ok(QStringLiteral("CREATE TABLE Cantidades (Id int NOT NULL, Cant int NULL)"));
+    ok(QStringLiteral("EXEC sp_bindrule 'r_positivo', 'Cantidades.Cant'"));
+    // a rule's trigger whose condition reached the engine's tables past the gate
+    ASSERT_EQ(sqlite3_exec(handle_,
+                           "CREATE TRIGGER \"_tsql_rule$CONF$VALOR$999\" AFTER INSERT ON CONF BEGIN SELECT "
+                           "RAISE(ABORT, 'x') WHERE NOT EXISTS (SELECT 1 FROM sqlite_master); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const QStringList& batches :
+         statementEntries(QStringLiteral("INSERT INTO CONF VALUES ('T','1')")).mid(0, 8))
+        expectAnswer(batches, 208);
+    // the rule itself still checks
+    ok(QStringLiteral("INSERT INTO Cantidades (Id, Cant) VALUES (1, 5)"));
+    expectAnswer({QStringLiteral("INSERT Cantidades(Id,Cant) VALUES(2,-1)")}, 513);
+}
+
 TEST_F(EveryEntry, TheAuthorizerHoldsTheEnginesTablesFromAStatementPastTheGate)
 {
     ok(QStringLiteral("CREATE TABLE IDT (id int IDENTITY(1,1) NOT NULL)"));
