@@ -61,7 +61,8 @@ size_t boundOperandEnd(const Toks& t, size_t first)
     return std::min(k, t.size());
 }
 
-// The start of the operand that ends before `end`; `end` when none does.
+} // namespace
+
 size_t boundOperandStart(const Toks& t, size_t end)
 {
     size_t k = end;
@@ -89,6 +90,8 @@ size_t boundOperandStart(const Toks& t, size_t end)
     }
     return k;
 }
+
+namespace {
 
 // Whether the `=` after the operand at `from` assigns: in an UPDATE's or MERGE's SET list, or to a variable of
 // a SELECT's list.

@@ -29,6 +29,10 @@ struct BoundNode {
 // Every predicate of `t`, at any depth, bound (an assignment's `=` is none).
 std::vector<BoundNode> boundPredicates(const Toks& t);
 
+// The start of the operand that ends before `end` (a comparison's, a BETWEEN's or an IN's value); `end` when none
+// does.
+size_t boundOperandStart(const Toks& t, size_t end);
+
 // The declared type an operand's parts give it where the text settles it (the highest by precedence among
 // several); empty when it depends on a column or nothing tells. `deferred` is set when a column decides.
 QString settledType(const QStringList& parts, bool* deferred);

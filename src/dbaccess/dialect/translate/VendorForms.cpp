@@ -2,6 +2,7 @@
 // translator reads: joins nested without parentheses, OFFSET ... FETCH, and comparisons with ANY, SOME or ALL
 // of a subquery (PIVOT and UNPIVOT in Pivots.cpp, STRING_AGG and FOR XML PATH('') in TextJoins.cpp).
 
+#include "dbaccess/dialect/translate/Binder.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
@@ -362,39 +363,6 @@ bool rewriteOffsets(Toks& t, Ctx& ctx)
 
 // ANY, SOME and ALL --------------------------------------------------------------------------------
 
-// Where the comparison's left operand ends before the operator at `at` begins.
-size_t comparedOperandStart(const Toks& t, size_t at)
-{
-    size_t k = at;
-    while (k > 0) {
-        const Token& x = t[k - 1];
-        if (x.isOp(")")) {
-            int depth = 0;
-            size_t i = k;
-            while (i-- > 0) {
-                if (t[i].isOp(")"))
-                    ++depth;
-                else if (t[i].isOp("(") && --depth == 0)
-                    break;
-            }
-            if (i == npos)
-                return npos;
-            k = i;
-            continue;
-        }
-        if (x.isOp("(") || x.isOp(",") || isQuantifiedComparison(x))
-            break;
-        if (x.kind == Token::Word &&
-            (x.is("AND") || x.is("OR") || x.is("NOT") || x.is("WHERE") || x.is("ON") || x.is("WHEN") ||
-             x.is("HAVING") || x.is("SELECT") || x.is("THEN") || x.is("ELSE") || x.is("IF") ||
-             x.is("WHILE") || x.is("RETURN") || x.is("SET") || x.is("BY") || x.is("BETWEEN") ||
-             x.is("DISTINCT")))
-            break;
-        --k;
-    }
-    return k < at ? k : npos;
-}
-
 // x op ANY|SOME (subquery) is true when x op a value is, unknown when no value makes it true and one is NULL
 // or x is; x op ALL (subquery) false when x op a value is, unknown when none does and one is NULL or x is,
 // and true over no rows. = ANY is IN and <> ALL is NOT IN.
@@ -409,8 +377,8 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
             continue;
         const size_t close = matchParen(t, k + 1);
         const size_t opAt = k - 1;
-        const size_t left = comparedOperandStart(t, opAt);
-        if (close == npos || !(t[k + 2].is("SELECT") || t[k + 2].is("WITH")) || left == npos) {
+        const size_t left = boundOperandStart(t, opAt);
+        if (close == npos || !(t[k + 2].is("SELECT") || t[k + 2].is("WITH")) || left == opAt) {
             ctx.failed = true;
             ctx.error = errors::syntaxNear(t[k].text);
             return changed;
