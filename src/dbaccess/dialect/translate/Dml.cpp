@@ -116,6 +116,8 @@ std::shared_ptr<ColumnTexts> insertTexts(const Toks& t, const Toks& commonTables
     };
     if (k < t.size() && t[k].isOp("(") && k + 1 < t.size() && t[k + 1].is("SELECT"))
         ++k;
+    if (k < t.size() && t[k].is("WITH")) // common tables before its query
+        k += afterCommonTables(Toks(t.begin() + qsizetype(k), t.end()));
     if (k < t.size() && t[k].is("VALUES")) {
         for (++k; k < t.size() && t[k].isOp("(");) {
             const size_t close = matchParen(t, k);

@@ -165,6 +165,29 @@ bool dmlOfParts(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
     return true;
 }
 
+// Whether `t` is an INSERT of a query's rows, given `head`'s common tables in front: they are put before its
+// query (SQLite reads a WITH there too), so the statement is one INSERT whose comparisons are bound as any
+// other's, the common tables' among them.
+bool insertsQueryRows(Toks& t, const Toks& head)
+{
+    if (!t.front().is("INSERT"))
+        return false;
+    size_t k = 1;
+    if (k < t.size() && t[k].is("INTO"))
+        ++k;
+    readObject(t, k, nullptr);
+    if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT")) {
+        k = matchParen(t, k);
+        if (k == npos)
+            return false;
+        ++k;
+    }
+    if (k >= t.size() || !t[k].is("SELECT"))
+        return false;
+    t.insert(t.begin() + qsizetype(k), head.begin(), head.end());
+    return true;
+}
+
 void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
 {
     if (dmlOfParts(tr, statement, ctx, out))
@@ -185,8 +208,11 @@ void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
         limited = std::move(through);
         body = afterCommonTables(limited);
     }
-    dml(tr, Toks(limited.begin() + qsizetype(body), limited.end()), Toks(limited.begin(), limited.begin() + qsizetype(body)),
-        ctx, out);
+    const Toks head(limited.begin(), limited.begin() + qsizetype(body));
+    Toks statementAfter(limited.begin() + qsizetype(body), limited.end());
+    if (insertsQueryRows(statementAfter, head))
+        return dml(tr, statementAfter, Toks(), ctx, out);
+    dml(tr, statementAfter, head, ctx, out);
 }
 
 namespace {
