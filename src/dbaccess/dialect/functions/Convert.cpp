@@ -518,9 +518,6 @@ void fnBinaryText(sqlite3_context* ctx, int, sqlite3_value** v)
     binaryToText(ctx, v[0], 0, 0, type.startsWith(QLatin1Char('n')));
 }
 
-namespace {
-
-// The declared type a part (as expressionTypeParts writes it) names: a settled type, or a column's.
 QString partDeclaredType(sqlite3_context* ctx, const QString& part)
 {
     if (part.startsWith(QLatin1Char('t')))
@@ -535,8 +532,6 @@ QString partDeclaredType(sqlite3_context* ctx, const QString& part)
                                      &number);
     return read && !number ? declared : QString();
 }
-
-} // namespace
 
 void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
@@ -581,6 +576,22 @@ void fnBitsOperand(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_value(ctx, v[0]);
     sqlite3_result_int64(ctx, binaryAsInteger(QByteArray::fromRawData(bytes, n),
                                               QLatin1String(n <= 4 ? "int" : "bigint")));
+}
+
+void fnExclusiveOr(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    qint64 operands[2];
+    for (int i = 0; i < 2; ++i) {
+        if (sqlite3_value_type(v[i]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+        const int n = sqlite3_value_bytes(v[i]);
+        const auto* bytes =
+            static_cast<const char*>(sqlite3_value_type(v[i]) == SQLITE_BLOB ? sqlite3_value_blob(v[i]) : nullptr);
+        operands[i] = bytes && !isWide(v[i]) && !isVariantForm(bytes, n)
+                          ? binaryAsInteger(QByteArray::fromRawData(bytes, n), QLatin1String(n <= 4 ? "int" : "bigint"))
+                          : sqlite3_value_int64(v[i]);
+    }
+    sqlite3_result_int64(ctx, operands[0] ^ operands[1]);
 }
 
 namespace {

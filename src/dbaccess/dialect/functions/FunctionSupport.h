@@ -73,6 +73,8 @@ void fnBytesAsText(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_datalength(value, declared type) and tsql_datalength(value, tables, column): DATALENGTH of a value of
 // that type: a varchar's characters, an nvarchar's twice, a char(n)'s n, a number's type's bytes (an int's
 // 4). tsql_datalength(value, tables, column, 1): of a text function's result over that column.
+// tsql_datalength(value, kPartsArgument, part...): of the type of highest precedence the parts name.
+inline constexpr const char* kPartsArgument = "parts";
 void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnReplace(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -262,9 +264,14 @@ void fnBinaryText(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // `place` (expressionTypeParts) of the column's parts, one a branch: where all are of date types, a value of a
 // lower one converts by its parts to the highest; any other as it is.
 void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v);
-// tsql_bits(value): an operand of &, | or ^; binary bytes are the integer they make, big-endian, as the server
+// The declared type a part (as expressionTypeParts writes it) names: a settled type, or a column's; empty for a
+// number type over no column.
+QString partDeclaredType(sqlite3_context* ctx, const QString& part);
+// tsql_bits(value): an operand of & or |; binary bytes are the integer they make, big-endian, as the server
 // converts them beside an integer (int up to four bytes, bigint past them); anything else as it is.
 void fnBitsOperand(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// l ^ r of two integers, a binary one read as fnBitsOperand reads it.
+void fnExclusiveOr(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_number_text(value, scale or type text [, 'function argument']): a number where a text goes (a text
 // function's argument), written as CAST writes it to varchar; a text, a date or NULL stays as it is. With the
 // function's name and the argument's place ("len 1"), a value of a sql_variant column or function is refused

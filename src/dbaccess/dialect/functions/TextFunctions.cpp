@@ -327,12 +327,43 @@ void variantLength(sqlite3_context* ctx, const VariantValue& held)
 
 } // namespace
 
+namespace {
+
+// The declared type of highest precedence among the parts from v[2] on (a CASE's or COALESCE's results), read once
+// for the statement; empty when a part names none.
+QString highestPartType(sqlite3_context* ctx, sqlite3_value** v, int argc)
+{
+    if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 2)))
+        return *known;
+    QString highest;
+    for (int a = 2; a < argc; ++a) {
+        const QString declared = partDeclaredType(ctx, argText(v[a]));
+        if (declared.isEmpty()) {
+            highest.clear();
+            break;
+        }
+        if (dataTypePrecedence(declared) > dataTypePrecedence(highest))
+            highest = declared;
+    }
+    // SQLite keeps it while the parts stay the same constants (it may free it at once)
+    sqlite3_set_auxdata(ctx, 2, new QString(highest), [](void* p) { delete static_cast<QString*>(p); });
+    return highest;
+}
+
+} // namespace
+
 void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
+    if (argc < 2) // only the translator calls it, with a type after its value
+        return sqlite3_result_null(ctx);
     const int xt = sqlite3_value_type(v[0]);
     if (xt == SQLITE_NULL)
         return fnDataLength(ctx, 1, v);
-    QString declared = argc == 2 ? argText(v[1]) : columnTypeArgument(ctx, v, 1);
+    QString declared = argc == 2                                   ? argText(v[1])
+                       : argText(v[1]) == QLatin1String(kPartsArgument) ? highestPartType(ctx, v, argc)
+                                                                        : columnTypeArgument(ctx, v, 1);
+    if (declared.isEmpty())
+        return fnDataLength(ctx, 1, v);
     // a sql_variant counts the bytes of the value of its base type it holds
     VariantValue held;
     const bool variant = declared.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0;

@@ -2,6 +2,7 @@
 // decide: LIKE's pattern beside a column, ISNULL's and COALESCE's replacements, a CASE's text results beside
 // numbers, DATALENGTH and REPLICATE of a column, DATEADD of a column.
 
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/translate/ImplicitCollation.h"
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
@@ -525,6 +526,9 @@ QStringList resultTypeArguments(const Toks& t, Range r)
     if (parts.size() > 1) {
         if (std::any_of(parts.begin(), parts.end(), [](const QString& p) { return p.startsWith(u"tn"); }))
             return {QStringLiteral("nvarchar")};
+        // values of several types (a CASE's or a COALESCE's results): of the highest, read as it runs
+        if (std::none_of(parts.begin(), parts.end(), [&](const QString& p) { return text(p) || p.startsWith(u's'); }))
+            return QStringList{QLatin1String(functions::kPartsArgument)} + parts;
         QStringList others = parts;
         others.removeIf(text);
         others.removeDuplicates();

@@ -11,6 +11,7 @@
 #include "dbaccess/dialect/types/NumberTypes.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -20,7 +21,35 @@ namespace {
 
 bool isArithmetic(const Token& t)
 {
-    return t.isOp("+") || t.isOp("-") || t.isOp("*") || t.isOp("/") || t.isOp("%");
+    return t.isOp("+") || t.isOp("-") || t.isOp("*") || t.isOp("/") || t.isOp("%") || t.isOp("&") ||
+           t.isOp("|") || t.isOp("^");
+}
+
+// l & r, l | r and l ^ r, which the server reads at the level of + and - from the left, where SQLite reads & and
+// | after them; SQLite has no ^. A binary operand counts as the integer of its bytes (binaryBitOperands, and
+// tsql_xor itself).
+Operand bitwise(Operand&& l, const Token& sign, const Operand& r)
+{
+    Operand out;
+    const bool spaced = !l.toks.empty() && l.toks.front().spaceBefore;
+    if (sign.isOp("^")) {
+        Token f = raw(QStringLiteral("tsql_xor"), spaced);
+        f.setUpper(QStringLiteral("TSQL_XOR"));
+        out.toks = {f, op("(")};
+    } else {
+        out.toks = {op("(", spaced)};
+    }
+    const size_t first = out.toks.size();
+    out.toks.insert(out.toks.end(), l.toks.begin(), l.toks.end());
+    if (first < out.toks.size())
+        out.toks[first].spaceBefore = false;
+    out.toks.push_back(sign.isOp("^") ? op(",") : sign);
+    out.toks.insert(out.toks.end(), r.toks.begin(), r.toks.end());
+    out.toks.push_back(op(")"));
+    // of the wider integer type of the two
+    out.kind = l.kind == Kind::BigInt || r.kind == Kind::BigInt ? Kind::BigInt : Kind::Int;
+    out.type.known = declaredNumberType(QLatin1String(out.kind == Kind::BigInt ? "bigint" : "int"));
+    return out;
 }
 
 // What a conversion to text is told of its value's type (tsql_convert's fourth argument): a decimal's scale,
@@ -461,7 +490,7 @@ private:
         return npos;
     }
 
-    // Writes the pending expression: * / % first, then + and -, each from the left.
+    // Writes the pending expression: * / % first, then + - & | ^, each from the left.
     Kind flush()
     {
         if (operands_.size() > errors::kExpressionOperandLimit)
@@ -480,7 +509,7 @@ private:
         OperatorChain acc(std::move(operands_[0]), folded, typedAtRun);
         for (size_t i = 0; i < signs_.size() && i + 1 < operands_.size(); ++i) {
             const Token& s = signs_[i];
-            if (s.isOp("+") || s.isOp("-")) {
+            if (s.isOp("+") || s.isOp("-") || s.isOp("&") || s.isOp("|") || s.isOp("^")) {
                 terms.push_back(acc.take());
                 additive.push_back(s);
                 acc = OperatorChain(std::move(operands_[i + 1]), folded, typedAtRun);
@@ -491,6 +520,10 @@ private:
         terms.push_back(acc.take());
         OperatorChain sum(std::move(terms[0]), folded, typedAtRun);
         for (size_t i = 0; i < additive.size(); ++i) {
+            if (additive[i].isOp("&") || additive[i].isOp("|") || additive[i].isOp("^")) {
+                sum = OperatorChain(bitwise(sum.take(), additive[i], terms[i + 1]), folded, typedAtRun);
+                continue;
+            }
             const auto joins = [&](size_t j) {
                 return j < additive.size() && additive[j].isOp("+") && terms[j + 1].kind == Kind::Text;
             };
@@ -784,7 +817,7 @@ Toks binaryBitOperands(Toks t)
         return k < t.size() && (t[k].kind != Token::Op || t[k].isOp("?")) && !isKeyword(t[k], EndsName);
     };
     for (size_t k = 1; k + 1 < t.size(); ++k) {
-        if (!(t[k].isOp("&") || t[k].isOp("|") || t[k].isOp("^")))
+        if (!(t[k].isOp("&") || t[k].isOp("|")))
             continue;
         size_t from = operandStart(t, k);
         if (from == k && single(k - 1))
@@ -799,23 +832,30 @@ Toks binaryBitOperands(Toks t)
     }
     if (wraps.empty())
         return t;
+    // an operand may hold another's (a group the server reads from the left is in parentheses)
+    std::map<size_t, int> opens;
+    std::map<size_t, int> closes;
     std::sort(wraps.begin(), wraps.end());
     wraps.erase(std::unique(wraps.begin(), wraps.end()), wraps.end());
+    for (const auto& [from, to] : wraps) {
+        ++opens[from];
+        ++closes[to];
+    }
     Toks out;
     out.reserve(t.size() + 3 * wraps.size());
-    size_t at = 0;
-    for (const auto& [from, to] : wraps) {
-        if (from < at)
-            continue;
-        out.insert(out.end(), t.begin() + qsizetype(at), t.begin() + qsizetype(from));
-        Token f = raw(QStringLiteral("tsql_bits"), t[from].spaceBefore);
-        f.setUpper(QStringLiteral("TSQL_BITS"));
-        out.insert(out.end(), {f, op("(")});
-        out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
-        out.push_back(op(")"));
-        at = to;
+    for (size_t k = 0; k <= t.size(); ++k) {
+        if (const auto c = closes.find(k); c != closes.end())
+            out.insert(out.end(), size_t(c->second), op(")"));
+        if (k == t.size())
+            break;
+        if (const auto o = opens.find(k); o != opens.end())
+            for (int i = 0; i < o->second; ++i) {
+                Token f = raw(QStringLiteral("tsql_bits"), i == 0 && t[k].spaceBefore);
+                f.setUpper(QStringLiteral("TSQL_BITS"));
+                out.insert(out.end(), {f, op("(")});
+            }
+        out.push_back(t[k]);
     }
-    out.insert(out.end(), t.begin() + qsizetype(at), t.end());
     return out;
 }
 

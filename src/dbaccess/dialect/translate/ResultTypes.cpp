@@ -39,6 +39,8 @@ const std::pair<const char*, const char*> kNamedFunctionTypes[] = {
     {"DATETIMEFROMPARTS", "datetime"},
     {"SMALLDATETIMEFROMPARTS", "smalldatetime"},
     {"DATETIME2FROMPARTS", "datetime2"},
+    {"NEWID", "uniqueidentifier"},
+    {"NEWSEQUENTIALID", "uniqueidentifier"},
 };
 
 // The words that end a select list at its own level.

@@ -1,0 +1,110 @@
+#include "Fixture.h"
+
+// Whole expressions typed as the server types them: DATALENGTH of a value whose type its function or its
+// branches give, the bitwise operators read from the left at the level of + and -, a quantified comparison's
+// operand of any form, and the comparisons inside common tables in front of an INSERT.
+
+namespace {
+
+class WholeExpressions : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok("CREATE TABLE [dbo].[Mov]([Id] int NOT NULL PRIMARY KEY, [D] date NULL, [Dt] datetime NULL,\n"
+           " [Sd] smalldatetime NULL, [B] varbinary(4) NULL, [N] int NULL)\n"
+           "INSERT dbo.Mov VALUES (1, '20240305', '20240305 10:00', '20240305', 0x0400, 6),"
+           " (2, '20241225', '20241225', '20241225', 0x05, 3)");
+    }
+};
+
+struct ExpressionCase {
+    const char* name;
+    const char* tsql;
+    const char* answer; // the first row's values joined by '|'
+};
+
+QString expressionRow(dialect::SqliteTsql::Result& r)
+{
+    QStringList values;
+    if (r.rows && r.rows->next())
+        for (int i = 0; i < r.rows->record().count(); ++i)
+            values << (r.rows->value(i).isNull() ? QStringLiteral("NULL") : r.rows->value(i).toString());
+    return values.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+TEST_F(WholeExpressions, DataLengthCountsTheBytesOfTheExpressionsType)
+{
+    const ExpressionCase cases[] = {
+        {"coalesce_of_date_and_datetime", "SELECT DATALENGTH(COALESCE([D],Dt)) FROM Mov WHERE Id=1", "8"},
+        {"case_of_date_and_smalldatetime",
+         "select datalength(case when id=1 then d else sd end),datalength(CASE WHEN Id=2 THEN Sd ELSE D END)\n"
+         "from dbo.Mov where id=1",
+         "4|4"},
+        {"isnull_is_its_first_arguments", "SELECT DATALENGTH(ISNULL(D,Dt)) FROM Mov WHERE Id=1", "3"},
+        {"newid", "SELECT DATALENGTH(NEWID()),DATALENGTH(COALESCE(NULL,NEWID()))", "16|16"},
+        {"newid_beside_a_text", "SELECT CASE WHEN NEWID()<>'00000000-0000-0000-0000-000000000000' THEN 1 END", "1"},
+    };
+    for (const ExpressionCase& c : cases) {
+        auto r = execute(QString::fromUtf8(c.tsql));
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.description.toStdString();
+        EXPECT_EQ(expressionRow(r).toStdString(), c.answer) << c.name;
+    }
+}
+
+TEST_F(WholeExpressions, BitwiseOperatorsAreReadFromTheLeftBesideAdditions)
+{
+    const ExpressionCase cases[] = {
+        {"exclusive_or", "SELECT 5^3,[N]^1,-1^2 FROM Mov WHERE Id=1", "6|7|-3"},
+        {"binary_operand", "SELECT 0x05^1,B^1,b&4|1 FROM Mov WHERE Id=1", "4|1025|1"},
+        {"from_the_left", "SELECT 1+2^3,1&3^2,1&2+3,2|1*4,8|6&3", "0|3|3|6|2"},
+        {"in_a_condition", "SELECT COUNT(*) FROM Mov WHERE N&2=2 AND (N^1)>6", "1"},
+        {"null_operand", "SELECT 1^NULL", "NULL"},
+        {"assigned", "DECLARE @v int=5, @w int=5\nSET @v^=3\nSELECT @w^=6\nSELECT @v,@w", "6|3"},
+    };
+    for (const ExpressionCase& c : cases) {
+        auto r = execute(QString::fromUtf8(c.tsql));
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.description.toStdString();
+        EXPECT_EQ(expressionRow(r).toStdString(), c.answer) << c.name;
+    }
+}
+
+TEST_F(WholeExpressions, QuantifiedComparisonsTakeAnyOperand)
+{
+    const ExpressionCase cases[] = {
+        {"case", "SELECT COUNT(*) FROM Mov WHERE CASE WHEN Id=1 THEN 3 ELSE 6 END<ALL(SELECT N FROM Mov WHERE N>3)",
+         "1"},
+        {"arithmetic", "SELECT COUNT(*) FROM Mov WHERE N*2 > ANY (SELECT N FROM Mov)", "2"},
+        {"collated", "SELECT COUNT(*) FROM Mov WHERE 'x' COLLATE Latin1_General_CS_AS=SOME(SELECT 'X')", "0"},
+    };
+    for (const ExpressionCase& c : cases) {
+        auto r = execute(QString::fromUtf8(c.tsql));
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.description.toStdString();
+        EXPECT_EQ(expressionRow(r).toStdString(), c.answer) << c.name;
+    }
+}
+
+// A report's rows copied through common tables that filter by a date text, in the session's day-first order.
+TEST_F(WholeExpressions, CommonTablesBeforeAnInsertConvertTheirComparisons)
+{
+    ok("CREATE TABLE Copia (Id int NULL, D date NULL)");
+    const ExpressionCase cases[] = {
+        {"literal", "WITH c AS (SELECT Id,D FROM Mov WHERE D>='25/12/2024') INSERT INTO Copia SELECT Id,D FROM c", "2"},
+        {"variable",
+         "DECLARE @f varchar(10)='25/12/2024'\n"
+         ";WITH c AS (SELECT Id, Dt FROM dbo.Mov WHERE Dt=@f), e AS (SELECT * FROM c)\n"
+         "INSERT Copia (Id, D) SELECT Id, Dt FROM e",
+         "2"},
+        {"between_in_the_query", "WITH c AS (SELECT Id,D FROM Mov) INSERT INTO Copia(Id,D)\n"
+                                 "SELECT Id,D FROM c WHERE D BETWEEN '01/03/2024' AND '31/03/2024'",
+         "1"},
+    };
+    for (const ExpressionCase& c : cases) {
+        ok("DELETE FROM Copia");
+        auto r = execute(QString::fromUtf8(c.tsql));
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.description.toStdString();
+        EXPECT_EQ(column(QStringLiteral("SELECT Id FROM Copia")).toStdString(), c.answer) << c.name;
+    }
+}
