@@ -585,11 +585,12 @@ void fnExclusiveOr(sqlite3_context* ctx, int, sqlite3_value** v)
         if (sqlite3_value_type(v[i]) == SQLITE_NULL)
             return sqlite3_result_null(ctx);
         const int n = sqlite3_value_bytes(v[i]);
-        const auto* bytes =
-            static_cast<const char*>(sqlite3_value_type(v[i]) == SQLITE_BLOB ? sqlite3_value_blob(v[i]) : nullptr);
-        operands[i] = bytes && !isWide(v[i]) && !isVariantForm(bytes, n)
-                          ? binaryAsInteger(QByteArray::fromRawData(bytes, n), QLatin1String(n <= 4 ? "int" : "bigint"))
-                          : sqlite3_value_int64(v[i]);
+        const auto* bytes = static_cast<const char*>(
+            sqlite3_value_type(v[i]) == SQLITE_BLOB ? sqlite3_value_blob(v[i]) : nullptr);
+        operands[i] =
+            bytes && !isWide(v[i]) && !isVariantForm(bytes, n)
+                ? binaryAsInteger(QByteArray::fromRawData(bytes, n), QLatin1String(n <= 4 ? "int" : "bigint"))
+                : sqlite3_value_int64(v[i]);
     }
     sqlite3_result_int64(ctx, operands[0] ^ operands[1]);
 }

@@ -264,8 +264,8 @@ void fnBinaryText(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // `place` (expressionTypeParts) of the column's parts, one a branch: where all are of date types, a value of a
 // lower one converts by its parts to the highest; any other as it is.
 void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v);
-// The declared type a part (as expressionTypeParts writes it) names: a settled type, or a column's; empty for a
-// number type over no column.
+// The declared type a part (as expressionTypeParts writes it) names: a settled type, or a column's; empty for
+// a number type over no column.
 QString partDeclaredType(sqlite3_context* ctx, const QString& part);
 // tsql_bits(value): an operand of & or |; binary bytes are the integer they make, big-endian, as the server
 // converts them beside an integer (int up to four bytes, bigint past them); anything else as it is.

@@ -329,8 +329,8 @@ void variantLength(sqlite3_context* ctx, const VariantValue& held)
 
 namespace {
 
-// The declared type of highest precedence among the parts from v[2] on (a CASE's or COALESCE's results), read once
-// for the statement; empty when a part names none.
+// The declared type of highest precedence among the parts from v[2] on (a CASE's or COALESCE's results), read
+// once for the statement; empty when a part names none.
 QString highestPartType(sqlite3_context* ctx, sqlite3_value** v, int argc)
 {
     if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 2)))
@@ -359,7 +359,7 @@ void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const int xt = sqlite3_value_type(v[0]);
     if (xt == SQLITE_NULL)
         return fnDataLength(ctx, 1, v);
-    QString declared = argc == 2                                   ? argText(v[1])
+    QString declared = argc == 2                                        ? argText(v[1])
                        : argText(v[1]) == QLatin1String(kPartsArgument) ? highestPartType(ctx, v, argc)
                                                                         : columnTypeArgument(ctx, v, 1);
     if (declared.isEmpty())

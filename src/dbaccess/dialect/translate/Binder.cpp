@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/types/NumberTypes.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -272,7 +273,21 @@ bool plainColumn(const Toks& t, Range r, QString* qualifier, QString* name)
 
 std::vector<BoundNode> boundPredicates(const Toks& t)
 {
-    return Binding(t).predicates();
+    // The token rewriter binds a statement's tokens, then its compared places and its ordered operands read
+    // the same tokens again: the last binding serves while the tokens are the same.
+    thread_local Toks bound;
+    thread_local std::vector<BoundNode> predicates;
+    const auto same = [&] {
+        return bound.size() == t.size() &&
+               std::equal(t.begin(), t.end(), bound.begin(), [](const Token& a, const Token& b) {
+                   return a.kind == b.kind && a.text == b.text && a.upper == b.upper;
+               });
+    };
+    if (!same()) {
+        predicates = Binding(t).predicates();
+        bound = t;
+    }
+    return predicates;
 }
 
 QString settledType(const QStringList& parts, bool* deferred)

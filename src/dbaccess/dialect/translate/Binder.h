@@ -29,8 +29,8 @@ struct BoundNode {
 // Every predicate of `t`, at any depth, bound (an assignment's `=` is none).
 std::vector<BoundNode> boundPredicates(const Toks& t);
 
-// The start of the operand that ends before `end` (a comparison's, a BETWEEN's or an IN's value); `end` when none
-// does.
+// The start of the operand that ends before `end` (a comparison's, a BETWEEN's or an IN's value); `end` when
+// none does.
 size_t boundOperandStart(const Toks& t, size_t end);
 
 // The declared type an operand's parts give it where the text settles it (the highest by precedence among

@@ -527,7 +527,8 @@ QStringList resultTypeArguments(const Toks& t, Range r)
         if (std::any_of(parts.begin(), parts.end(), [](const QString& p) { return p.startsWith(u"tn"); }))
             return {QStringLiteral("nvarchar")};
         // values of several types (a CASE's or a COALESCE's results): of the highest, read as it runs
-        if (std::none_of(parts.begin(), parts.end(), [&](const QString& p) { return text(p) || p.startsWith(u's'); }))
+        if (std::none_of(parts.begin(), parts.end(),
+                         [&](const QString& p) { return text(p) || p.startsWith(u's'); }))
             return QStringList{QLatin1String(functions::kPartsArgument)} + parts;
         QStringList others = parts;
         others.removeIf(text);

@@ -25,9 +25,9 @@ bool isArithmetic(const Token& t)
            t.isOp("|") || t.isOp("^");
 }
 
-// l & r, l | r and l ^ r, which the server reads at the level of + and - from the left, where SQLite reads & and
-// | after them; SQLite has no ^. A binary operand counts as the integer of its bytes (binaryBitOperands, and
-// tsql_xor itself).
+// l & r, l | r and l ^ r, which the server reads at the level of + and - from the left, where SQLite reads &
+// and | after them; SQLite has no ^. A binary operand counts as the integer of its bytes (binaryBitOperands,
+// and tsql_xor itself).
 Operand bitwise(Operand&& l, const Token& sign, const Operand& r)
 {
     Operand out;

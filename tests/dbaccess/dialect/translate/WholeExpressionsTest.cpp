@@ -40,12 +40,14 @@ TEST_F(WholeExpressions, DataLengthCountsTheBytesOfTheExpressionsType)
     const ExpressionCase cases[] = {
         {"coalesce_of_date_and_datetime", "SELECT DATALENGTH(COALESCE([D],Dt)) FROM Mov WHERE Id=1", "8"},
         {"case_of_date_and_smalldatetime",
-         "select datalength(case when id=1 then d else sd end),datalength(CASE WHEN Id=2 THEN Sd ELSE D END)\n"
+         "select datalength(case when id=1 then d else sd end),datalength(CASE WHEN Id=2 THEN Sd ELSE D "
+         "END)\n"
          "from dbo.Mov where id=1",
          "4|4"},
         {"isnull_is_its_first_arguments", "SELECT DATALENGTH(ISNULL(D,Dt)) FROM Mov WHERE Id=1", "3"},
         {"newid", "SELECT DATALENGTH(NEWID()),DATALENGTH(COALESCE(NULL,NEWID()))", "16|16"},
-        {"newid_beside_a_text", "SELECT CASE WHEN NEWID()<>'00000000-0000-0000-0000-000000000000' THEN 1 END", "1"},
+        {"newid_beside_a_text", "SELECT CASE WHEN NEWID()<>'00000000-0000-0000-0000-000000000000' THEN 1 END",
+         "1"},
     };
     for (const ExpressionCase& c : cases) {
         auto r = execute(QString::fromUtf8(c.tsql));
@@ -74,7 +76,8 @@ TEST_F(WholeExpressions, BitwiseOperatorsAreReadFromTheLeftBesideAdditions)
 TEST_F(WholeExpressions, QuantifiedComparisonsTakeAnyOperand)
 {
     const ExpressionCase cases[] = {
-        {"case", "SELECT COUNT(*) FROM Mov WHERE CASE WHEN Id=1 THEN 3 ELSE 6 END<ALL(SELECT N FROM Mov WHERE N>3)",
+        {"case",
+         "SELECT COUNT(*) FROM Mov WHERE CASE WHEN Id=1 THEN 3 ELSE 6 END<ALL(SELECT N FROM Mov WHERE N>3)",
          "1"},
         {"arithmetic", "SELECT COUNT(*) FROM Mov WHERE N*2 > ANY (SELECT N FROM Mov)", "2"},
         {"collated", "SELECT COUNT(*) FROM Mov WHERE 'x' COLLATE Latin1_General_CS_AS=SOME(SELECT 'X')", "0"},
@@ -91,14 +94,16 @@ TEST_F(WholeExpressions, CommonTablesBeforeAnInsertConvertTheirComparisons)
 {
     ok("CREATE TABLE Copia (Id int NULL, D date NULL)");
     const ExpressionCase cases[] = {
-        {"literal", "WITH c AS (SELECT Id,D FROM Mov WHERE D>='25/12/2024') INSERT INTO Copia SELECT Id,D FROM c", "2"},
+        {"literal",
+         "WITH c AS (SELECT Id,D FROM Mov WHERE D>='25/12/2024') INSERT INTO Copia SELECT Id,D FROM c", "2"},
         {"variable",
          "DECLARE @f varchar(10)='25/12/2024'\n"
          ";WITH c AS (SELECT Id, Dt FROM dbo.Mov WHERE Dt=@f), e AS (SELECT * FROM c)\n"
          "INSERT Copia (Id, D) SELECT Id, Dt FROM e",
          "2"},
-        {"between_in_the_query", "WITH c AS (SELECT Id,D FROM Mov) INSERT INTO Copia(Id,D)\n"
-                                 "SELECT Id,D FROM c WHERE D BETWEEN '01/03/2024' AND '31/03/2024'",
+        {"between_in_the_query",
+         "WITH c AS (SELECT Id,D FROM Mov) INSERT INTO Copia(Id,D)\n"
+         "SELECT Id,D FROM c WHERE D BETWEEN '01/03/2024' AND '31/03/2024'",
          "1"},
     };
     for (const ExpressionCase& c : cases) {
