@@ -487,6 +487,40 @@ bool whenOfBinaryCase(const Toks& out, size_t lastBytes)
     return false;
 }
 
+// The parameters of the server's functions that take a binary value as its bytes: the argument of this place
+// of a call of this function. Elsewhere a function reads a number, into which a binary converts.
+struct BinaryParameter {
+    const char* function;
+    int argument;
+};
+constexpr BinaryParameter kBinaryParameters[] = {{"SUBSTRING", 0}, {"DATALENGTH", 0}};
+
+// Whether what `out` ends with is a whole argument of a call to one of kBinaryParameters at its place.
+bool binaryParameter(const Toks& out)
+{
+    int argument = 0;
+    for (size_t k = out.size(); k-- > 1;) {
+        const Token& x = out[k];
+        if (x.isOp(")")) {
+            k = matchParenBack(out, k);
+            if (k == npos || k == 0)
+                return false;
+        } else if (x.isOp(",")) {
+            ++argument;
+        } else if (x.isOp("(")) {
+            const Token& f = out[k - 1];
+            return f.kind == Token::Word && !(k >= 2 && out[k - 2].isOp(".")) &&
+                   std::any_of(std::begin(kBinaryParameters), std::end(kBinaryParameters),
+                               [&](const BinaryParameter& p) {
+                                   return p.argument == argument && f.upper == QLatin1String(p.function);
+                               });
+        } else if (x.kind == Token::Word && isKeyword(x, EndsName)) {
+            return false;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool binaryLiteralAsBytes(const Toks& in, size_t k, size_t to, const Toks& out, size_t lastBytes)
@@ -500,8 +534,7 @@ bool binaryLiteralAsBytes(const Toks& in, size_t k, size_t to, const Toks& out, 
     if (before && (before->is("SELECT") || (before->isOp(",") && inSelectList(out))) &&
         (!next || next->isOp(",") || next->isOp(";") || next->isName()))
         return true;
-    // the value SUBSTRING takes bytes of
-    if (before && before->isOp("(") && n >= 2 && out[n - 2].is("SUBSTRING") && next && next->isOp(","))
+    if (next && (next->isOp(",") || next->isOp(")")) && binaryParameter(out))
         return true;
     if ((next && joinsOperand(*next)) || !before)
         return false;

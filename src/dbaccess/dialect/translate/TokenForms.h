@@ -22,9 +22,10 @@ int replicateCap(const Toks& in, size_t from, size_t to);
 // Whether a written list item is a select list's.
 bool inSelectList(const Toks& out);
 // Whether the binary literal in[k] is its bytes rather than the integer arithmetic reads: selected as it is,
-// joined with +, or compared (=, <>, <, >, IN, BETWEEN, CASE ... WHEN) with a variable or parameter declared
-// binary. `out` is what the rewriter wrote before it; `lastBytes` the place in `out` of the literal it wrote
-// as bytes last (npos: none), so a list's or a CASE's next literal is decided without reading it again.
+// joined with +, an argument a function takes as a binary value, or compared (=, <>, <, >, IN, BETWEEN,
+// CASE ... WHEN) with a variable or parameter declared binary. `out` is what the rewriter wrote before it;
+// `lastBytes` the place in `out` of the literal it wrote as bytes last (npos: none), so a list's or a CASE's
+// next literal is decided without reading it again.
 bool binaryLiteralAsBytes(const Toks& in, size_t k, size_t to, const Toks& out, size_t lastBytes);
 // Whether a query in parentheses in [from, to) (a derived table, subquery or common table expression), or the
 // query [from, to) itself when `query`, is ordered without TOP, OFFSET or FOR XML: SQL Server's 1033.

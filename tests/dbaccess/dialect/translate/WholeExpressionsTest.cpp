@@ -46,6 +46,8 @@ TEST_F(WholeExpressions, DataLengthCountsTheBytesOfTheExpressionsType)
          "4|4"},
         {"isnull_is_its_first_arguments", "SELECT DATALENGTH(ISNULL(D,Dt)) FROM Mov WHERE Id=1", "3"},
         {"newid", "SELECT DATALENGTH(NEWID()),DATALENGTH(COALESCE(NULL,NEWID()))", "16|16"},
+        {"binary_literal",
+         "SELECT DATALENGTH(0x0400),DATALENGTH(SUBSTRING(0x41424344,2,2)),SUBSTRING(0x0400,1,1)&4", "2|2|4"},
         {"newid_beside_a_text", "SELECT CASE WHEN NEWID()<>'00000000-0000-0000-0000-000000000000' THEN 1 END",
          "1"},
     };
