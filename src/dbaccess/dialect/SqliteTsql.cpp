@@ -135,11 +135,6 @@ QString SqliteTsql::rewrite(const QString& tsql, const QString& currentDb)
     return QString();
 }
 
-const char* textCollation()
-{
-    return kCollation;
-}
-
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     if (!db.isValid() || !db.driver())

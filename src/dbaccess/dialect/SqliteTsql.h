@@ -187,10 +187,6 @@ bool variantBaseValue(const QByteArray& bytes, QVariant* value);
 // a value that is no number.
 bool numberTextAtScale(const QVariant& value, int scale, QString* text);
 
-// The name of the comparison registered on the handle: text compared without regard to case
-// and trailing blanks. Text columns created through the layer carry it.
-const char* textCollation();
-
 // Checks a login's password against the server catalogue of a data folder.
 bool verifyLogin(const ServerContext& context, const QString& login, const QString& password);
 

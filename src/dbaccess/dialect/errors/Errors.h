@@ -235,7 +235,6 @@ SqlError schemaMissing(const QString& schema);
 // 3729: DROP SCHEMA of a schema that still holds `object`.
 SqlError schemaInUse(const QString& schema, const QString& object);
 SqlError notAConstraint(const QString& name);
-SqlError multiPartNotBound(const QString& name);
 
 // 8154: an UPDATE's or DELETE's target names a table its FROM clause holds more than once.
 SqlError ambiguousTable(const QString& name);
@@ -422,7 +421,6 @@ SqlError notOnEmbeddedEngine(const QString& what);
 SqlError variablesNotSupported();
 SqlError databaseTriggersNotSupported();
 SqlError createLoginNotSupported();
-SqlError procedureNotRunnable(const QString& name);
 SqlError tableDefinitionFixed(const QString& table); // 102
 SqlError connectionNotOpen(const QString& sqlState);
 

@@ -90,12 +90,6 @@ SqlError notAConstraint(const QString& name)
     return error(native::NotAConstraint, QStringLiteral("'%1' is not a constraint.").arg(name));
 }
 
-SqlError multiPartNotBound(const QString& name)
-{
-    return error(native::MultiPartNotBound,
-                 QStringLiteral("The multi-part identifier \"%1\" could not be bound.").arg(name));
-}
-
 SqlError ambiguousTable(const QString& name)
 {
     return error(8154, QStringLiteral("The table '%1' is ambiguous.").arg(name));

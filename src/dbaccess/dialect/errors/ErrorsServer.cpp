@@ -76,13 +76,6 @@ SqlError createLoginNotSupported()
     return e;
 }
 
-SqlError procedureNotRunnable(const QString& name)
-{
-    return error(
-        native::NotOnEmbeddedEngine,
-        QStringLiteral("The procedure '%1' is recorded but cannot run on the embedded engine.").arg(name));
-}
-
 SqlError tableDefinitionFixed(const QString& table)
 {
     return error(

@@ -85,8 +85,6 @@ private:
         return !(last + 1 < t_.size() && (bindsTighter(t_[last + 1]) || t_[last + 1].isOp("(")));
     }
 
-    size_t columnStart(size_t last) const { return last >= 2 && t_[last - 1].isOp(".") ? last - 2 : last; }
-
     // The token at `token` compared with the column of `where` ([columnFrom, columnTo), when given).
     void add(size_t token, const ColumnTexts::Slot& where, size_t columnFrom = 0, size_t columnTo = 0)
     {

@@ -691,15 +691,4 @@ std::optional<Program> detail::translateStatement(Translator& tr, const Node& n,
     return program;
 }
 
-QString rewriteExpression(const QString& tsql, const QString& currentDb, QStringList* attach)
-{
-    const LexResult lr = tokenize(tsql);
-    Ctx ctx;
-    ctx.currentDb = currentDb;
-    const Toks t = normalize(lr.tokens, 0, lr.tokens.size(), ctx);
-    if (attach)
-        *attach = ctx.attach;
-    return sqlText(t);
-}
-
 } // namespace dialect

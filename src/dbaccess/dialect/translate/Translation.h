@@ -595,10 +595,6 @@ Program translate(const LexResult& lex, const QString& tsql, const QString& curr
 Admitted<Program> admittedTranslation(const LexResult& lex, const QString& tsql, const QString& currentDb,
                                       DateOrder order = DateOrder::Dmy, TextReading reading = {});
 
-// Translates one expression or query written in T-SQL (token level only); used for trigger
-// bodies and tests.
-QString rewriteExpression(const QString& tsql, const QString& currentDb, QStringList* attach = nullptr);
-
 // MAXRECURSION's limit as a function of the connection (Recursion.cpp).
 bool registerRecursionLimit(Engine& e);
 } // namespace dialect

@@ -38,16 +38,6 @@ QString floatText(double value, int style)
 
 } // namespace
 
-NumberForm numberForm(const std::optional<NumberType>& type)
-{
-    if (!type)
-        return NumberForm::Untyped;
-    return type->integer       ? NumberForm::Integer
-           : type->money       ? NumberForm::Money
-           : type->approximate ? NumberForm::Float
-                               : NumberForm::Exact;
-}
-
 bool numberText(const Decimal& value, NumberForm form, int scale, int style, QString* out)
 {
     Decimal d = value;

@@ -21,8 +21,6 @@ enum class NumberForm {
     Float,   // float and real: six significant digits at most (style 0); 8 (1) or 16 (2) with an exponent
 };
 
-NumberForm numberForm(const std::optional<NumberType>& type);
-
 // An exact value's text in the form (`scale` is Exact's) and CONVERT's style; false when padding it to the
 // scale passes 38 digits.
 bool numberText(const Decimal& value, NumberForm form, int scale, int style, QString* out);
