@@ -102,23 +102,10 @@ bool standsInCondition(const Toks& t, size_t from, size_t k)
     return false;
 }
 
-// Where the parenthesis closing at `close` opens, or npos.
-size_t openingOf(const Toks& t, size_t from, size_t close)
-{
-    int depth = 0;
-    for (size_t j = close + 1; j-- > from;) {
-        if (t[j].isOp(")"))
-            ++depth;
-        else if (t[j].isOp("(") && --depth == 0)
-            return j;
-    }
-    return npos;
-}
-
 // Whether the parenthesis closing at `close` ends the column list of a CREATE TABLE.
 bool closesTableDefinition(const Toks& t, size_t from, size_t close)
 {
-    const size_t open = openingOf(t, from, close);
+    const size_t open = matchParenBack(t, close);
     if (open == npos || open < from + 3)
         return false;
     size_t at = open - 1;

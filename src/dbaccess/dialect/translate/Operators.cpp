@@ -292,8 +292,8 @@ private:
 
     bool caseOperand(Operand* o)
     {
-        const size_t end = caseEnd(k_);
-        if (end == npos)
+        const size_t end = matchCase(in_, k_);
+        if (end == npos || end >= to_)
             return false;
         o->toks.push_back(in_[k_]);
         Level(in_, k_ + 1, end, o->toks, tables_).run();
@@ -476,18 +476,6 @@ private:
             }
             into.push_back(op(")"));
         }
-    }
-
-    size_t caseEnd(size_t at) const
-    {
-        int depth = 0;
-        for (size_t j = at; j < to_; ++j) {
-            if (in_[j].is("CASE"))
-                ++depth;
-            else if (in_[j].is("END") && --depth == 0)
-                return j;
-        }
-        return npos;
     }
 
     // Writes the pending expression: * / % first, then + - & | ^, each from the left.

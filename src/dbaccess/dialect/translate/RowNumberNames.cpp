@@ -118,18 +118,6 @@ size_t readRowSource(const Toks& t, size_t k, size_t to, std::vector<RowSource>*
     return k;
 }
 
-// The "(" that the ")" at k closes, walking back no further than from.
-size_t matchingOpen(const Toks& t, size_t from, size_t k)
-{
-    int depth = 0;
-    for (; k > from; --k) {
-        depth += t[k].isOp(")") ? 1 : t[k].isOp("(") ? -1 : 0;
-        if (depth == 0)
-            break;
-    }
-    return k;
-}
-
 // The "(" that opens the parentheses k stands in, npos at the top.
 size_t openingParen(const Toks& t, size_t from, size_t k)
 {
@@ -151,7 +139,8 @@ bool setOfUpdate(const Toks& t, size_t from, size_t k)
         if (x.is("UPDATE"))
             return true;
         if (x.isOp(")")) {
-            j = matchingOpen(t, from, j);
+            const size_t open = matchParenBack(t, j);
+            j = open == npos || open < from ? from : open;
             continue;
         }
         if (!(x.isName() || x.kind == Token::TempName || x.kind == Token::Variable || x.isOp(".") ||
@@ -528,7 +517,8 @@ bool standsInConstant(const Toks& t, size_t from, size_t k)
             return std::none_of(t.begin() + qsizetype(from), t.begin() + qsizetype(j),
                                 [](const Token& w) { return w.is("MERGE"); });
         if (x.isOp(")")) {
-            j = matchingOpen(t, from, j);
+            const size_t open = matchParenBack(t, j);
+            j = open == npos || open < from ? from : open;
             continue;
         }
         const bool call = x.isName() && t[j + 1].isOp("(");
