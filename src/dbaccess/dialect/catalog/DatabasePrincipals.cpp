@@ -84,23 +84,35 @@ bool revokeDbAccess(Engine& e, const ExecArgs& a)
            catalogueFailed(e, *c);
 }
 
-bool databaseRole(Engine& e, const ExecArgs& a, bool add)
+namespace {
+
+// The procedures and ALTER ROLE word a missing role or member each their own way.
+bool changeRoleMember(Engine& e, const QString& role, const QString& member, bool add, const SqlError& noRole,
+                      const SqlError& noMember)
 {
-    const QString role = text(a.get(0, "@rolename"));
-    const QString member = text(a.get(1, "@membername"));
     const QString db = e.context().databaseName;
     WritableCatalogue c(e);
     if (!c->ok())
         return catalogueFailed(e, *c);
     if (!isDatabaseRole(*c, db, role))
-        return e.fail(errors::unknownDatabaseRole(role));
+        return e.fail(noRole);
     if (!isDatabaseUser(*c, db, member) &&
         !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
-        return e.fail(errors::unknownRoleMember(member));
+        return e.fail(noMember);
     const char* sql =
         add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
             : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
     return c->run(sql, {db, role, member}) || catalogueFailed(e, *c);
+}
+
+} // namespace
+
+bool databaseRole(Engine& e, const ExecArgs& a, bool add)
+{
+    const QString role = text(a.get(0, "@rolename"));
+    const QString member = text(a.get(1, "@membername"));
+    return changeRoleMember(e, role, member, add, errors::unknownDatabaseRole(role),
+                            errors::unknownRoleMember(member));
 }
 
 } // namespace servercatalogue
@@ -152,20 +164,9 @@ bool dropRole(Engine& e, const QString& role, bool ifExists)
 
 bool alterRoleMember(Engine& e, const QString& role, const QString& member, bool add)
 {
-    const QString db = e.context().databaseName;
-    WritableCatalogue c(e);
-    if (!c->ok())
-        return catalogueFailed(e, *c);
-    if (!isDatabaseRole(*c, db, role))
-        return e.fail(errors::principalMissing(QStringLiteral("alter"), QStringLiteral("role"), role));
-    if (!isDatabaseUser(*c, db, member) &&
-        !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
-        return e.fail(errors::principalMissing(QLatin1String(add ? "add" : "drop"),
-                                               QStringLiteral("principal"), member));
-    const char* sql =
-        add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
-            : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
-    return c->run(sql, {db, role, member}) || catalogueFailed(e, *c);
+    return changeRoleMember(
+        e, role, member, add, errors::principalMissing(QStringLiteral("alter"), QStringLiteral("role"), role),
+        errors::principalMissing(QLatin1String(add ? "add" : "drop"), QStringLiteral("principal"), member));
 }
 
 bool dropUser(Engine& e, const QString& user, bool ifExists)
