@@ -76,6 +76,14 @@ bool rewriteParse(Toks& t, size_t k, size_t close, Ctx& ctx)
 
 // STRING_SPLIT(text, separator [, enable_ordinal]) [AS alias] at k, a table source: a derived table of its
 // pieces (value) and, where enable_ordinal is 1, their places (ordinal, a bigint from 1).
+// A derived table is named; the function's own name (at k) stands for it when the script gives none.
+void nameAsFunction(Toks& w, const Toks& t, size_t k, size_t close)
+{
+    const size_t after = close + 1;
+    if (!(after < t.size() && (t[after].is("AS") || (t[after].isName() && !isKeyword(t[after], EndsOperand)))))
+        w.insert(w.end(), {word("AS"), quotedToken(t[k].text, true)});
+}
+
 bool rewriteStringSplit(Toks& t, size_t k, size_t close, Ctx& ctx)
 {
     const auto args = splitCommas(t, k + 2, close);
@@ -106,12 +114,7 @@ bool rewriteStringSplit(Toks& t, size_t k, size_t close, Ctx& ctx)
     w.push_back(op(","));
     appendRange(w, t, args[1].first, args[1].second);
     w.insert(w.end(), {op(")"), op(")"), word("AS"), source, op(")")});
-    // a derived table is named; STRING_SPLIT's own name stands for it when the script gives none
-    const size_t after = close + 1;
-    const bool aliased =
-        after < t.size() && (t[after].is("AS") || (t[after].isName() && !isKeyword(t[after], EndsOperand)));
-    if (!aliased)
-        w.insert(w.end(), {word("AS"), quotedToken(t[k].text, true)});
+    nameAsFunction(w, t, k, close);
     replaceTokens(t, k, close + 1, w);
     return true;
 }
@@ -213,11 +216,7 @@ bool rewriteListExtendedProperty(Toks& t, size_t from, size_t k, size_t close, C
         w.push_back(op(")"));
     }
     w.push_back(op(")"));
-    const size_t after = close + 1;
-    const bool aliased =
-        after < t.size() && (t[after].is("AS") || (t[after].isName() && !isKeyword(t[after], EndsOperand)));
-    if (!aliased)
-        w.insert(w.end(), {word("AS"), quotedToken(t[k].text, true)});
+    nameAsFunction(w, t, k, close);
     replaceTokens(t, from, close + 1, w);
     return true;
 }
