@@ -50,6 +50,17 @@ bool installCatalog(Engine& e)
         "reason TEXT, created TEXT)"));
 }
 
+bool layerTableKept(Engine& e, const char* table, bool* kept)
+{
+    QVariant v;
+    if (!Engine::OwnStatements::value(
+            e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
+            {QLatin1String(table)}, &v))
+        return false;
+    *kept = v.isValid();
+    return true;
+}
+
 bool moduleExists(Engine& e, const QString& name, QString* xtype)
 {
     const Engine::OwnStatements own(e);
@@ -322,12 +333,10 @@ bool writtenTrigger(Engine& e, const QString& name, QString* written)
     written->clear();
     QVariant kept;
     for (const char* table : {"_tsql_trigger_bodies", "_tsql_object_texts"}) {
-        QVariant there;
-        if (!Engine::OwnStatements::value(
-                e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
-                {QLatin1String(table)}, &there))
+        bool there = false;
+        if (!layerTableKept(e, table, &there))
             return false;
-        if (!there.isValid())
+        if (!there)
             continue;
         const QString where = qstrcmp(table, "_tsql_object_texts") == 0 ? QStringLiteral(" AND type = 'trigger'")
                                                                           : QString();
@@ -432,13 +441,9 @@ bool dropTrigger(Engine& e, const QString& name)
     // its written text goes with it, whether or not it was made as a trigger (one of SET options alone is
     // not)
     const Engine::OwnStatements own(e);
-    QVariant texts;
-    if (!Engine::OwnStatements::value(
-            e,
-            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                           "'_tsql_object_texts'"),
-            {}, &texts) ||
-        (texts.isValid() &&
+    bool texts = false;
+    if (!layerTableKept(e, "_tsql_object_texts", &texts) ||
+        (texts &&
          !e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
                                 " AND type = "
                                 "'trigger'")

@@ -30,6 +30,8 @@ bool dropModule(Engine& e, const QString& name, const QString& xtype, const QStr
 // OBJECT_DEFINITION; kept by name, it goes with the object of that name and type.
 bool recordObjectText(Engine& e, const QString& name, const char* type, const QString& definition);
 bool moduleExists(Engine& e, const QString& name, QString* xtype);
+// Whether the database keeps the layer's table `table` yet: each is made when first written.
+bool layerTableKept(Engine& e, const char* table, bool* kept);
 // Whether any object (table, view, trigger or recorded module) has this name. Indexes are no objects: their
 // names belong to their tables.
 bool objectExists(Engine& e, const QString& name, QString* type);

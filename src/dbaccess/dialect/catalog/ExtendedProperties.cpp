@@ -116,23 +116,12 @@ bool placeExists(Engine& e, const Place& p, bool* exists)
     return true;
 }
 
-bool tableKept(Engine& e, bool* kept)
-{
-    QVariant v;
-    if (!Engine::OwnStatements::value(
-            e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
-            {QLatin1String(kTable)}, &v))
-        return false;
-    *kept = v.isValid();
-    return true;
-}
-
 // The row id of the property `name` at the place, 0 when there is none.
 bool findProperty(Engine& e, const Place& p, const QString& name, qint64* id)
 {
     *id = 0;
     bool kept = false;
-    if (!tableKept(e, &kept))
+    if (!layerTableKept(e, kTable, &kept))
         return false;
     if (!kept)
         return true;
@@ -229,7 +218,7 @@ void propertiesFunction(sqlite3_context* ctx, int, sqlite3_value**)
         const Engine::OwnStatements own(*e);
         bool kept = false;
         read =
-            tableKept(*e, &kept) &&
+            layerTableKept(*e, kTable, &kept) &&
             (!kept || e->query(QStringLiteral("SELECT id, name, depth, level0type, level0name, level1type, "
                                               "level1name, level2type, level2name FROM main.%1 ORDER BY id")
                                    .arg(QLatin1String(kTable)),

@@ -291,11 +291,10 @@ bool renameOnce(Engine& e, const ExecArgs& a)
 bool pendingDatesRenamed(Engine& e, const QString& table, const QString& column, const QString& newName)
 {
     const Engine::OwnStatements own(e);
-    QVariant listed;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
-                 {QLatin1String(kPendingDates)}, &listed))
+    bool listed = false;
+    if (!layerTableKept(e, kPendingDates, &listed))
         return false;
-    if (!listed.isValid())
+    if (!listed)
         return true;
     // as the open reads them back: the names without regard to case
     QVariant none;

@@ -21,24 +21,11 @@ namespace {
 
 const char* const kStatistics = "statistics";
 
-bool textsKept(Engine& e, bool* kept)
-{
-    QVariant v;
-    if (!Engine::OwnStatements::value(
-            e,
-            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                           "'_tsql_object_texts'"),
-            {}, &v))
-        return false;
-    *kept = v.isValid();
-    return true;
-}
-
 // The statistics of one table (stored name), or of every table that has some (empty): table, then its list.
 bool readStatistics(Engine& e, const QString& table, std::vector<std::pair<QString, QJsonArray>>* out)
 {
     bool kept = false;
-    if (!textsKept(e, &kept))
+    if (!layerTableKept(e, "_tsql_object_texts", &kept))
         return false;
     if (!kept)
         return true;
@@ -162,7 +149,7 @@ bool forgetStatistics(Engine& e, const QString& table)
 {
     const Engine::OwnStatements own(e);
     bool kept = false;
-    return textsKept(e, &kept) &&
+    return layerTableKept(e, "_tsql_object_texts", &kept) &&
            (!kept ||
             e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
                                   " AND "

@@ -624,13 +624,8 @@ bool install(Engine& e)
                 if (const auto routine = storedRoutine(e, r[0].toString(), &found))
                     makeReturnTable(e, routine, true);
         }
-    QVariant any;
-    if (Engine::OwnStatements::value(
-            e,
-            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = '%1'")
-                .arg(QLatin1String(kBodies)),
-            {}, &any) &&
-        any.isValid())
+    bool any = false;
+    if (layerTableKept(e, kBodies, &any) && any)
         e.procedural().triggers = true;
     e.fail(SqlError{});
     return true;

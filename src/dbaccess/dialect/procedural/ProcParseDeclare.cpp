@@ -58,11 +58,10 @@ Stmt BodyParser::tableVariable(const Node& n)
 
 bool makeTableOfType(Engine& e, const QString& type, const QString& table)
 {
-    QVariant kept;
+    bool kept = false;
     QVariant base;
-    if (!Engine::OwnStatements::value(
-            e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept) ||
-        (kept.isValid() &&
+    if (!layerTableKept(e, "_tsql_types", &kept) ||
+        (kept &&
          !Engine::OwnStatements::value(e, QStringLiteral("SELECT base FROM main._tsql_types WHERE name = ?1"),
                                        {type}, &base)))
         return false;

@@ -708,14 +708,10 @@ bool capturesFollowTables(Engine& e, const QStringList& triggers)
 
 void remakeWholeRowTriggers(Engine& e, const QString& database)
 {
-    QVariant texts;
+    bool texts = false;
     std::vector<QVariantList> rows;
-    if (!Engine::OwnStatements::value(
-            e,
-            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND "
-                           "name = '_tsql_object_texts'"),
-            {}, &texts) ||
-        (texts.isValid() &&
+    if (!layerTableKept(e, "_tsql_object_texts", &texts) ||
+        (texts &&
          !Engine::OwnStatements::query(
              e,
              QStringLiteral(

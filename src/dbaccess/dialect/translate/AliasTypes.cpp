@@ -136,12 +136,11 @@ namespace {
 // The database's alias types by upper-case name: base type and nullability.
 bool aliasTypes(Engine& e, QHash<QString, std::pair<QString, bool>>* aliases)
 {
-    QVariant kept;
-    if (!Engine::OwnStatements::value(
-            e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept))
+    bool kept = false;
+    if (!layerTableKept(e, "_tsql_types", &kept))
         return false;
     std::vector<QVariantList> rows;
-    if (kept.isValid() &&
+    if (kept &&
         !Engine::OwnStatements::query(e, QStringLiteral("SELECT name, base, nullable FROM main._tsql_types"),
                                       {}, &rows))
         return false;

@@ -232,12 +232,10 @@ bool dependentsRemade(Engine& e, const QString& realName)
     std::vector<QVariantList> objects;
     {
         const Engine::OwnStatements own(e);
-        QVariant texts;
-        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                                    "'_tsql_object_texts'"),
-                     {}, &texts))
+        bool texts = false;
+        if (!layerTableKept(e, "_tsql_object_texts", &texts))
             return false;
-        if (!texts.isValid())
+        if (!texts)
             return true;
         if (!e.query(
                 QStringLiteral("SELECT t.name, t.type, t.definition FROM main._tsql_object_texts t JOIN "

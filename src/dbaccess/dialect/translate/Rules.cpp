@@ -339,12 +339,10 @@ bool tableColumn(Engine& e, const QStringList& parts, QString* table, StoredColu
 // The alias type a name is (its name as kept), or empty.
 QString aliasType(Engine& e, const QString& name)
 {
-    QVariant kept;
+    bool kept = false;
     QVariant base;
     const SqlError before = e.lastError();
-    if (!Engine::OwnStatements::value(
-            e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept) ||
-        !kept.isValid() ||
+    if (!layerTableKept(e, "_tsql_types", &kept) || !kept ||
         !Engine::OwnStatements::value(
             e,
             QStringLiteral("SELECT name FROM main._tsql_types WHERE name = ?1 AND base NOT LIKE 'TABLE %'"),
@@ -358,14 +356,10 @@ QString aliasType(Engine& e, const QString& name)
 // The columns of alias type `type`: table (stored name) and column.
 bool columnsOfType(Engine& e, const QString& type, QList<std::pair<QString, StoredColumn>>* found)
 {
-    QVariant kept;
-    if (!Engine::OwnStatements::value(
-            e,
-            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                           "'_tsql_object_texts'"),
-            {}, &kept))
+    bool kept = false;
+    if (!layerTableKept(e, "_tsql_object_texts", &kept))
         return false;
-    if (!kept.isValid())
+    if (!kept)
         return true;
     std::vector<QVariantList> rows;
     if (!Engine::OwnStatements::query(
@@ -655,14 +649,10 @@ bool columnsOfAliasTypes(Engine& e, const QString& table, const QList<std::pair<
 bool forgetColumnsOfAliasTypes(Engine& e, const QString& table)
 {
     const Engine::OwnStatements own(e);
-    QVariant kept;
-    if (!Engine::OwnStatements::value(
-            e,
-            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                           "'_tsql_object_texts'"),
-            {}, &kept))
+    bool kept = false;
+    if (!layerTableKept(e, "_tsql_object_texts", &kept))
         return false;
-    return !kept.isValid() ||
+    return !kept ||
            e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
                                  " AND type = %2")
                       .arg(quoteLiteral(table), quoteLiteral(QLatin1String(kColumnTypes))));

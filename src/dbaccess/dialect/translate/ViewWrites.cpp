@@ -166,13 +166,8 @@ std::optional<bool> writeThroughView(Engine& e, const Toks& statement, const QSt
     QVariant text;
     {
         const Engine::OwnStatements own(e);
-        QVariant there;
-        if (!Engine::OwnStatements::value(
-                e,
-                QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
-                               "'_tsql_object_texts'"),
-                {}, &there) ||
-            !there.isValid() ||
+        bool there = false;
+        if (!layerTableKept(e, "_tsql_object_texts", &there) || !there ||
             !Engine::OwnStatements::value(
                 e,
                 QStringLiteral("SELECT definition FROM main._tsql_object_texts WHERE name = ?1 AND type = "
