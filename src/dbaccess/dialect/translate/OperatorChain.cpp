@@ -94,6 +94,33 @@ Operand joined(Operand&& left, const Token& sign, const Operand& right, Kind kin
 
 } // namespace
 
+// l & r, l | r and l ^ r, which the server reads at the level of + and - from the left, where SQLite reads &
+// and | after them; SQLite has no ^. A binary operand counts as the integer of its bytes (binaryBitOperands,
+// and tsql_xor itself).
+Operand bitwise(Operand&& l, const Token& sign, const Operand& r)
+{
+    Operand out;
+    const bool spaced = !l.toks.empty() && l.toks.front().spaceBefore;
+    if (sign.isOp("^")) {
+        Token f = raw(QStringLiteral("tsql_xor"), spaced);
+        f.setUpper(QStringLiteral("TSQL_XOR"));
+        out.toks = {f, op("(")};
+    } else {
+        out.toks = {op("(", spaced)};
+    }
+    const size_t first = out.toks.size();
+    out.toks.insert(out.toks.end(), l.toks.begin(), l.toks.end());
+    if (first < out.toks.size())
+        out.toks[first].spaceBefore = false;
+    out.toks.push_back(sign.isOp("^") ? op(",") : sign);
+    out.toks.insert(out.toks.end(), r.toks.begin(), r.toks.end());
+    out.toks.push_back(op(")"));
+    // of the wider integer type of the two
+    out.kind = l.kind == Kind::BigInt || r.kind == Kind::BigInt ? Kind::BigInt : Kind::Int;
+    out.type.known = declaredNumberType(QLatin1String(out.kind == Kind::BigInt ? "bigint" : "int"));
+    return out;
+}
+
 // SQLite nests `a || b || c ...` as deep as it is long and refuses it past its depth, so a long run is written
 // as a balanced tree of short runs, a few levels deep; joining is associative, NULL or not. A short run stays
 // as written.

@@ -31,6 +31,9 @@ inline bool isNumeric(Kind k)
     return isInteger(k) || k == Kind::Number;
 }
 
+// l & r, l | r or l ^ r (`sign`), in parentheses or tsql_xor, read from the left beside + and -.
+Operand bitwise(Operand&& l, const Token& sign, const Operand& r);
+
 // Texts joined one after the other (`signs[i]`, written ||, joins run[i]).
 Operand joinedTexts(std::vector<Operand>& run, const std::vector<Token>& signs, size_t from, size_t to);
 
