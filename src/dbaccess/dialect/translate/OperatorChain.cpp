@@ -115,9 +115,11 @@ Operand bitwise(Operand&& l, const Token& sign, const Operand& r)
     out.toks.push_back(sign.isOp("^") ? op(",") : sign);
     out.toks.insert(out.toks.end(), r.toks.begin(), r.toks.end());
     out.toks.push_back(op(")"));
-    // of the wider integer type of the two
-    out.kind = l.kind == Kind::BigInt || r.kind == Kind::BigInt ? Kind::BigInt : Kind::Int;
-    out.type.known = declaredNumberType(QLatin1String(out.kind == Kind::BigInt ? "bigint" : "int"));
+    // of the wider integer type of the two where their forms tell both (a column's is read as it runs)
+    if (isInteger(l.kind) && isInteger(r.kind)) {
+        out.kind = l.kind == Kind::BigInt || r.kind == Kind::BigInt ? Kind::BigInt : Kind::Int;
+        out.type.known = declaredNumberType(QLatin1String(out.kind == Kind::BigInt ? "bigint" : "int"));
+    }
     return out;
 }
 
