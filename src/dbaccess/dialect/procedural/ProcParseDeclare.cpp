@@ -61,9 +61,8 @@ bool makeTableOfType(Engine& e, const QString& type, const QString& table)
     bool kept = false;
     QVariant base;
     if (!layerTableKept(e, "_tsql_types", &kept) ||
-        (kept &&
-         !Engine::OwnStatements::value(e, QStringLiteral("SELECT base FROM main._tsql_types WHERE name = ?1"),
-                                       {type}, &base)))
+        (kept && !Engine::OwnStatements::value(
+                     e, QStringLiteral("SELECT base FROM main._tsql_types WHERE name = ?1"), {type}, &base)))
         return false;
     const QString columns = base.toString();
     if (!columns.startsWith(QLatin1String("TABLE ")))

@@ -711,15 +711,14 @@ void remakeWholeRowTriggers(Engine& e, const QString& database)
     bool texts = false;
     std::vector<QVariantList> rows;
     if (!layerTableKept(e, "_tsql_object_texts", &texts) ||
-        (texts &&
-         !Engine::OwnStatements::query(
-             e,
-             QStringLiteral(
-                 "SELECT t.name FROM main._tsql_object_texts t WHERE t.type = 'trigger' AND "
-                 "instr(t.definition, '*') > 0 AND EXISTS (SELECT 1 FROM main.sqlite_master m WHERE "
-                 "m.type = 'trigger' AND m.name = t.name AND instr(m.sql, 'tsql_capture(') = 0 AND "
-                 "instr(m.sql, 'tsql_instead(') = 0)"),
-             {}, &rows))) {
+        (texts && !Engine::OwnStatements::query(
+                      e,
+                      QStringLiteral(
+                          "SELECT t.name FROM main._tsql_object_texts t WHERE t.type = 'trigger' AND "
+                          "instr(t.definition, '*') > 0 AND EXISTS (SELECT 1 FROM main.sqlite_master m WHERE "
+                          "m.type = 'trigger' AND m.name = t.name AND instr(m.sql, 'tsql_capture(') = 0 AND "
+                          "instr(m.sql, 'tsql_instead(') = 0)"),
+                      {}, &rows))) {
         e.fail(SqlError{});
         return;
     }

@@ -140,9 +140,8 @@ bool aliasTypes(Engine& e, QHash<QString, std::pair<QString, bool>>* aliases)
     if (!layerTableKept(e, "_tsql_types", &kept))
         return false;
     std::vector<QVariantList> rows;
-    if (kept &&
-        !Engine::OwnStatements::query(e, QStringLiteral("SELECT name, base, nullable FROM main._tsql_types"),
-                                      {}, &rows))
+    if (kept && !Engine::OwnStatements::query(
+                    e, QStringLiteral("SELECT name, base, nullable FROM main._tsql_types"), {}, &rows))
         return false;
     for (const QVariantList& r : rows)
         aliases->insert(r[0].toString().toUpper(), {r[1].toString(), r[2].toInt() != 0});

@@ -80,7 +80,8 @@ bool rewriteParse(Toks& t, size_t k, size_t close, Ctx& ctx)
 void nameAsFunction(Toks& w, const Toks& t, size_t k, size_t close)
 {
     const size_t after = close + 1;
-    if (!(after < t.size() && (t[after].is("AS") || (t[after].isName() && !isKeyword(t[after], EndsOperand)))))
+    if (!(after < t.size() &&
+          (t[after].is("AS") || (t[after].isName() && !isKeyword(t[after], EndsOperand)))))
         w.insert(w.end(), {word("AS"), quotedToken(t[k].text, true)});
 }
 
