@@ -237,6 +237,17 @@ bool recordObjectText(Engine& e, const QString& name, const char* type, const QS
                {name, QLatin1String(type), definition}, &ignored);
 }
 
+bool forgetObjectText(Engine& e, const QString& name, const char* type)
+{
+    const Engine::OwnStatements own(e);
+    bool kept = false;
+    return layerTableKept(e, "_tsql_object_texts", &kept) &&
+           (!kept ||
+            e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
+                                  " AND type = %2")
+                       .arg(quoteLiteral(name), quoteLiteral(QLatin1String(type)))));
+}
+
 bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord)
 {
     const Engine::OwnStatements own(e);
@@ -441,13 +452,7 @@ bool dropTrigger(Engine& e, const QString& name)
     // its written text goes with it, whether or not it was made as a trigger (one of SET options alone is
     // not)
     const Engine::OwnStatements own(e);
-    bool texts = false;
-    if (!layerTableKept(e, "_tsql_object_texts", &texts) ||
-        (texts &&
-         !e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
-                                " AND type = "
-                                "'trigger'")
-                     .arg(quoteLiteral(name)))))
+    if (!forgetObjectText(e, name, "trigger"))
         return false;
     return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES
                                  " AND xtype = 'TR'")

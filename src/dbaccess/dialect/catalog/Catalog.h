@@ -29,6 +29,7 @@ bool dropModule(Engine& e, const QString& name, const QString& xtype, const QStr
 // The written text of a view or trigger the engine makes as its own (`type` as sqlite_master names it), for
 // OBJECT_DEFINITION; kept by name, it goes with the object of that name and type.
 bool recordObjectText(Engine& e, const QString& name, const char* type, const QString& definition);
+bool forgetObjectText(Engine& e, const QString& name, const char* type);
 bool moduleExists(Engine& e, const QString& name, QString* xtype);
 // Whether the database keeps the layer's table `table` yet: each is made when first written.
 bool layerTableKept(Engine& e, const char* table, bool* kept);

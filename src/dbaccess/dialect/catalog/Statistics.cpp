@@ -147,14 +147,7 @@ bool statisticOfColumn(Engine& e, const QString& table, const QString& column, Q
 
 bool forgetStatistics(Engine& e, const QString& table)
 {
-    const Engine::OwnStatements own(e);
-    bool kept = false;
-    return layerTableKept(e, "_tsql_object_texts", &kept) &&
-           (!kept ||
-            e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
-                                  " AND "
-                                  "type = %2")
-                       .arg(quoteLiteral(table), quoteLiteral(QLatin1String(kStatistics)))));
+    return forgetObjectText(e, table, kStatistics);
 }
 
 bool registerStatistics(Engine& e)

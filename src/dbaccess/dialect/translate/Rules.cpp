@@ -648,14 +648,7 @@ bool columnsOfAliasTypes(Engine& e, const QString& table, const QList<std::pair<
 
 bool forgetColumnsOfAliasTypes(Engine& e, const QString& table)
 {
-    const Engine::OwnStatements own(e);
-    bool kept = false;
-    if (!layerTableKept(e, "_tsql_object_texts", &kept))
-        return false;
-    return !kept ||
-           e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE " TSQL_NAMES
-                                 " AND type = %2")
-                      .arg(quoteLiteral(table), quoteLiteral(QLatin1String(kColumnTypes))));
+    return forgetObjectText(e, table, kColumnTypes);
 }
 
 bool registerRules(Engine& e)
