@@ -20,6 +20,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace dialect::functions {
 
 struct FunctionData {
@@ -373,6 +375,9 @@ void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v);
 // A declared type's bytes as SQL Server counts them (sys.columns.max_length, COL_LENGTH, DATALENGTH of a
 // number): -1 for (max) and xml, 0 when the type is unknown.
 int typeBytes(const QString& declared);
+// The digits of a type's values and those after the point, as SQL_VARIANT_PROPERTY gives them (a decimal's,
+// time's or datetime2's from its declaration); {0, 0} for a type without them.
+std::pair<int, int> typeDigits(const QString& base, int length, int scale);
 void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v);
 // An integer type's value of binary bytes, as the server converts them: the type's width of the last bytes,
 // most significant first (tinyint's one unsigned).

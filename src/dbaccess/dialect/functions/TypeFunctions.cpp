@@ -73,23 +73,11 @@ QString columnText(sqlite3_stmt* st, int column)
 // sys.types' row of a type: its ids, bytes, precision, scale, nullability and whether it is a table type.
 QJsonArray typeRow(const QString& name, const TypeIds& ids, int bytes, bool nullable, bool userDefined)
 {
-    struct Digits {
-        int precision;
-        int scale;
-    };
-    static const QHash<QString, Digits> digits = {
-        {QStringLiteral("date"), {10, 0}},      {QStringLiteral("time"), {16, 7}},
-        {QStringLiteral("datetime2"), {27, 7}}, {QStringLiteral("datetimeoffset"), {34, 7}},
-        {QStringLiteral("tinyint"), {3, 0}},    {QStringLiteral("smallint"), {5, 0}},
-        {QStringLiteral("int"), {10, 0}},       {QStringLiteral("smalldatetime"), {16, 0}},
-        {QStringLiteral("real"), {24, 0}},      {QStringLiteral("money"), {19, 4}},
-        {QStringLiteral("datetime"), {23, 3}},  {QStringLiteral("float"), {53, 0}},
-        {QStringLiteral("bit"), {1, 0}},        {QStringLiteral("decimal"), {38, 38}},
-        {QStringLiteral("numeric"), {38, 38}},  {QStringLiteral("smallmoney"), {10, 4}},
-        {QStringLiteral("bigint"), {19, 0}}};
-    const Digits d = digits.value(name, {0, 0});
-    return QJsonArray{name,    ids.system,       ids.user,          bytes, d.precision,
-                      d.scale, nullable ? 1 : 0, userDefined ? 1 : 0, 0};
+    // a type's widest: decimal's 38 digits, time's seven after the point
+    const bool decimal = name == QLatin1String("decimal") || name == QLatin1String("numeric");
+    const auto [precision, scale] = decimal ? std::pair(38, 38) : typeDigits(name, 0, -1);
+    return QJsonArray{
+        name, ids.system, ids.user, bytes, precision, scale, nullable ? 1 : 0, userDefined ? 1 : 0, 0};
 }
 
 // The row of the database's type of that name or id (by name when `id` is 0): its id and name.

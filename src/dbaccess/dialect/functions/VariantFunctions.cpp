@@ -57,10 +57,7 @@ QString heldType(sqlite3_value* v)
         .arg(std::max<qsizetype>(1, national ? n : bytes.size()));
 }
 
-namespace {
-
-// The digits of a type's values and those after the point, as SQL_VARIANT_PROPERTY gives them.
-std::pair<int, int> variantDigits(const QString& base, int length, int scale)
+std::pair<int, int> typeDigits(const QString& base, int length, int scale)
 {
     if (base == QLatin1String("decimal") || base == QLatin1String("numeric"))
         return {length > 0 ? length : 18, std::max(scale, 0)};
@@ -87,8 +84,6 @@ std::pair<int, int> variantDigits(const QString& base, int length, int scale)
     return fixed.value(base, {0, 0});
 }
 
-} // namespace
-
 // SQL_VARIANT_PROPERTY(value, property), and tsql_variant_property(value, property, type) or (value,
 // property, tables, column) where the statement tells the value's type: its base type and that type's facts.
 // A value of a sql_variant column or variable is of the type its stored form tells (heldType). NULL for a
@@ -113,7 +108,7 @@ void fnVariantProperty(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (property == QLatin1String("basetype"))
         return resultText(ctx, base == QLatin1String("sysname") ? QStringLiteral("nvarchar") : base);
     if (property == QLatin1String("precision") || property == QLatin1String("scale")) {
-        const auto [precision, digits] = variantDigits(base, length, scale);
+        const auto [precision, digits] = typeDigits(base, length, scale);
         return sqlite3_result_int(ctx, property == QLatin1String("scale") ? digits : precision);
     }
     if (property == QLatin1String("maxlength"))
