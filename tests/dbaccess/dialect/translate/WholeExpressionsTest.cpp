@@ -66,7 +66,8 @@ TEST_F(WholeExpressions, BitwiseOperatorsAreReadFromTheLeftBesideAdditions)
         {"from_the_left", "SELECT 1+2^3,1&3^2,1&2+3,2|1*4,8|6&3", "0|3|3|6|2"},
         {"in_a_condition", "SELECT COUNT(*) FROM Mov WHERE N&2=2 AND (N^1)>6", "1"},
         {"null_operand", "SELECT 1^NULL", "NULL"},
-        {"bigint_column", "DECLARE @t TABLE (g bigint)\nINSERT @t VALUES (5000000000)\nSELECT (g|1)+1,g^1,g&g FROM @t",
+        {"bigint_column",
+         "DECLARE @t TABLE (g bigint)\nINSERT @t VALUES (5000000000)\nSELECT (g|1)+1,g^1,g&g FROM @t",
          "5000000002|5000000001|5000000000"},
         {"assigned", "DECLARE @v int=5, @w int=5\nSET @v^=3\nSELECT @w^=6\nSELECT @v,@w", "6|3"},
     };
