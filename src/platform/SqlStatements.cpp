@@ -12,10 +12,17 @@ bool rightAfterAlteredTable(const Tokens& t, size_t from, size_t k)
 {
     if (k - from < 3 || !t[from].is("ALTER") || !t[from + 1].is("TABLE"))
         return false;
-    for (size_t j = from + 2; j < k; ++j)
-        if ((j - from - 2) % 2 == 0 ? !(t[j].isName() || t[j].kind == Token::TempName) : !t[j].isOp("."))
+    // its parts apart by dots, one of them left out (db..name)
+    bool afterName = false;
+    for (size_t j = from + 2; j < k; ++j) {
+        if (t[j].isOp(".") && j > from + 2)
+            afterName = false;
+        else if ((t[j].isName() || t[j].kind == Token::TempName) && !afterName)
+            afterName = true;
+        else
             return false;
-    return (k - from - 2) % 2 == 1;
+    }
+    return afterName;
 }
 
 // The words after DROP that make it a statement of its own rather than a part of ALTER TABLE.

@@ -54,7 +54,7 @@ bool dropSchema(Engine& e, const QString& name, bool ifExists)
 bool schemaOfNameExists(Engine& e, const QString& storedName)
 {
     const QString schema = detail::schemaOfStored(storedName);
-    return detail::sameName(schema, QStringLiteral("dbo")) || functions::schemaId(e.handle(), schema);
+    return detail::sameName(schema, QStringLiteral("dbo")) || functions::objectSchemaId(e.handle(), schema);
 }
 
 } // namespace dialect

@@ -67,6 +67,7 @@ constexpr ReachRow kReaches[] = {
     {10713, Reach::Compile}, // a MERGE without its semicolon
     {103, Reach::Compile},   // a name longer than 128 characters
     {1046, Reach::Compile},  // a subquery where only a scalar expression may stand
+    {4105, Reach::Compile},  // a function of the database's where only built-ins may stand
     {3609, Reach::Batch},    // the transaction ended in a trigger
     {217, Reach::Batch},     // nesting past 32 levels
     // Conversions of values.

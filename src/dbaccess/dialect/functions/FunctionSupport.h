@@ -392,9 +392,13 @@ void fnTypes(sqlite3_context* ctx, int, sqlite3_value**);
 // name by id, empty when none; the stored name of a table, view, trigger or module by id, empty when none.
 std::optional<qint64> schemaId(sqlite3* h, const QString& name);
 QString schemaNameOf(sqlite3* h, qint64 id);
+// The id of the schema `name` where it can hold objects of the database's: sys and INFORMATION_SCHEMA hold
+// the server's views alone.
+std::optional<qint64> objectSchemaId(sqlite3* h, const QString& name);
 QString storedNameOfId(sqlite3* h, qint64 id);
 // The schema of a stored name and its name within it: a name of dbo may hold a dot of its own ([a.b]), so
-// what stands before its first dot is a schema only where the database has one of that name.
+// what stands before its first dot is a schema only where the database has one of that name holding its
+// objects.
 QString schemaOfStoredIn(sqlite3* h, const QString& stored);
 QString nameInSchemaOf(sqlite3* h, const QString& stored);
 // SCHEMA_ID([name]), SCHEMA_NAME([id]), OBJECT_SCHEMA_NAME(id); tsql_schemas(): sys.schemas' rows as JSON

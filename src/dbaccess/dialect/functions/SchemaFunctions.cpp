@@ -70,10 +70,16 @@ QString schemaNameOf(sqlite3* h, qint64 id)
     return firstValue(h, "SELECT name FROM main._tsql_schemas WHERE schema_id = ?1", id).toString();
 }
 
+std::optional<qint64> objectSchemaId(sqlite3* h, const QString& name)
+{
+    const std::optional<qint64> id = schemaId(h, name);
+    return id && *id != 3 && *id != 4 ? id : std::nullopt;
+}
+
 QString schemaOfStoredIn(sqlite3* h, const QString& stored)
 {
     const QString schema = detail::schemaOfStored(stored);
-    return schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 || schemaId(h, schema)
+    return schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 || objectSchemaId(h, schema)
                ? schema
                : QStringLiteral("dbo");
 }

@@ -33,7 +33,14 @@ void Translator::triggerSwitch(const Toks& t, size_t k, const QString& table, bo
         }
         tbl = readObject(t, k, nullptr);
     }
-    out.push_back(nativeStep([name, tbl, all, enable](Engine& e) {
+    // the table switched is found first: ALTER TABLE's is 4902 when missing, ENABLE/DISABLE ... ON's 1088
+    const int missing = table.isEmpty() ? 1088 : errors::native::TableNotFound;
+    out.push_back(nativeStep([name, tbl, all, enable, missing](Engine& e) {
+        QString type;
+        if (!tbl.isEmpty() && !tbl.startsWith(QLatin1Char('#')) &&
+            !(objectExists(e, realTableName(e, tbl), &type) &&
+              (type == QLatin1String("table") || type == QLatin1String("view"))))
+            return e.fail(errors::cannotFindObject(missing, tbl));
         const auto gate = [&e](const Toks& text) {
             return engineSurfaceInStoredText(
                 text, [&e](const QString& f) { return e.callable(f.toLower().toUtf8().constData()); });
@@ -364,7 +371,8 @@ void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
     if (k >= t.size())
         return out.push_back(failStep(errors::syntaxNear(a.table)));
     if (t[k].is("DISABLE") || t[k].is("ENABLE"))
-        return !a.attach.isEmpty() ? out.push_back(failStep(errors::cannotFindObject(1088, a.tableSql)))
+        return !a.attach.isEmpty() ? out.push_back(failStep(
+                                         errors::cannotFindObject(errors::native::TableNotFound, a.tableSql)))
                                    : triggerSwitch(t, k + 1, a.table, t[k].is("ENABLE"), out);
     if (t[k].is("NOCHECK") || t[k].is("CHECK"))
         return constraintSwitch(t, k, a.table, out);

@@ -605,7 +605,7 @@ const RawEntry kRawForms[] = {
     {"ALTER", "INDEX", accepted},
     {"ALTER", "AUTHORIZATION", accepted},
     {"CREATE", "STATISTICS", createStatisticsForm},
-    {"UPDATE", "STATISTICS", accepted},
+    {"UPDATE", "STATISTICS", updateStatisticsForm},
     {"DROP", "STATISTICS", dropStatisticsForm},
     {"BEGIN", nullptr, transaction},
     {"COMMIT", nullptr, transaction},

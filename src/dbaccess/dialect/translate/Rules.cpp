@@ -550,6 +550,13 @@ void createRuleForm(const Toks& t, const QString& source, Program& out)
         out.push_back(failStep(ctx.error));
         return;
     }
+    // nor does it call a function of the database's, which is an object too
+    if (std::any_of(on.begin(), on.end(), [](const Token& x) { return isSchemaFunction(x); })) {
+        out.push_back(failStep(errors::error(4105, QStringLiteral("User-defined functions, partition functions, "
+                                                                  "and column references are not allowed in "
+                                                                  "expressions in this context."))));
+        return;
+    }
     out.push_back(
         nativeStep([isDefault, name, source](Engine& e) { return createRule(e, isDefault, name, source); }));
     out.back().syntaxCheck = (QLatin1String(isDefault ? "CREATE TEMP VIEW tsql_syntax AS SELECT "

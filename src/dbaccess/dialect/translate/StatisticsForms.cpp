@@ -1,4 +1,4 @@
-// CREATE STATISTICS and DROP STATISTICS read into the statistics a table keeps (catalog/Statistics.cpp).
+// CREATE, DROP and UPDATE STATISTICS read into the statistics a table keeps (catalog/Statistics.cpp).
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
@@ -48,6 +48,39 @@ void createStatisticsForm(Translator&, const Toks& in, Program& out)
     }
     out.push_back(nativeStep([table, name, columns, noRecompute, filter](Engine& e) {
         return createStatistics(e, table, name, columns, noRecompute, filter);
+    }));
+}
+
+// UPDATE STATISTICS table [statistic | (statistic, ...)] [WITH options]: nothing is gathered here, but the table
+// is resolved as the server resolves it, a view's too; one of another database is left to it.
+void updateStatisticsForm(Translator& tr, const Toks& in, Program& out)
+{
+    size_t k = 2;
+    if (k < in.size() && in[k].kind == Token::TempName) {
+        out.push_back(Step{});
+        return;
+    }
+    if (k >= in.size() || !in[k].isName()) {
+        out.push_back(failStep(errors::syntaxNear(in[std::min(k, in.size() - 1)].text)));
+        return;
+    }
+    const size_t from = k;
+    QString database;
+    const QString table = readStoredName(in, k, &database);
+    const QString written = sqlText(in, from, k).trimmed();
+    if (!database.isEmpty() && Engine::isServersDatabase(database)) {
+        out.push_back(failStep(errors::invalidObject(written)));
+        return;
+    }
+    if (!database.isEmpty() && !sameName(database, tr.currentDb) && !sameName(database, QStringLiteral("tempdb"))) {
+        out.push_back(Step{});
+        return;
+    }
+    out.push_back(nativeStep([table, written](Engine& e) {
+        QString type;
+        return (objectExists(e, realTableName(e, table), &type) &&
+                (type == QLatin1String("table") || type == QLatin1String("view"))) ||
+               e.fail(errors::invalidObject(written));
     }));
 }
 

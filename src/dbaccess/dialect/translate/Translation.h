@@ -424,9 +424,10 @@ using RawForm = void (*)(Translator& tr, const Toks& in, Program& out);
 RawForm rawForm(const Toks& in);
 // CREATE SEQUENCE and ALTER SEQUENCE (SequenceForms.cpp).
 void sequenceForm(Translator& tr, const Toks& in, Program& out);
-// CREATE STATISTICS and DROP STATISTICS (StatisticsForms.cpp).
+// CREATE, DROP and UPDATE STATISTICS (StatisticsForms.cpp).
 void createStatisticsForm(Translator& tr, const Toks& in, Program& out);
 void dropStatisticsForm(Translator& tr, const Toks& in, Program& out);
+void updateStatisticsForm(Translator& tr, const Toks& in, Program& out);
 
 // The statements of a batch with no procedural code, read from its tokens `lr` into `nodes`: each translated,
 // or the batch's compile error alone (Translate.cpp).

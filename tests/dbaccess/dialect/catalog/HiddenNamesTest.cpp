@@ -182,10 +182,13 @@ TEST_F(HiddenNamesTest, TheServerCataloguesTablesAreNoObjectsOfTheLayersWork)
         EXPECT_TRUE(scalar(QStringLiteral("SELECT OBJECT_ID('%1')").arg(n)).isNull()) << name;
         EXPECT_TRUE(scalar(QStringLiteral("SELECT IDENT_CURRENT('%1')").arg(n)).isNull()) << name;
         // the statements that name a table for the layer to edit reach nothing there either
-        for (const char* s : kStatements)
-            execute(QString::fromUtf8(s).replace(QLatin1String("%T"), n));
+        for (const char* s : kStatements) {
+            const QString text = QString::fromUtf8(s).replace(QLatin1String("%T"), n);
+            EXPECT_NE(native(text), 0) << text.toStdString();
+        }
         EXPECT_EQ(native(QStringLiteral("DISABLE TRIGGER ALL ON %1").arg(n)), 1088) << name;
-        EXPECT_NE(native(QStringLiteral("alter table %1 enable trigger all").arg(n)), 0) << name;
+        EXPECT_EQ(native(QStringLiteral("alter table %1 enable trigger all").arg(n)), 4902) << name;
+        EXPECT_EQ(native(QStringLiteral("UPDATE STATISTICS %1").arg(n)), 208) << name;
     }
     EXPECT_EQ(everything(), before);
 }
