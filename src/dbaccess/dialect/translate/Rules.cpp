@@ -552,9 +552,10 @@ void createRuleForm(const Toks& t, const QString& source, Program& out)
     }
     // nor does it call a function of the database's, which is an object too
     if (std::any_of(on.begin(), on.end(), [](const Token& x) { return isSchemaFunction(x); })) {
-        out.push_back(failStep(errors::error(4105, QStringLiteral("User-defined functions, partition functions, "
-                                                                  "and column references are not allowed in "
-                                                                  "expressions in this context."))));
+        out.push_back(
+            failStep(errors::error(4105, QStringLiteral("User-defined functions, partition functions, "
+                                                        "and column references are not allowed in "
+                                                        "expressions in this context."))));
         return;
     }
     out.push_back(

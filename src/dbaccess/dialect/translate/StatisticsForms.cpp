@@ -51,8 +51,8 @@ void createStatisticsForm(Translator&, const Toks& in, Program& out)
     }));
 }
 
-// UPDATE STATISTICS table [statistic | (statistic, ...)] [WITH options]: nothing is gathered here, but the table
-// is resolved as the server resolves it, a view's too; one of another database is left to it.
+// UPDATE STATISTICS table [statistic | (statistic, ...)] [WITH options]: nothing is gathered here, but the
+// table is resolved as the server resolves it, a view's too; one of another database is left to it.
 void updateStatisticsForm(Translator& tr, const Toks& in, Program& out)
 {
     size_t k = 2;
@@ -72,7 +72,8 @@ void updateStatisticsForm(Translator& tr, const Toks& in, Program& out)
         out.push_back(failStep(errors::invalidObject(written)));
         return;
     }
-    if (!database.isEmpty() && !sameName(database, tr.currentDb) && !sameName(database, QStringLiteral("tempdb"))) {
+    if (!database.isEmpty() && !sameName(database, tr.currentDb) &&
+        !sameName(database, QStringLiteral("tempdb"))) {
         out.push_back(Step{});
         return;
     }

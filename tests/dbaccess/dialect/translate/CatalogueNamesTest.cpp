@@ -22,7 +22,8 @@ const DialectTest::BatchAnswer kTwoObjects[] = {
     {"SELECT COUNT(*) FROM sys.objects o JOIN [sys.objects] m ON m.name=o.name", "0"},
     // listed as dbo's, by its whole name, wherever the catalogue lists it
     {"SELECT SCHEMA_NAME(schema_id)+'|'+name FROM sys.objects WHERE name LIKE 'sys%'", "dbo|sys.objects"},
-    {"select s.name from sys.objects o join sys.schemas s on s.schema_id=o.schema_id where o.type='U'", "dbo"},
+    {"select s.name from sys.objects o join sys.schemas s on s.schema_id=o.schema_id where o.type='U'",
+     "dbo"},
     {"SELECT TABLE_SCHEMA+'|'+TABLE_NAME FROM INFORMATION_SCHEMA.TABLES", "dbo|sys.objects"},
     {"SELECT OBJECT_SCHEMA_NAME(OBJECT_ID('[sys.objects]'))", "dbo"},
     {"SELECT COUNT(*) FROM sys.objects WHERE SCHEMA_NAME(schema_id) IN ('sys','INFORMATION_SCHEMA')", "0"},
