@@ -377,7 +377,7 @@ const BuiltIn* usedBuiltIn(std::string_view name)
 
 bool ownStatementsOnly(std::string_view name)
 {
-    return name == "printf" || name.substr(0, 7) == "sqlite_";
+    return name == "printf" || name == "typeof" || name.substr(0, 7) == "sqlite_";
 }
 
 const BuiltIn* usedBuiltIn(QStringView name)

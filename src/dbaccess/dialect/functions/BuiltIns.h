@@ -22,7 +22,8 @@ const BuiltIn* usedBuiltIn(std::string_view name);
 const BuiltIn* usedBuiltIn(QStringView name);
 
 // Whether `name` (lower case) is one of SQLite's functions the layer writes only into statements of its own,
-// never into a view's or trigger's text: printf and those SQLite's statements behind ALTER TABLE call.
+// never into a view's or trigger's text: printf, typeof and those SQLite's statements behind ALTER TABLE
+// call.
 bool ownStatementsOnly(std::string_view name);
 
 // Whether SQL Server has a built-in function of this name (any case).

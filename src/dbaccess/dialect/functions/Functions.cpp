@@ -150,19 +150,26 @@ void fnArgumentTypes(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_pointer(ctx, parts, kArgumentTypes, [](void* p) { delete static_cast<QStringList*>(p); });
 }
 
-// A binary or float value carried through JSON (the rows of an APPLY), which holds neither exactly: the
-// hexadecimal digits of its bytes, put back by fnUncarried from {"blob": digits} or {"real": digits}.
+// A value carried through JSON (the rows of an APPLY): a binary or float value, which JSON holds neither
+// exactly, as an object of its bytes' hexadecimal digits, {"blob": digits} or {"real": digits}, that
+// fnUncarried puts back; any other as it is.
 void fnCarried(sqlite3_context* ctx, int, sqlite3_value** v)
 {
+    const int type = sqlite3_value_type(v[0]);
+    if (type != SQLITE_FLOAT && type != SQLITE_BLOB)
+        return sqlite3_result_value(ctx, v[0]);
     QByteArray bytes;
-    if (sqlite3_value_type(v[0]) == SQLITE_FLOAT) {
+    if (type == SQLITE_FLOAT) {
         const double d = sqlite3_value_double(v[0]);
         bytes = QByteArray(reinterpret_cast<const char*>(&d), sizeof d);
     } else {
         bytes = QByteArray(static_cast<const char*>(sqlite3_value_blob(v[0])), sqlite3_value_bytes(v[0]));
     }
-    const QByteArray hex = bytes.toHex();
-    sqlite3_result_text(ctx, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
+    const QByteArray object =
+        QByteArray(type == SQLITE_FLOAT ? "{\"real\":\"" : "{\"blob\":\"") + bytes.toHex() + "\"}";
+    sqlite3_result_text(ctx, object.constData(), int(object.size()), SQLITE_TRANSIENT);
+    // JSON's own subtype: json_array takes the text as the object it is
+    sqlite3_result_subtype(ctx, 'J');
 }
 
 void fnUncarried(sqlite3_context* ctx, int, sqlite3_value** v)

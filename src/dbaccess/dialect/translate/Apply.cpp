@@ -152,15 +152,8 @@ Toks appliedJoin(const Toks& t, const AppliedTable& a)
                        raw(QStringLiteral("json_array"), false), op("(")});
     // a binary or float value goes as an object of its bytes' digits, which no other value is in the array
     for (const QString& n : a.own) {
-        const Toks type{raw(QStringLiteral("typeof")), op("("), quotedToken(n, false), op(")")};
-        w.insert(w.end(), {word("CASE", false), word("WHEN")});
-        w.insert(w.end(), type.begin(), type.end());
-        w.insert(w.end(), {word("IN"), op("(", true), str(QStringLiteral("blob")), op(","),
-                           str(QStringLiteral("real")), op(")"), word("THEN"),
-                           raw(QStringLiteral("json_object")), op("(")});
-        w.insert(w.end(), type.begin(), type.end());
-        w.insert(w.end(), {op(","), raw(QStringLiteral("tsql_carried")), op("("), quotedToken(n, false),
-                           op(")"), op(")"), word("ELSE"), quotedToken(n, true), word("END")});
+        w.insert(w.end(),
+                 {raw(QStringLiteral("tsql_carried"), false), op("("), quotedToken(n, false), op(")")});
         w.push_back(op(","));
     }
     w.back() = op(")");

@@ -341,18 +341,22 @@ std::optional<SqlError> engineSurfaceInStoredText(const Toks& t,
             return errors::syntaxNear(x.text);
         if (x.kind != Token::Word && x.kind != Token::Quoted)
             continue;
-        // the layer's own tables are the authorizer's to let through, to the layer's objects alone
-        if (reservedName(x.text) && !x.text.startsWith(QLatin1String("_tsql_"), Qt::CaseInsensitive))
+        // the layer's own tables are the authorizer's to let through, to the layer's objects alone; the JSON
+        // row sources are what the translation of an APPLY reads its rows from
+        if (reservedName(x.text) && !x.text.startsWith(QLatin1String("_tsql_"), Qt::CaseInsensitive) &&
+            x.text.compare(QLatin1String("json_each"), Qt::CaseInsensitive) != 0)
             return reservedNameError(t, k);
         if (k + 1 >= t.size() || !t[k + 1].isOp("(") || (k > 0 && t[k - 1].isOp(".")))
+            continue;
+        // a row a trigger's program skips, as the layer's own triggers skip one
+        if (x.kind == Token::Word && x.text.compare(QLatin1String("RAISE"), Qt::CaseInsensitive) == 0 &&
+            k + 3 < t.size() && t[k + 2].text.compare(QLatin1String("IGNORE"), Qt::CaseInsensitive) == 0 &&
+            t[k + 3].isOp(")"))
             continue;
         size_t at = k;
         if (!inCallPlace(t, 0, at, k) || (x.kind == Token::Word && x.wordId != 0 && !callable(x.text)))
             continue;
-        // typeof is written with SQLite's row sources alone, which such a text may not name
-        const QString lower = x.text.toLower();
-        if (!callable(x.text) || functions::ownStatementsOnly(lower.toStdString()) ||
-            lower == QLatin1String("typeof"))
+        if (!callable(x.text) || functions::ownStatementsOnly(x.text.toLower().toStdString()))
             return notBuiltIn(x.text);
     }
     return std::nullopt;

@@ -446,11 +446,12 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to);
 // script's, a definition the database keeps) is read as one, and what the layer made itself between them
 // (its functions, collations, row numbers) is the translator's.
 std::optional<SqlError> engineSurfaceInWrittenAgain(const Toks& t);
-// The same in a SQLite text a file keeps of a view or trigger that has no T-SQL text of its own (an earlier
+// The same in the SQLite text a file keeps of any view or trigger (the layer's translation, an earlier
 // build's, or one written past the layer), before the layer runs or remakes it: it may call the functions
 // the layer's translations write into such texts (`callable`: the layer's and the database's among them),
-// but none of SQLite's it keeps for its own statements, name none of SQLite's tables or row sources, and use
-// none of SQLite's statement forms.
+// but none of SQLite's it keeps for its own statements, name none of SQLite's tables or row sources but the
+// JSON rows an APPLY reads, and use none of SQLite's statement forms (a trigger may skip its row,
+// RAISE(IGNORE), as the layer's own do).
 std::optional<SqlError> engineSurfaceInStoredText(const Toks& t,
                                                   const std::function<bool(const QString&)>& callable);
 // What the database holds, which a script's names may name: the engine that translates says, for the

@@ -791,7 +791,8 @@ bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database
         sqlite3_step(st) == SQLITE_ROW)
         level = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
-    if (level >= kStoredFormsLevel) {
+    // (its views and triggers read by the gate before the file is attached)
+    if (level >= kStoredFormsLevel && storedTextsPass(e, h)) {
         close();
         return true;
     }

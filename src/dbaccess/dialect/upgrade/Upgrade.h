@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+struct sqlite3;
+
 namespace dialect {
 
 class Engine;
@@ -17,7 +19,8 @@ class Engine;
 // When the upgrade is due and cannot be made now (busy past the wait, read-only, a failure inside it), fails
 // with 946 naming `database` and why; nothing is written then.
 bool upgradeStoredForms(Engine& e, const QString& database);
-// The same for the file of a database about to be attached: upgraded on a connection of its own first.
+// The same for the file of a database about to be attached, on a connection of its own first; also when a
+// view or trigger of it does not pass the gate, which sets it aside there.
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 // Its steps over what an earlier build stored of views, triggers and unique indexes (StoredObjects.cpp): a
 // stored trigger's statements made to write their columns' stored forms; an unmarked unique index named as a
@@ -38,9 +41,14 @@ bool nameServerCollations(Engine& e, QStringList* renamed);
 // installed, each with its record in one transaction. One that cannot be made stays recorded as it was, is
 // listed among the upgrade's leftovers with why, and is tried again at the next open.
 void makeRecordedTriggers(Engine& e, const QString& database);
-// Views and triggers the file keeps only as SQLite text, read by the gate at every open before any statement
-// can run them (StoredTexts.cpp): one it refuses is set aside (a view kept as a record with why, a trigger
-// disabled) and listed among the leftovers.
+// Every view and trigger the file keeps as SQLite text, read by the gate at every open before any statement
+// can run them (StoredTexts.cpp): a view it refuses is made again from its kept T-SQL, or else set aside
+// (kept as a record with why; a trigger disabled; one under the layer's name dropped) and listed among the
+// leftovers.
 void gateStoredTexts(Engine& e, const QString& database);
+// Whether every view and trigger of the file open on `file` passes the gate, read with the functions `e`
+// calls (a file of a database about to be attached); one that does not is set aside on a connection of the
+// file's own first.
+bool storedTextsPass(Engine& e, sqlite3* file);
 
 } // namespace dialect
