@@ -685,14 +685,23 @@ bool writeTextsInPlace(Engine& e, const std::vector<const EditedTable*>& inPlace
     // One new schema version for all the tables: the connection reads the schema again once.
     QVariant version;
     ok = ok && e.value(QStringLiteral("PRAGMA main.schema_version"), {}, &version);
+    // each text by its row where the list has it (a search by name reads the whole catalogue), by name otherwise
+    const TableList* list = ok ? catalogueList(e) : nullptr;
     ok = ok && writableSchema(e, true);
     if (ok) {
         for (const EditedTable* t : inPlace) {
+            const TableList::Row* row = list ? list->tableOrView(t->realName.toUtf8()) : nullptr;
             QVariant ignored;
-            ok = ok &&
-                 e.value(QStringLiteral(
-                             "UPDATE main.sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2"),
-                         {t->sql, t->realName}, &ignored);
+            bool byRow = false;
+            if (ok && row && row->kind == TableList::Kind::Table) {
+                ok = e.value(QStringLiteral("UPDATE main.sqlite_master SET sql = ?1 WHERE rowid = ?3 AND type = "
+                                            "'table' AND name = ?2"),
+                             {t->sql, t->realName, row->rowid}, &ignored);
+                byRow = ok && sqlite3_changes(e.handle()) == 1;
+            }
+            ok = ok && (byRow || e.value(QStringLiteral("UPDATE main.sqlite_master SET sql = ?1 WHERE type = "
+                                                        "'table' AND name = ?2"),
+                                         {t->sql, t->realName}, &ignored));
         }
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = writableSchema(e, false) && ok;
