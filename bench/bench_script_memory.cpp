@@ -69,6 +69,8 @@ int main(int argc, char** argv)
     db.gCnn.setEnvironment(env);
     if (!db.gCnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database =MEM;UId=sa;Pwd=;")).ok())
         return 1;
+    // Under a profiler the batch runs far past ADO's default 30 s: it must not be cancelled there.
+    db.gCnn.setCommandTimeout(0);
     db.gDBName = QStringLiteral("MEM");
     db.gOpenFlag = true;
     db.gEsAdmin = true;
