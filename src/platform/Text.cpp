@@ -4,6 +4,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <vector>
 
 namespace platform::text {
@@ -120,6 +122,54 @@ bool containsCi(QStringView text, QLatin1StringView word)
             return true;
     }
     return seen >= 0x80 && text.contains(word, Qt::CaseInsensitive);
+}
+
+bool containsAnyCi(QStringView text, std::initializer_list<QLatin1StringView> words)
+{
+    // A bit for each word (of the first 32) beginning with an ASCII character, in either case.
+    constexpr size_t kBits = 32;
+    std::array<quint32, 128> starting{};
+    const QLatin1StringView* w = words.begin();
+    const size_t bitted = std::min(words.size(), kBits);
+    for (size_t j = 0; j < bitted; ++j) {
+        if (w[j].isEmpty())
+            return true;
+        const uchar c = uchar(w[j].front().toLatin1());
+        if (c >= 0x80)
+            return std::any_of(words.begin(), words.end(),
+                               [&](QLatin1StringView x) { return containsCi(text, x); });
+        starting[c] |= 1u << j;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+            starting[c ^ 0x20] |= 1u << j;
+    }
+    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const char16_t* t = text.utf16();
+    const qsizetype n = text.size();
+    char16_t seen = 0; // every character ORed: 0x80 or more when one is not ASCII
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i];
+        seen |= c;
+        if (c >= 0x80)
+            continue;
+        for (quint32 bits = starting[c]; bits != 0; bits &= bits - 1) {
+            const QLatin1StringView word = w[std::countr_zero(bits)];
+            const qsizetype m = word.size();
+            if (n - i < m)
+                continue;
+            qsizetype k = 1;
+            while (k < m && lower(t[i + k]) == lower(char16_t(uchar(word[k].toLatin1()))))
+                ++k;
+            if (k == m)
+                return true;
+        }
+    }
+    // Words past the first 32 are looked for one by one; a text with other characters is given to QString's
+    // own search, as containsCi does.
+    return std::any_of(words.begin() + bitted, words.end(),
+                       [&](QLatin1StringView x) { return containsCi(text, x); }) ||
+           (seen >= 0x80 && std::any_of(words.begin(), words.begin() + bitted, [&](QLatin1StringView x) {
+                return text.contains(x, Qt::CaseInsensitive);
+            }));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <initializer_list>
 #include <optional>
 
 namespace platform::text {
@@ -30,6 +31,10 @@ QString removeChar(const QString& text, QChar c);
 // (the usual statement): its letters are compared on their ASCII case alone. A text with any other
 // character is also given to QString's own search, since some of those fold to an ASCII letter.
 bool containsCi(QStringView text, QLatin1StringView word);
+
+// Whether any of `words` is in `text` as containsCi finds it, reading an ASCII text once whatever the
+// number of words (a script's batch of many megabytes is looked through for a few words at once).
+bool containsAnyCi(QStringView text, std::initializer_list<QLatin1StringView> words);
 
 // a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0, without copies; two names whose first
 // characters are different ASCII letters, digits or signs answer at once.

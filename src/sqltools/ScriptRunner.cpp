@@ -662,9 +662,8 @@ void ScriptRunner::finish(Run& run)
 
 bool mayChangeSessionDates(QStringView text)
 {
-    using platform::text::containsCi;
-    return containsCi(text, QLatin1String("DATEFORMAT")) || containsCi(text, QLatin1String("LANGUAGE")) ||
-           containsCi(text, QLatin1String("DATEFIRST"));
+    return platform::text::containsAnyCi(
+        text, {QLatin1String("DATEFORMAT"), QLatin1String("LANGUAGE"), QLatin1String("DATEFIRST")});
 }
 
 std::optional<QString> sessionDatesNow(dbaccess::DB_Dll& db)
@@ -711,8 +710,7 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
     // What the script sets lasts until it ends: on SQL Server it would outlive it on the connection, and the
     // program's own statements and later steps' scripts would run under it.
     ScriptSession settings(db_);
-    for (QStringView line : lineViews(text))
-        settings.note(line);
+    settings.note(text);
     if (!PorLinea)
         settings.noteOwnOptions();
     settings.take();

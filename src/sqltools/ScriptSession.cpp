@@ -3,6 +3,7 @@
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/ado/Recordset.h"
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "platform/Text.h"
 #include "sqltools/ScriptRunner.h"
 
 #include <QRegularExpression>
@@ -28,27 +29,13 @@ const char* const kIsolationLevels[] = {"READ COMMITTED",  "READ UNCOMMITTED", "
 
 bool mayChangeOptions(QStringView text)
 {
-    static const QLatin1String kWords[] = {
-        QLatin1String("XACT_ABORT"),
-        QLatin1String("IDENTITY_INSERT"),
-        QLatin1String("ROWCOUNT"),
-        QLatin1String("NOCOUNT"),
-        QLatin1String("ANSI_"),
-        QLatin1String("ARITHABORT"),
-        QLatin1String("ARITHIGNORE"),
-        QLatin1String("CONCAT_NULL"),
-        QLatin1String("QUOTED_IDENTIFIER"),
-        QLatin1String("ISOLATION"),
-        QLatin1String("LOCK_TIMEOUT"),
-        QLatin1String("TEXTSIZE"),
-        QLatin1String("DEADLOCK"),
-        QLatin1String("IMPLICIT_TRANSACTIONS"),
-        QLatin1String("ROUNDABORT"),
-    };
-    for (QLatin1String word : kWords)
-        if (text.contains(word, Qt::CaseInsensitive))
-            return true;
-    return false;
+    return platform::text::containsAnyCi(
+        text,
+        {QLatin1String("XACT_ABORT"), QLatin1String("IDENTITY_INSERT"), QLatin1String("ROWCOUNT"),
+         QLatin1String("NOCOUNT"), QLatin1String("ANSI_"), QLatin1String("ARITHABORT"),
+         QLatin1String("ARITHIGNORE"), QLatin1String("CONCAT_NULL"), QLatin1String("QUOTED_IDENTIFIER"),
+         QLatin1String("ISOLATION"), QLatin1String("LOCK_TIMEOUT"), QLatin1String("TEXTSIZE"),
+         QLatin1String("DEADLOCK"), QLatin1String("IMPLICIT_TRANSACTIONS"), QLatin1String("ROUNDABORT")});
 }
 
 // The statement that gives a server's session its SET options back, read off the session; nothing when they
@@ -103,8 +90,7 @@ void ScriptSession::note(QStringView text)
         QStringLiteral(
             R"(SET\s+IDENTITY_INSERT\s+((?:\[[^\]]+\]|[A-Za-z_#][\w#$@]*)(?:\.(?:\[[^\]]+\]|[A-Za-z_][\w#$@]*)){0,2})\s+ON\b)"),
         QRegularExpression::CaseInsensitiveOption);
-    const QString whole = text.toString();
-    for (auto m = kIdentityInsert.globalMatch(whole); m.hasNext();) {
+    for (auto m = kIdentityInsert.globalMatch(text); m.hasNext();) {
         const QString table = m.next().captured(1);
         if (!identityTables_.contains(table, Qt::CaseInsensitive))
             identityTables_ << table;

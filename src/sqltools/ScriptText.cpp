@@ -155,11 +155,11 @@ QString substitutePlaceholders(const QString& text, const QDateTime& now, const 
 
 bool lineNeedsDropCode(const QString& line)
 {
+    if (!platform::text::containsAnyCi(line, {QLatin1String("drop table"), QLatin1String("truncate table")}))
+        return false;
     const auto has = [&line](const char* what) {
         return platform::text::containsCi(line, QLatin1String(what));
     };
-    if (!has("drop table") && !has("truncate table"))
-        return false;
     return !has("TRUNCATE TABLE AC_VentasFormTStock") && !has("TRUNCATE TABLE MA_CUENTAS_SALDOS") &&
            !has("DROP TABLE #TTEmp");
 }
@@ -295,14 +295,11 @@ bool isModuleStatement(const std::vector<Token>& t, int from, int end)
 BatchStatements readBatchStatements(const QString& batch)
 {
     // Most batches hold none of the words such a statement begins with: they are not read.
-    static const QLatin1String kWords[] = {
-        QLatin1String("DATABASE"),    QLatin1String("BACKUP"),   QLatin1String("RESTORE"),
-        QLatin1String("RECONFIGURE"), QLatin1String("FULLTEXT"), QLatin1String("LOGIN"),
-        QLatin1String("SP_"),         QLatin1String("XP_"),      QLatin1String("DROP"),
-    };
     BatchStatements out;
-    if (std::none_of(std::begin(kWords), std::end(kWords),
-                     [&](QLatin1String w) { return platform::text::containsCi(batch, w); }))
+    if (!platform::text::containsAnyCi(
+            batch, {QLatin1String("DATABASE"), QLatin1String("BACKUP"), QLatin1String("RESTORE"),
+                    QLatin1String("RECONFIGURE"), QLatin1String("FULLTEXT"), QLatin1String("LOGIN"),
+                    QLatin1String("SP_"), QLatin1String("XP_"), QLatin1String("DROP")}))
         return out;
     const std::vector<Token> t = platform::sql::tokenize(batch).tokens;
     const std::vector<std::pair<int, int>> spans = platform::sql::statementSpans(t);

@@ -104,6 +104,42 @@ TEST(Text, ContainsCiAnswersAsQStringDoes)
     EXPECT_TRUE(containsCi(QString::fromUtf16(u"MA_CUENTA\u017F"), QLatin1StringView("MA_CUENTAS")));
 }
 
+// Several words looked for at once answer as QString's search of each: letters in either case, words sharing
+// a first letter, signs first, a word at the very end, and texts whose other characters fold to ASCII.
+TEST(Text, ContainsAnyCiAnswersAsQStringDoesForEachWord)
+{
+    const QList<QLatin1StringView> words{QLatin1StringView("DATABASE"), QLatin1StringView("DROP"),
+                                         QLatin1StringView("sp_"), QLatin1StringView("@ADMIN_"),
+                                         QLatin1StringView("KEY")};
+    const char16_t* const texts[] = {
+        u"INSERT INTO B (a) VALUES (1)\r\nINSERT INTO B (a) VALUES (2)",
+        u"insert into t values ('x')\r\ndrop table t",
+        u"EXEC Sp_Who",
+        u"SELECT 1 -- dro",
+        u"a@admin_b",
+        u"[@",
+        u"DATABAS",
+        u"ALTER DATABASE",
+        u"MA_CUENTA\u017F d\u0430tabase", // long s; a Cyrillic a, no ASCII letter
+        u"\u212Aey",                      // Kelvin sign
+        u"\u00D1 y",
+        u"",
+    };
+    for (const char16_t* raw : texts) {
+        const QString text = QString::fromUtf16(raw);
+        bool any = false;
+        for (QLatin1StringView w : words)
+            any = any || text.contains(w, Qt::CaseInsensitive);
+        EXPECT_EQ(containsAnyCi(text, {words[0], words[1], words[2], words[3], words[4]}), any)
+            << text.toStdString();
+        EXPECT_EQ(containsAnyCi(text, {QLatin1StringView("DROP")}),
+                  containsCi(text, QLatin1StringView("DROP")))
+            << text.toStdString();
+    }
+    EXPECT_FALSE(containsAnyCi(QStringLiteral("anything"), {}));
+    EXPECT_TRUE(containsAnyCi(QStringLiteral("x"), {QLatin1StringView("y"), QLatin1StringView("")}));
+}
+
 // Names compared trimmed and in any case answer as QString's own comparison of the trimmed names, also where
 // a first letter outside ASCII folds to an ASCII one.
 TEST(Text, TrimmedNamesCompareAsQStringCompares)
