@@ -299,7 +299,7 @@ public:
     // The columns of UNION, EXCEPT and INTERSECT: each branch's item in the column's collation, which its
     // branches' items give by precedence.
     void setOperationItems();
-    // The items of queries others compare, and COUNT(DISTINCT ...)'s.
+    // The items of queries others compare, COUNT(DISTINCT ...)'s, and MIN's and MAX's.
     void queryItems();
     // ORDER BY and GROUP BY items, NULLIF, a CASE of a value, and the operands of comparisons.
     void sortsAndComparisons();
@@ -414,6 +414,16 @@ void CollationPlaces::queryItems()
             const size_t close = matchParen(t, k - 1);
             if (close != npos)
                 collateDerived(k + 1, close);
+        }
+        // MIN and MAX of a computed text compare its values in its collation, as ORDER BY does
+        else if ((t[k].is("MIN") || t[k].is("MAX")) && k + 2 < t.size() && t[k + 1].isOp("(") &&
+                 !(k > 0 && t[k - 1].isOp("."))) {
+            const size_t close = matchParen(t, k + 1);
+            size_t from = k + 2;
+            if (t[from].is("DISTINCT") || t[from].is("ALL"))
+                ++from;
+            if (close != npos && splitCommas(t, from, close).size() == 1)
+                collateDerived(from, close);
         }
     }
 }

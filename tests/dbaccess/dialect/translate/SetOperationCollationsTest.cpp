@@ -66,6 +66,14 @@ TEST_F(SetOperationCollations, ColumnsTakeTheCollationTheirBranchesGive)
         {"SELECT v FROM Voces UNION SELECT N'nene' ORDER BY 1", "nada,nene,nube,ñandú,oso"},
         {"SELECT v FROM dbo.Voces UNION ALL SELECT N'ñu' ORDER BY v", "nada,nube,ñandú,ñu,oso"},
         {"SELECT v FROM Voces ORDER BY CASE WHEN v IS NULL THEN N'' ELSE v END", "nada,nube,ñandú,oso"},
+        // MIN and MAX of a computed text compare in its derived collation
+        {"SELECT MIN(LTRIM(Nombre)) FROM Paises", "alemania"},
+        {"select max(Nombre+'') from dbo.Paises", "Italia"},
+        {"SELECT MAX(CASE WHEN Nombre IS NULL THEN '' ELSE Nombre END) FROM Paises", "Italia"},
+        {"SELECT MAX(LEFT(v,1)) FROM Voces", "o"},
+        {"SELECT TOP 1 MIN(ISNULL(Nombre,'')) OVER () FROM Paises", "alemania"},
+        {"SELECT COUNT(*) FROM Paises HAVING MAX(UPPER(Nombre))='italia'", "3"},
+        {"DECLARE @n varchar(30)\nSELECT @n=MIN(SUBSTRING(Nombre,1,30)) FROM Paises\nSELECT @n", "alemania"},
     };
     for (const CollatedCase& c : cases)
         EXPECT_EQ(column(QString::fromUtf8(c.tsql)).toStdString(), c.rows) << c.tsql;
