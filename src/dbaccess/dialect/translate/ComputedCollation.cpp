@@ -4,6 +4,7 @@
 // database's). Where such a value is compared, sorted, grouped or made a set operation's column, the
 // translator writes that collation as SQLite's COLLATE.
 
+#include "dbaccess/dialect/translate/Binder.h"
 #include "dbaccess/dialect/translate/ImplicitCollation.h"
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
@@ -20,61 +21,6 @@ namespace dialect::detail {
 bool isJoin(const Token& t)
 {
     return t.isOp("||") || t.isOp("->") || t.isOp("->>");
-}
-
-// Whether a checked operation's text (OperatorChain.cpp) is a + of operands that may be texts: one not typed,
-// or one typed as it runs with a text among its operands ("t<n>:varchar", NumberTypes.h).
-bool textsMayJoin(const QString& operation)
-{
-    if (operation == QLatin1String("+"))
-        return true;
-    if (!operation.startsWith(QLatin1String("+?")))
-        return false;
-    for (qsizetype k = 2; (k = operation.indexOf(QLatin1Char('t'), k)) > 0; ++k) {
-        if (!QStringView(u"(+-*/%|").contains(operation[k - 1]))
-            continue;
-        const qsizetype colon = operation.indexOf(QLatin1Char(':'), k);
-        bool number = false;
-        const int size = colon < 0 ? 0 : QStringView(operation).mid(k + 1, colon - k - 1).toInt(&number);
-        if (number && conversionKind(operation.mid(colon + 1, size)) == Kind::Text)
-            return true;
-    }
-    return false;
-}
-
-// Whether [from, to) is a text computed by a function, a concatenation or a CASE.
-bool computedText(const Toks& t, size_t from, size_t to)
-{
-    if (from >= to)
-        return false;
-    if (t[from].is("CASE"))
-        return matchCase(t, from) + 1 == to;
-    int depth = 0;
-    bool joined = false;
-    for (size_t k = from; k < to; ++k) {
-        if (t[k].isOp("("))
-            ++depth;
-        else if (t[k].isOp(")"))
-            --depth;
-        else if (depth == 0 && t[k].is("COLLATE"))
-            return false; // the statement chose its collation
-        else if (depth == 0 &&
-                 (t[k].isOp("||") || (t[k].isOp("->>") && k > from && textsMayJoin(t[k - 1].text))))
-            joined = true; // a concatenation, or a + of operands that may be texts
-    }
-    if (joined)
-        return true;
-    if (t[from].isOp("(") && matchParen(t, from) == to - 1)
-        return computedText(t, from + 1, to - 1);
-    if (!(t[from].kind == Token::Word && from + 1 < to && t[from + 1].isOp("(") &&
-          matchParen(t, from + 1) == to - 1))
-        return false;
-    const QString f = t[from].text.toUpper();
-    if (f == QLatin1String("TSQL_CONVERT"))
-        return from + 2 < to && t[from + 2].kind == Token::String &&
-               t[from + 2].text.contains(QLatin1String("char"), Qt::CaseInsensitive);
-    return isTextFunction(f) || f == QLatin1String("IFNULL") || f == QLatin1String("COALESCE") ||
-           f == QLatin1String("IIF") || f == QLatin1String("SUBSTR");
 }
 
 // End (exclusive) of the operand that starts at `first`: terms joined by ||.
@@ -215,13 +161,6 @@ bool collationless(const Toks& t, size_t from, size_t to)
            (to == from + 1 && (t[from].kind == Token::Number || t[from].is("NULL")));
 }
 
-// Whether [from, to) is a call of a schema's function, whose result brings no collation.
-bool schemaCall(const Toks& t, size_t from, size_t to)
-{
-    return to - from > 2 && isSchemaFunction(t[from]) && t[from + 1].isOp("(") &&
-           matchParen(t, from + 1) == to - 1;
-}
-
 bool endsSelectList(const Token& x)
 {
     static constexpr ListedWord kEnds[] = {"FROM",  "INTO",      "WHERE",  "GROUP", "HAVING", "ORDER", "UNION",
@@ -343,6 +282,22 @@ private:
     }
     // The comparison at k (op: its first token, NOT's of NOT LIKE).
     void comparison(size_t k, size_t op);
+    // Whether [from, to) may be compared as a text: its type, where the text settles it, is a text's, a
+    // uniqueidentifier's (which orders by its own collation) or a sql_variant's.
+    bool mayBeText(size_t from, size_t to)
+    {
+        if (collationless(t, from, to))
+            return false;
+        if (!tables)
+            tables.emplace(t);
+        bool deferred = false;
+        const QString type = settledType(expressionTypeParts(t, from, to, *tables), &deferred);
+        int length = 0;
+        int scale = -1;
+        const QString base = baseType(type, &length, &scale);
+        return type.isEmpty() || isCharType(base) || base == QLatin1String("uniqueidentifier") ||
+               base == QLatin1String("sql_variant");
+    }
 
     const Toks& t;
     Ctx& ctx;
@@ -350,6 +305,7 @@ private:
     std::map<size_t, QString> places;
     std::map<size_t, QString> names; // a set operation's first column, named as it was before its COLLATE
     std::vector<size_t> guid;         // places of uniqueidentifier's order
+    std::optional<StatementTables> tables; // read once, when an operand's type first needs them
 };
 
 void CollationPlaces::setOperationItems()
@@ -456,14 +412,23 @@ void CollationPlaces::sortsAndComparisons()
 
 void CollationPlaces::comparison(size_t k, size_t op)
 {
+    // a variable or a parameter alone is an operand too
+    const auto lone = [this](size_t at) { return t[at].kind == Token::Variable || t[at].isOp("?"); };
     size_t leftStart = operandStart(t, op);
+    if (leftStart == op && op > 0 && lone(op - 1))
+        leftStart = op - 1;
     size_t rightEnd = operandEnd(t, k + 1);
+    if (rightEnd == k + 1 && k + 1 < t.size() && lone(k + 1))
+        rightEnd = k + 2;
     if (op > 0 && t[op - 1].is("END"))
         if (const size_t c = matchCaseBack(t, op - 1); c != npos)
             leftStart = c;
     if (rightEnd == k + 1 && k + 1 < t.size() && t[k + 1].is("CASE"))
         if (const size_t e = matchCase(t, k + 1); e != npos)
             rightEnd = e + 1;
+    const bool list = t[k].is("IN") || t[k].is("BETWEEN");
+    if (t[k].is("BETWEEN") && rightEnd < t.size() && t[rightEnd].is("AND"))
+        rightEnd = operandEnd(t, rightEnd + 1); // both bounds
     if (!t[k].is("LIKE") && !t[k].is("IN")) {
         const bool left = madeGuid(t, leftStart, op);
         const bool right = rightEnd > k + 1 && madeGuid(t, k + 1, rightEnd);
@@ -474,43 +439,33 @@ void CollationPlaces::comparison(size_t k, size_t op)
         if (left || right)
             return;
     }
-    // the collation a column of either operand brings, which both compare in
+    // a COLLATE clause on either side decides, and SQLite takes it as the server does
+    if ((op >= 2 && t[op - 2].is("COLLATE")) || (rightEnd < t.size() && t[rightEnd].is("COLLATE")))
+        return;
+    // else a column's collation on either side (two that differ: 468), else the database's
     QString implicit;
-    const bool named = (op >= 2 && t[op - 2].is("COLLATE")) || (rightEnd < t.size() && t[rightEnd].is("COLLATE"));
-    if (collations.active() && leftStart < op && !named) {
+    if (collations.active() && leftStart < op) {
         const ExpressionCollation l = collations.of(leftStart, op);
-        const ExpressionCollation r =
-            t[k].is("IN") || t[k].is("BETWEEN") ? ExpressionCollation() : collations.of(k + 1, rightEnd);
+        const ExpressionCollation r = collations.of(k + 1, rightEnd);
+        if (l.named || r.named)
+            return;
         if (const std::optional<SqlError> conflict = collations.conflict(l, r, t[k])) {
             ctx.failed = true;
             ctx.error = *conflict;
             return;
         }
-        if (!l.named && !r.named)
-            implicit = !defaultCollation(l.name) ? l.name : !defaultCollation(r.name) ? r.name : QString();
+        implicit = !defaultCollation(l.name) ? l.name : !defaultCollation(r.name) ? r.name : QString();
     }
-    if (computedText(t, leftStart, op) || (!implicit.isEmpty() && !isColumn(t, leftStart, op))) {
-        mark(op, implicit);
+    // LIKE matches by its pattern's rule (ColumnTyped.cpp); SQLite compares in the collation of a column that
+    // is an operand, the left's first, which is the one the server derives; else in none, where it is told. A
+    // number or a date beside a text is compared as that type, in no collation.
+    if (t[k].is("LIKE") || isColumn(t, leftStart, op) || (!list && isColumn(t, k + 1, rightEnd)))
         return;
-    }
-    // A value (a literal, a parameter, a variable, a function's result) beside anything but a column: no
-    // column brings its collation.
-    // (Nor where the other names its collation: SQLite would take this one's first.)
-    const auto namesCollation = [&](size_t end) { return end < t.size() && t[end].is("COLLATE"); };
-    if (op > 0 && (loneLiteral(t, op - 1) || schemaCall(t, leftStart, op)) && !t[k].is("LIKE") &&
-        (t[k].is("IN") || t[k].is("BETWEEN") ||
-         (k + 1 < t.size() && !isColumn(t, k + 1, rightEnd) && !namesCollation(rightEnd)))) {
-        mark(op, implicit);
+    const bool left = leftStart < op;
+    const bool right = !list && rightEnd > k + 1;
+    if ((!left && !right) || (left && !mayBeText(leftStart, op)) || (right && !mayBeText(k + 1, rightEnd)))
         return;
-    }
-    if (t[k].is("IN") || t[k].is("BETWEEN"))
-        return;
-    if (computedText(t, k + 1, rightEnd) ||
-        (!t[k].is("LIKE") && rightEnd > k + 1 &&
-         ((loneLiteral(t, k + 1) && rightEnd == k + 2) || schemaCall(t, k + 1, rightEnd)) &&
-         !isColumn(t, leftStart, op)) ||
-        (!implicit.isEmpty() && rightEnd > k + 1 && !isColumn(t, k + 1, rightEnd) && !namesCollation(rightEnd)))
-        mark(rightEnd, implicit);
+    mark(left ? op : rightEnd, implicit);
 }
 
 Toks CollationPlaces::written(Toks in)

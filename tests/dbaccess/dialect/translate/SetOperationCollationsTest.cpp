@@ -1,6 +1,7 @@
-// A set operation's column, an ORDER BY or GROUP BY item and a binary beside an integer as SQL Server answers
-// them: a column's collation comes from its branches by precedence (a COLLATE clause's, then a column's, then
-// the database's), char's trailing blanks tell no texts apart, and binary bytes beside an int are that int.
+// A set operation's column, an ORDER BY or GROUP BY item, MIN and MAX, a comparison and a binary beside an
+// integer as SQL Server answers them: a column's collation comes from its branches by precedence (a
+// COLLATE clause's, then a column's, then the database's), char's trailing blanks tell no texts apart, and
+// binary bytes beside an int are that int.
 
 #include "Fixture.h"
 
@@ -77,6 +78,36 @@ TEST_F(SetOperationCollations, ColumnsTakeTheCollationTheirBranchesGive)
     };
     for (const CollatedCase& c : cases)
         EXPECT_EQ(column(QString::fromUtf8(c.tsql)).toStdString(), c.rows) << c.tsql;
+}
+
+// Either operand's COLLATE clause decides, else a column's collation that either brings (a function of it,
+// a concatenation), else the database's: a variable, a parameter or a literal beside a computed text
+// compares in the text's column's collation, whichever side it stands on.
+TEST_F(SetOperationCollations, ComparisonsTakeTheCollationTheirOperandsDerive)
+{
+    for (const char* s : kSetUp)
+        ok(QString::fromUtf8(s));
+    const CollatedCase cases[] = {
+        {"DECLARE @x varchar(10)='ab' SELECT COUNT(*) FROM Claves WHERE @x=RTRIM(k)", "1"},
+        {"declare @x varchar(10) = 'AB'\nselect k from dbo.Claves where @x=k+'' /* CS */", "AB"},
+        {"EXEC sp_executesql N'SELECT COUNT(*) FROM Claves WHERE @p=LTRIM([k])',N'@p varchar(5)','ab'", "1"},
+        {"SELECT COUNT(*) FROM Claves WHERE 'AB' BETWEEN RTRIM(k) AND k", "1"},
+        {"SELECT COUNT(*) FROM Claves WHERE 'AB' NOT BETWEEN RTRIM(k) AND k", "1"},
+        {"SELECT COUNT(*) FROM Paises p, Claves c WHERE 'ab' IN (c.k)", "3"},
+        {"SELECT COUNT(*) FROM Lugares WHERE N'cordoba'=RTRIM(l)", "2"},
+        {"SELECT COUNT(*) FROM Lugares WHERE 'CORDOBA'=l+''", "2"},
+        {"DECLARE @a varchar(5)='ab',@b varchar(5)='AB' SELECT CASE WHEN @a=@b THEN 1 ELSE 0 END", "1"},
+        {"DECLARE @a varchar(5)='ab' SELECT CASE WHEN @a=UPPER(@a) THEN 1 ELSE 0 END", "1"},
+        {"SELECT COUNT(*) FROM Claves WHERE RTRIM(k)='ab' COLLATE Latin1_General_CI_AS", "2"},
+        {"SELECT COUNT(*) FROM Claves WHERE LEN(k)=2 AND k<>UPPER(k)", "1"},
+    };
+    for (const CollatedCase& c : cases)
+        EXPECT_EQ(column(QString::fromUtf8(c.tsql)).toStdString(), c.rows) << c.tsql;
+    // two columns' collations that differ, in any comparison
+    for (const char* tsql : {"SELECT COUNT(*) FROM Paises p JOIN Claves c ON p.Nombre IN (c.k)",
+                             "SELECT COUNT(*) FROM Claves c JOIN Paises p ON LTRIM(c.k)=LTRIM(p.Nombre)",
+                             "SELECT COUNT(*) FROM Claves c, Paises p WHERE c.k BETWEEN 'a' AND p.Nombre"})
+        EXPECT_EQ(native(QString::fromUtf8(tsql)), 468) << tsql;
 }
 
 TEST_F(SetOperationCollations, BinaryBesideAnIntegerIsTheIntegerItsBytesMake)
