@@ -282,6 +282,8 @@ private:
     }
     // The comparison at k (op: its first token, NOT's of NOT LIKE).
     void comparison(size_t k, size_t op);
+    // The value the CASE at k compares with each WHEN's.
+    void simpleCase(size_t k);
     // Whether [from, to) may be compared as a text: its type, where the text settles it, is a text's, a
     // uniqueidentifier's (which orders by its own collation) or a sql_variant's.
     bool mayBeText(size_t from, size_t to)
@@ -399,8 +401,8 @@ void CollationPlaces::sortsAndComparisons()
                     mark(close, d.name);
             continue;
         }
-        if (t[k].is("CASE") && k + 2 < t.size() && loneLiteral(t, k + 1) && t[k + 2].is("WHEN")) {
-            mark(k + 2, QString());
+        if (t[k].is("CASE") && k + 1 < t.size() && !t[k + 1].is("WHEN")) {
+            simpleCase(k);
             continue;
         }
         if (isComparison(t[k]))
@@ -466,6 +468,36 @@ void CollationPlaces::comparison(size_t k, size_t op)
     if ((!left && !right) || (left && !mayBeText(leftStart, op)) || (right && !mayBeText(k + 1, rightEnd)))
         return;
     mark(left ? op : rightEnd, implicit);
+}
+
+void CollationPlaces::simpleCase(size_t k)
+{
+    // the value, and the one of each WHEN: up to the next WHEN, THEN, ELSE or END at the CASE's level
+    std::vector<size_t> ends;
+    for (size_t j = k + 1, depth = 0; j < t.size(); ++j) {
+        const Token& x = t[j];
+        if (x.isOp("(") || x.is("CASE"))
+            ++depth;
+        else if ((x.isOp(")") || x.is("END")) && depth > 0)
+            --depth;
+        else if (depth == 0 && (x.is("WHEN") || x.is("THEN") || x.is("ELSE") || x.is("END") || x.isOp(")")))
+            ends.push_back(j);
+        if (!ends.empty() && t[ends.back()].isOp(")"))
+            return;
+        if (!ends.empty() && t[ends.back()].is("END"))
+            break;
+    }
+    if (ends.empty() || !t[ends.front()].is("WHEN") || isColumn(t, k + 1, ends.front()) ||
+        !mayBeText(k + 1, ends.front()))
+        return;
+    // compared as a comparison is: a COLLATE clause decides, else a column's collation on either side
+    Derived d = derivedOf(k + 1, ends.front());
+    for (size_t i = 0; i + 1 < ends.size() && !d.named; ++i)
+        if (t[ends[i]].is("WHEN"))
+            if (const Derived w = derivedOf(ends[i] + 1, ends[i + 1]); w.named || defaultCollation(d.name))
+                d = w;
+    if (!d.named)
+        mark(ends.front(), d.name);
 }
 
 Toks CollationPlaces::written(Toks in)

@@ -100,6 +100,10 @@ TEST_F(SetOperationCollations, ComparisonsTakeTheCollationTheirOperandsDerive)
         {"DECLARE @a varchar(5)='ab' SELECT CASE WHEN @a=UPPER(@a) THEN 1 ELSE 0 END", "1"},
         {"SELECT COUNT(*) FROM Claves WHERE RTRIM(k)='ab' COLLATE Latin1_General_CI_AS", "2"},
         {"SELECT COUNT(*) FROM Claves WHERE LEN(k)=2 AND k<>UPPER(k)", "1"},
+        {"SELECT SUM(CASE LTRIM(Nombre) WHEN 'ITALIA' THEN 1 ELSE 0 END) FROM Paises", "1"},
+        {"DECLARE @x varchar(5)='AB' SELECT SUM(CASE @x+'' WHEN k THEN 1 ELSE 0 END) FROM Claves", "1"},
+        {"DECLARE @x varchar(9)='italia' SELECT SUM(CASE @x WHEN 'x' THEN 0 WHEN Nombre THEN 1 END) FROM Paises",
+         "1"},
     };
     for (const CollatedCase& c : cases)
         EXPECT_EQ(column(QString::fromUtf8(c.tsql)).toStdString(), c.rows) << c.tsql;
