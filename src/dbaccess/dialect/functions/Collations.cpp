@@ -192,12 +192,14 @@ int compareGuids(void* none, int n1, const void* p1, int n2, const void* p2)
 
 // How LIKE matches beside its operands, marked on the pattern by a first byte of these bits, which no text of
 // the engine begins with: beside a Unicode operand the value's trailing blanks count; an accent-insensitive
-// collation's letters match whatever their accents; Modern_Spanish's ñ is a letter of its own.
+// collation's letters match whatever their accents; Modern_Spanish's ñ is a letter of its own; a
+// case-sensitive collation's capitals are letters of their own.
 enum LikeRule : unsigned char {
     kBlanksCount = 0x01,
     kAccentless = 0x02,
     kSpanishLetters = 0x04,
-    kAnyRule = 0x07
+    kCaseSensitive = 0x08,
+    kAnyRule = 0x0F
 };
 
 // The rule of the collation SQLite names `name`.
@@ -206,18 +208,22 @@ unsigned char collationRule(const char* name)
     if (!name)
         return 0;
     const CollationRules r = collationRules(QString::fromUtf8(name));
-    if (!r.accentless || r.caseSensitive)
-        return 0;
-    return r.spanish ? kAccentless | kSpanishLetters : kAccentless;
+    const unsigned char cased = r.caseSensitive ? kCaseSensitive : 0;
+    if (!r.accentless)
+        return cased;
+    return cased | (r.spanish ? kAccentless | kSpanishLetters : kAccentless);
 }
 
-// Two letters the collation holds equal: case ignored, accents kept apart but under kAccentless.
+// Two letters the collation holds equal: case ignored but under kCaseSensitive (a lower case letter before
+// its capital), accents kept apart but under kAccentless.
 int compareLetters(char32_t a, char32_t b, unsigned rule)
 {
+    const bool upper = QChar::isUpper(a);
+    const int cased = !(rule & kCaseSensitive) || upper == QChar::isUpper(b) ? 0 : upper ? 1 : -1;
     if ((a | b) < 0x80) {
         a = a >= 'A' && a <= 'Z' ? a + 32 : a;
         b = b >= 'A' && b <= 'Z' ? b + 32 : b;
-        return a == b ? 0 : a < b ? -1 : 1;
+        return a == b ? cased : a < b ? -1 : 1;
     }
     Weight wa = weightOf(a);
     Weight wb = weightOf(b);
@@ -227,9 +233,9 @@ int compareLetters(char32_t a, char32_t b, unsigned rule)
     }
     if (wa.primary != wb.primary)
         return wa.primary < wb.primary ? -1 : 1;
-    if (rule & kAccentless)
-        return 0;
-    return wa.secondary == wb.secondary ? 0 : wa.secondary < wb.secondary ? -1 : 1;
+    if (!(rule & kAccentless) && wa.secondary != wb.secondary)
+        return wa.secondary < wb.secondary ? -1 : 1;
+    return cased;
 }
 
 // A pattern read once per statement: literal letters, _ , % and [ ] classes.
@@ -389,9 +395,9 @@ void functions::fnCollatedPattern(sqlite3_context* ctx, int, sqlite3_value** v)
     resultMarked(ctx, v[0], collationRule(reinterpret_cast<const char*>(sqlite3_value_text(v[1]))));
 }
 
-// tsql_column_pattern(pattern, tables, column): the pattern beside the column, by its type (nvarchar, nchar
-// and ntext are Unicode) and its collation.
-void functions::fnColumnPattern(sqlite3_context* ctx, int, sqlite3_value** v)
+// tsql_column_pattern(pattern, tables, column [, collation]): the pattern beside the column, by its type
+// (nvarchar, nchar and ntext are Unicode) and its collation, or the one a COLLATE clause names.
+void functions::fnColumnPattern(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const auto* known = static_cast<const unsigned char*>(sqlite3_get_auxdata(ctx, 2));
     unsigned char rule = known ? *known : 0;
@@ -404,7 +410,10 @@ void functions::fnColumnPattern(sqlite3_context* ctx, int, sqlite3_value** v)
             declared.startsWith(QLatin1String("ntext")))
             rule |= kBlanksCount;
         const QByteArray name = column.toUtf8();
-        for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList in = argc > 3 ? QStringList() : tables.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (argc > 3)
+            rule |= collationRule(reinterpret_cast<const char*>(sqlite3_value_text(v[3])));
+        for (const QString& table : in) {
             const char* collation = nullptr;
             if (sqlite3_table_column_metadata(h, nullptr, table.toUtf8().constData(), name.constData(),
                                               nullptr, &collation, nullptr, nullptr, nullptr) == SQLITE_OK) {
@@ -494,13 +503,17 @@ QString withoutAccents(const QString& s, bool spanish)
     return out;
 }
 
-// The accent rule of the collation a translated call names (its first argument).
-bool accentlessIn(sqlite3_value* collation, bool* spanish)
+// The rules of the collation a translated call names (its first argument).
+CollationRules rulesIn(sqlite3_value* collation)
 {
-    const CollationRules r =
-        collationRules(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(collation))));
-    *spanish = r.spanish;
-    return r.accentless && !r.caseSensitive;
+    return collationRules(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(collation))));
+}
+
+// A text as the collation searches it: without accents under an accent-insensitive one, else as it is
+// (searched with its case by a case-sensitive one).
+QString searched(const QString& s, const CollationRules& r)
+{
+    return r.accentless ? withoutAccents(s, r.spanish) : s;
 }
 
 } // namespace
@@ -519,13 +532,13 @@ void functions::fnCollatedPatIndex(sqlite3_context* ctx, int, sqlite3_value** v)
 // tsql_collated_charindex(collation, find, text [, start]): CHARINDEX in the collation of its operands.
 void functions::fnCollatedCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
-    bool spanish = false;
-    if (!accentlessIn(v[0], &spanish))
+    const CollationRules r = rulesIn(v[0]);
+    if (!r.accentless && !r.caseSensitive)
         return fnCharIndex(ctx, argc - 1, v + 1);
     if (isNull(v[1]) || isNull(v[2]))
         return sqlite3_result_null(ctx);
-    const QString find = withoutAccents(argText(v[1]), spanish);
-    const QString in = withoutAccents(argText(v[2]), spanish);
+    const QString find = searched(argText(v[1]), r);
+    const QString in = searched(argText(v[2]), r);
     const int start = argc > 3 && !isNull(v[3]) ? std::max(1, sqlite3_value_int(v[3])) : 1;
     if (find.isEmpty())
         return sqlite3_result_int(ctx, 0);
@@ -536,14 +549,14 @@ void functions::fnCollatedCharIndex(sqlite3_context* ctx, int argc, sqlite3_valu
 // tsql_collated_replace(collation, text, find, with): REPLACE in the collation of its operands.
 void functions::fnCollatedReplace(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
-    bool spanish = false;
-    if (!accentlessIn(v[0], &spanish))
+    const CollationRules r = rulesIn(v[0]);
+    if (!r.accentless && !r.caseSensitive)
         return fnReplace(ctx, argc - 1, v + 1);
     if (isNull(v[1]) || isNull(v[2]) || isNull(v[3]))
         return sqlite3_result_null(ctx);
     const QString in = argText(v[1]);
-    const QString find = withoutAccents(argText(v[2]), spanish);
-    const QString folded = withoutAccents(in, spanish);
+    const QString find = searched(argText(v[2]), r);
+    const QString folded = searched(in, r);
     qsizetype at = find.isEmpty() ? -1 : folded.indexOf(find);
     if (at < 0)
         return resultText(ctx, in);

@@ -3,6 +3,7 @@
 // numbers, DATALENGTH and REPLICATE of a column, DATEADD of a column.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/translate/Binder.h"
 #include "dbaccess/dialect/translate/ImplicitCollation.h"
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
@@ -141,31 +142,39 @@ void ColumnTypedRewrite::likePattern(size_t k)
     size_t value = k; // one past LIKE's value
     if (t[value - 1].is("NOT"))
         --value;
-    // an accent-insensitive collation named beside LIKE decides how its letters match
+    // the collation LIKE matches in, by precedence: a COLLATE clause's beside it, else a column's either
+    // operand brings (the column's own where one stands alone, read when the statement runs)
     const Token* named = end + 1 < t.size() && t[end].is("COLLATE") ? &t[end + 1]
                          : value >= 3 && t[value - 2].is("COLLATE") ? &t[value - 1]
                                                                     : nullptr;
-    if (named && collationRules(named->text).accentless)
-        return wrap("tsql_collated_pattern", k + 1, end, {named->text});
+    if (named && named == &t[value - 1])
+        value -= 2;
     std::optional<ColumnValue> c;
     if (value >= 3 && t[value - 2].isOp(".") && !(value >= 4 && t[value - 4].isOp(".")))
         c = columnValue(t, value - 3, value);
     if (!c && value >= 1 && !(value >= 2 && t[value - 2].isOp(".")))
         c = columnValue(t, value - 1, value);
-    // a value computed from a column matches in the column's collation
-    if (!c && collations.active())
-        if (const size_t from = operandStart(t, value); from < value) {
-            const ExpressionCollation implicit = collations.of(from, value);
-            if (implicit.other.isEmpty() && collationRules(implicit.name).accentless)
-                return wrap("tsql_collated_pattern", k + 1, end, {implicit.name});
-        }
     if (!c)
         c = columnValue(t, k + 1, end);
-    if (!c)
-        return;
-    const QString in = candidates(*c);
-    if (!in.isEmpty())
-        wrap("tsql_column_pattern", k + 1, end, {in, c->column});
+    if (c) {
+        const QString in = candidates(*c);
+        if (in.isEmpty())
+            return;
+        if (named)
+            return wrap("tsql_column_pattern", k + 1, end, {in, c->column, named->text});
+        return wrap("tsql_column_pattern", k + 1, end, {in, c->column});
+    }
+    QString collation = named ? named->text : QString();
+    if (!named && collations.active()) {
+        const size_t from = operandBefore(t, value);
+        ExpressionCollation implicit = from < value ? collations.of(from, value) : ExpressionCollation();
+        if (implicit.name.isEmpty())
+            implicit = collations.of(k + 1, end);
+        if (implicit.other.isEmpty())
+            collation = implicit.name;
+    }
+    if (const CollationRules r = collationRules(collation); r.accentless || r.caseSensitive)
+        wrap("tsql_collated_pattern", k + 1, end, {collation});
 }
 
 Toks ColumnTypedRewrite::result()

@@ -147,7 +147,7 @@ Toks collatedTextSearches(Toks t)
         const ExpressionCollation second = collations.of(args[1].first, args[1].second);
         if (second.named || (!c.named && c.name.isEmpty()))
             c = second;
-        if (c.name.isEmpty() || !collationRules(c.name).accentless)
+        if (const CollationRules r = collationRules(c.name); !r.accentless && !r.caseSensitive)
             continue;
         const char* f = t[k].is("CHARINDEX") ? "tsql_collated_charindex"
                         : t[k].is("REPLACE") ? "tsql_collated_replace"

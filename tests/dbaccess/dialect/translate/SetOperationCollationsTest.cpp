@@ -114,6 +114,32 @@ TEST_F(SetOperationCollations, ComparisonsTakeTheCollationTheirOperandsDerive)
         EXPECT_EQ(native(QString::fromUtf8(tsql)), 468) << tsql;
 }
 
+// LIKE, CHARINDEX, REPLACE and PATINDEX match in the collation their operands derive: a case-sensitive
+// one tells capitals apart (its ranges run a, A, b, B ...), an accent-insensitive one letters of any accent.
+TEST_F(SetOperationCollations, PatternsAndSearchesMatchInTheDerivedCollation)
+{
+    for (const char* s : kSetUp)
+        ok(QString::fromUtf8(s));
+    const CollatedCase cases[] = {
+        {"SELECT COUNT(*) FROM Claves WHERE k LIKE 'a%'", "1"},
+        {"SELECT COUNT(*) FROM dbo.Claves WHERE RTRIM([k]) LIKE 'a_'", "1"},
+        {"DECLARE @v varchar(5)='ab' SELECT COUNT(*) FROM Claves WHERE @v LIKE k", "1"},
+        {"SELECT COUNT(*) FROM Claves WHERE k+'' NOT LIKE 'A%'", "1"},
+        {"SELECT COUNT(*) FROM Claves WHERE k LIKE '[a-z]B'", "1"},
+        {"SELECT COUNT(*) FROM Lugares WHERE 'cordoba' LIKE LTRIM(l)", "2"},
+        {"DECLARE @p varchar(10)='cordoba'\nSELECT COUNT(*) FROM Lugares WHERE l+'' LIKE @p", "2"},
+        {"SELECT COUNT(*) FROM Lugares WHERE l LIKE 'cordoba' COLLATE Latin1_General_CI_AS", "1"},
+        {"SELECT COUNT(*) FROM Paises WHERE Nombre LIKE 'ital%' COLLATE Latin1_General_CS_AS", "0"},
+        {"SELECT COUNT(*) FROM Paises WHERE Nombre LIKE 'ital%'", "1"},
+        {"SELECT COUNT(*) FROM Claves WHERE CHARINDEX('a',k)>0", "1"},
+        {"SELECT REPLACE(k,'A','-') FROM Claves WHERE k='ab'", "ab"},
+        {"SELECT PATINDEX('%B%',k) FROM Claves WHERE k='ab'", "0"},
+        {"SELECT PATINDEX('%B%',k) FROM Claves WHERE k='AB'", "2"},
+    };
+    for (const CollatedCase& c : cases)
+        EXPECT_EQ(column(QString::fromUtf8(c.tsql)).toStdString(), c.rows) << c.tsql;
+}
+
 TEST_F(SetOperationCollations, BinaryBesideAnIntegerIsTheIntegerItsBytesMake)
 {
     const CollatedCase cases[] = {
