@@ -284,6 +284,15 @@ private:
     void comparison(size_t k, size_t op);
     // The value the CASE at k compares with each WHEN's.
     void simpleCase(size_t k);
+    // Whether the query in the parenthesis at `open` is an operand of a comparison, IN or a quantifier.
+    bool comparedQuery(size_t open) const
+    {
+        const size_t close = matchParen(t, open);
+        const auto compares = [](const Token& x) {
+            return isComparison(x) || x.is("NOT") || x.is("ANY") || x.is("ALL") || x.is("SOME");
+        };
+        return compares(t[open - 1]) || (close != npos && close + 1 < t.size() && compares(t[close + 1]));
+    }
     // Whether [from, to) may be compared as a text: its type, where the text settles it, is a text's, a
     // uniqueidentifier's (which orders by its own collation) or a sql_variant's.
     bool mayBeText(size_t from, size_t to)
@@ -363,10 +372,16 @@ void CollationPlaces::queryItems()
                         t[k - 1].is("INTERSECT"))) ||
              compound(t, k)))
             continue;
-        // a query's own result needs none: the items others compare do
+        // a query's own result needs none: the items others compare do, but for a literal or a variable of a
+        // query compared where it stands, which brings no collation of its own (the comparison derives one)
         if (t[k].is("SELECT") && ((k + 1 < t.size() && t[k + 1].is("DISTINCT")) ||
-                                  (k > 0 && (t[k - 1].isOp("(") || t[k - 1].is("AS")))))
-            selectItems(t, k, collate);
+                                  (k > 0 && (t[k - 1].isOp("(") || t[k - 1].is("AS"))))) {
+            const bool compared = k >= 2 && t[k - 1].isOp("(") && comparedQuery(k - 1);
+            selectItems(t, k, [&](size_t from, size_t to) {
+                if (!compared || !(to == from + 1 && loneLiteral(t, from)))
+                    collateDerived(from, to);
+            });
+        }
         // COUNT(DISTINCT LTRIM(x)) counts as the collation tells texts apart
         else if (t[k].is("DISTINCT") && k >= 2 && t[k - 1].isOp("(") && t[k - 2].kind == Token::Word) {
             const size_t close = matchParen(t, k - 1);

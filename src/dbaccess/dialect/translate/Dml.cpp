@@ -525,67 +525,8 @@ QString Translator::insert(const Toks& t, Ctx& ctx)
     return out;
 }
 
-namespace {
-
-bool endsSelectList(const Token& t)
+QString Translator::select(const Toks& t, Ctx& ctx)
 {
-    for (const ListedWord w :
-         WordList{"FROM", "INTO", "WHERE", "UNION", "EXCEPT", "INTERSECT", "GROUP", "ORDER", "HAVING", "LIMIT"})
-        if (t.is(w))
-            return true;
-    return t.isOp(")") || t.isOp(";");
-}
-
-// A literal or a variable standing alone in a select list gets the database's collation, so that DISTINCT,
-// UNION, GROUP BY and the queries over a derived table compare them as the server does.
-Toks collateSelectedLiterals(const Toks& t)
-{
-    std::vector<size_t> after;
-    for (size_t k = 0; k < t.size(); ++k) {
-        if (!t[k].is("SELECT"))
-            continue;
-        size_t start = k + 1;
-        if (start < t.size() && (t[start].is("DISTINCT") || t[start].is("ALL")))
-            ++start;
-        int depth = 0;
-        for (size_t j = start; j <= t.size(); ++j) {
-            const bool end = j == t.size() || (depth == 0 && endsSelectList(t[j]));
-            if (!end && t[j].isOp("(")) {
-                ++depth;
-            } else if (!end && t[j].isOp(")")) {
-                --depth;
-            } else if (end || (depth == 0 && t[j].isOp(","))) {
-                if (start < j && (t[start].kind == Token::String || t[start].kind == Token::Variable) &&
-                    (start + 1 == j || t[start + 1].is("AS") || (start + 2 == j && t[start + 1].isName())))
-                    after.push_back(start + 1);
-                start = j + 1;
-                if (end)
-                    break;
-            }
-        }
-    }
-    if (after.empty())
-        return t;
-    Toks out;
-    out.reserve(t.size() + 2 * after.size());
-    size_t next = 0;
-    const QString collation = databaseCollation();
-    for (size_t k = 0; k < t.size(); ++k) {
-        out.push_back(t[k]);
-        if (next < after.size() && after[next] == k + 1) {
-            out.push_back(word("COLLATE"));
-            out.push_back(raw(collation));
-            ++next;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-QString Translator::select(const Toks& selected, Ctx& ctx)
-{
-    const Toks t = collateSelectedLiterals(selected);
     const size_t into = findTop(t, 1, t.size(), "INTO");
     if (into == npos || into + 1 >= t.size()) // INTO without a table: SQLite reports the syntax
         return sqlText(t);

@@ -61,6 +61,16 @@ ExpressionCollation ImplicitCollations::of(size_t from, size_t to)
             const size_t close = matchParen(t_, k);
             if (close == npos)
                 break;
+            // a query's one value is of its item's collation
+            const Range list = selectListRange(t_, k + 1, close);
+            if (const auto items = splitCommas(t_, list.first, list.second);
+                items.size() == 1 && !(k > from && t_[k - 1].is("EXISTS"))) {
+                Range item = items.front();
+                selectItemName(t_, &item);
+                const ExpressionCollation inner = of(item.first, item.second);
+                note(inner.name);
+                note(inner.other);
+            }
             k = close;
             continue;
         }
