@@ -208,14 +208,14 @@ struct TokenEdit {
     // closing before them, so that it stays inside what they write around its operand)
     int order = 0;
 };
-// What goes around an operand so that it reads as a value of `type`, as the server converts a text beside a
-// date, a number or a uniqueidentifier of that type (TypedValues.cpp): put before and after it, so that
-// what is converted inside it stays converted.
+// What goes around an operand of the type `from` so that it reads as a value of `type`, as the server converts
+// it where it is compared (TypedValues.cpp): put before and after it, so that what is converted inside it
+// stays converted. A value of a date type is read in its stored form.
 struct ConversionAround {
     Toks open;
     Toks close;
 };
-ConversionAround conversionAround(const QString& type, bool spaceBefore);
+ConversionAround conversionAround(const QString& type, const QString& from, bool spaceBefore);
 // What the statement's run knows: its variables' values, and whether a type text is of a number.
 struct VariableValues {
     const Bindings* variables; // may be null

@@ -56,13 +56,17 @@ QStringView tooLongFor(const Token& value, int length, bool binary)
 
 namespace detail {
 
-ConversionAround conversionAround(const QString& type, bool spaceBefore)
+ConversionAround conversionAround(const QString& type, const QString& from, bool spaceBefore)
 {
     if (const QString number = numberConversionOf(type); !number.isEmpty())
         return {{raw(QStringLiteral("tsql_text_number"), spaceBefore), op("(")}, {op(","), str(number), op(")")}};
     Token named = str(type);
     named.spaceBefore = false;
-    return {{raw(QStringLiteral("tsql_convert"), spaceBefore), op("("), named, op(",")}, {op(")")}};
+    ConversionAround around{{raw(QStringLiteral("tsql_convert"), spaceBefore), op("("), named, op(",")}, {op(")")}};
+    if (const DateKind kind = dateKind(from); kind != DateKind::None)
+        around.close = {op(","), raw(QStringLiteral("NULL")), op(","),
+                        raw(QString::number(functions::kDateValue - int(kind))), op(")")};
+    return around;
 }
 
 } // namespace detail
@@ -222,13 +226,14 @@ bool Engine::boundEdit(const ColumnTexts& texts, const ColumnTexts::Slot& slot, 
     const Token& first = texts.tokens[slot.token];
     if (slot.end == slot.token + 1 && first.kind == Token::String)
         return comparedLiteralEdit(texts, slot, facts, /*text=*/true, edits);
-    const QString target = comparedConversion(valueDeclaredType(slot.ownType), facts.declared);
+    const QString own = valueDeclaredType(slot.ownType);
+    const QString target = comparedConversion(own, facts.declared);
     // (a uniqueidentifier column an earlier build left as it was compares as it did until it is mended: only
     // a variable's or a column's text is read as one beside it)
     if (target.isEmpty() || (facts.form.kind == ColumnForm::Guid && first.kind != Token::Variable &&
                              !slot.ownType.startsWith(QLatin1String("nc"))))
         return true;
-    detail::ConversionAround around = detail::conversionAround(target, first.spaceBefore);
+    detail::ConversionAround around = detail::conversionAround(target, own, first.spaceBefore);
     edits->push_back({slot.token, slot.token, std::move(around.open), 1});
     edits->push_back({slot.end, slot.end, std::move(around.close), -1});
     return true;

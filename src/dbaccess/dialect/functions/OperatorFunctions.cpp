@@ -11,6 +11,7 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/functions/IntRange.h"
 #include "dbaccess/dialect/schema/OwnLookup.h"
+#include "dbaccess/dialect/types/StoredVariant.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QRegularExpression>
@@ -734,9 +735,16 @@ void fnOneRow(sqlite3_context* ctx, int, sqlite3_value** v)
 
 // tsql_text_number(value, 'int' | 'bigint' | 'numeric' | 'money' | 'float'): a text column's value compared
 // with a number, converted as the server converts it (blanks around it allowed, '' is 0 but to a decimal);
-// 245, 8114 or 235 when it is no such number.
+// 245, 8114 or 235 when it is no such number. Binary bytes beside an integer are the integer they make.
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
 {
+    if (sqlite3_value_type(v[0]) == SQLITE_BLOB && !isWide(v[0])) {
+        const int n = sqlite3_value_bytes(v[0]);
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v[0]));
+        const QString type = argText(v[1]);
+        if (!isVariantForm(bytes, n) && (type == QLatin1String("int") || type == QLatin1String("bigint")))
+            return sqlite3_result_int64(ctx, binaryAsInteger(QByteArray::fromRawData(bytes, n), type));
+    }
     const Value x = valueOf(v[0]);
     if (!x.isText())
         return sqlite3_result_value(ctx, v[0]);

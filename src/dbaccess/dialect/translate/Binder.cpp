@@ -348,7 +348,7 @@ Toks convertSettledOperands(Toks t)
             const auto [from, to] = own.range;
             if (target.isEmpty() || opens.count(from))
                 continue;
-            ConversionAround around = conversionAround(target, t[from].spaceBefore);
+            ConversionAround around = conversionAround(target, own.settled, t[from].spaceBefore);
             closes[to].insert(closes[to].begin(), around.close.begin(), around.close.end());
             opens[from] = std::move(around);
         }
@@ -449,10 +449,9 @@ void deferredOperands(const Toks& t, ColumnTexts& texts)
             // settled on both sides: written as the text was translated
             if (!ownDeferred && !otherDeferred)
                 continue;
-            // only a text converts, beside what ranks above it
-            int length = 0;
-            int scale = -1;
-            if (!ownDeferred && !isCharType(baseType(ownType, &length, &scale)))
+            // only what may rank below something converts (a text, a date type, binary)
+            if (!ownDeferred && comparedConversion(ownType, QStringLiteral("datetimeoffset")).isEmpty() &&
+                comparedConversion(ownType, QStringLiteral("bigint")).isEmpty())
                 continue;
             if (!otherDeferred && comparedConversion(QStringLiteral("varchar"), otherType).isEmpty())
                 continue;

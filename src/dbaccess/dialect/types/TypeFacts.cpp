@@ -91,11 +91,24 @@ QString comparedConversion(const QString& own, const QString& other)
 {
     int length = 0;
     int scale = -1;
-    if (own.isEmpty() || other.isEmpty() || !isCharType(baseType(own, &length, &scale)))
+    if (own.isEmpty() || other.isEmpty())
         return {};
+    const QString ownBase = baseType(own, &length, &scale);
     const QString base = baseType(other, &length, &scale);
-    if (base == QLatin1String("uniqueidentifier") || base == QLatin1String("time") ||
-        base == QLatin1String("date") || base.contains(QLatin1String("datetime")))
+    const auto dated = [](const QString& b) {
+        return b == QLatin1String("date") || b.contains(QLatin1String("datetime"));
+    };
+    // a date type beside one above it (date beside datetime) is read as that one; binary beside an integer
+    // is the integer its bytes make
+    if (dated(ownBase))
+        return dated(base) && dataTypePrecedence(other) > dataTypePrecedence(own) ? other : QString();
+    if (ownBase == QLatin1String("binary") || ownBase == QLatin1String("varbinary")) {
+        const TypeFacts f = typeFacts(other);
+        return f.form == TypeFacts::Integer && base != QLatin1String("bit") ? other : QString();
+    }
+    if (!isCharType(ownBase))
+        return {};
+    if (base == QLatin1String("uniqueidentifier") || base == QLatin1String("time") || dated(base))
         return other;
     return numberConversionOf(other).isEmpty() || base == QLatin1String("bit") ? QString() : other;
 }

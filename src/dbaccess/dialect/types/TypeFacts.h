@@ -41,7 +41,8 @@ bool integerRange(QStringView name, qint64* min, qint64* max);
 // the numbers below the dates, texts below them); 0 for a type it does not rank here.
 int dataTypePrecedence(const QString& declared);
 // The type a value of the declared type `own` converts to where it is compared with one of `other`: other's,
-// when own is a text and other a date, a number or a uniqueidentifier; empty when own keeps its type.
+// when own is a text and other a date, a number or a uniqueidentifier, own a date type below other's, or own
+// binary and other an integer; empty when own keeps its type.
 QString comparedConversion(const QString& own, const QString& other);
 // The number type a text converts to beside a number of the declared type ("int", "bigint", "numeric",
 // "money", "float"); empty beside no number.
