@@ -11,6 +11,7 @@
 #include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
 #include "platform/SqlStatements.h"
 
 #include <QHash>
@@ -158,17 +159,50 @@ bool isKeywordAfterTrigger(const Token& t)
     return isKeyword(t, EndsTableName) || t.isOp(")") || t.isOp(",") || t.isOp(";");
 }
 
+// The row of the event a native trigger reads as inserted (NEW) or deleted (OLD); none (empty) where the
+// event has no such row.
+QString eventRow(const QStringList& columns, bool inserted, bool empty)
+{
+    QStringList cols;
+    for (const QString& c : columns)
+        cols << (empty ? QStringLiteral("NULL") : QLatin1String(inserted ? "NEW." : "OLD.") + quoteIdent(c)) +
+                    QLatin1String(" AS ") + quoteIdent(c);
+    return QLatin1String("(SELECT ") + cols.join(QLatin1String(", ")) +
+           (empty ? QLatin1String(" LIMIT 0)") : QLatin1String(")"));
+}
+
+// The typing parts of a statement of the body (its slots' and its functions' type texts): a column of the
+// event's row is typed as its table's.
+void rowsTypedAsTable(ColumnTexts& texts, const QStringList& columns, const QString& table)
+{
+    QStringList rows;
+    for (const bool inserted : {true, false})
+        for (const bool empty : {true, false})
+            rows << columnTypeText(eventRow(columns, inserted, empty), QString()).chopped(2);
+    const QString typed = columnTypeText(table, QString()).chopped(2);
+    const auto retype = [&](QString& parts) {
+        if (parts.contains(QLatin1String("(SELECT ")))
+            for (const QString& r : rows)
+                parts.replace(r, typed);
+    };
+    for (ColumnTexts::Slot& slot : texts.places) {
+        retype(slot.ownType);
+        retype(slot.valueType);
+        retype(slot.numberType);
+        for (ColumnTexts::Slot::Operand& o : slot.operands)
+            retype(o.type);
+    }
+    for (ColumnTexts::Ordered& o : texts.ordered)
+        for (QString& parts : o.types)
+            retype(parts);
+    for (Token& k : texts.tokens)
+        if (k.kind == Token::String)
+            retype(k.text);
+}
+
 // Replaces the inserted/deleted pseudo tables of a trigger body by the row of the event.
 Toks pseudoTables(const Toks& in, const QStringList& columns, const QString& event)
 {
-    auto rowSelect = [&](const char* prefix, bool empty) {
-        QStringList cols;
-        for (const QString& c : columns)
-            cols << (empty ? QStringLiteral("NULL") : QLatin1String(prefix) + quoteIdent(c)) +
-                        QLatin1String(" AS ") + quoteIdent(c);
-        return QLatin1String("(SELECT ") + cols.join(QLatin1String(", ")) +
-               (empty ? QLatin1String(" LIMIT 0)") : QLatin1String(")"));
-    };
     Toks out;
     for (size_t k = 0; k < in.size(); ++k) {
         const Token& t = in[k];
@@ -181,7 +215,7 @@ Toks pseudoTables(const Toks& in, const QStringList& columns, const QString& eve
         }
         const bool ins = t.is("INSERTED");
         const bool empty = ins ? event == QLatin1String("DELETE") : event == QLatin1String("INSERT");
-        out.push_back(raw(rowSelect(ins ? "NEW." : "OLD.", empty), t.spaceBefore));
+        out.push_back(raw(eventRow(columns, ins, empty), t.spaceBefore));
         const bool aliased = k + 1 < in.size() && (in[k + 1].is("AS") ||
                                                    (in[k + 1].isName() && !isKeywordAfterTrigger(in[k + 1])));
         if (!aliased)
@@ -533,9 +567,11 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
                 QString typed;
                 // inserted and deleted hold its table's columns
                 std::shared_ptr<ColumnTexts> texts = s.texts ? std::make_shared<ColumnTexts>(*s.texts) : nullptr;
-                if (texts)
+                if (texts) {
                     for (const char* rows : {"inserted", "deleted"})
                         texts->sources.push_back({realTable, QLatin1String(rows)});
+                    rowsTypedAsTable(*texts, columns, realTable);
+                }
                 if (texts && !e.typedValues(*texts, &typed, /*errorsWhenRun=*/true))
                     return false;
                 sql += (typed.isEmpty() ? s.sql : typed) + QLatin1String("; ");

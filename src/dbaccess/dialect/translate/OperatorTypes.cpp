@@ -92,6 +92,17 @@ QString StatementTables::candidates(const QString& qualifier, size_t at)
             if (!target.empty())
                 updated = target.front().name;
         }
+        // a MERGE reads its target and its source, which no FROM names
+        if (!t.empty() && t.front().is("MERGE"))
+            if (const size_t using_ = findTop(t, 1, t.size(), "USING"); using_ != npos)
+                if (const size_t on = findTop(t, using_ + 1, t.size(), "ON"); on != npos)
+                    for (const auto& [from, to] : {Range{t.size() > 1 && t[1].is("INTO") ? 2 : 1, using_},
+                                                   Range{using_ + 1, on}})
+                        for (Source& s : fromSources(t, from, to)) {
+                            tables << s.name;
+                            sources.push_back(std::move(s));
+                            scopes.push_back({0, t.size()});
+                        }
         read = true;
     }
     QString found;
