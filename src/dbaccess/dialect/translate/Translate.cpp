@@ -319,8 +319,10 @@ void dml(Translator& tr, const Toks& t, const Toks& head, Ctx& ctx, Program& out
             chosen.rowNumbers = rows;
             const DatabaseNamesScope here(rows.isEmpty() ? databaseNames() : &chosen);
             Ctx c;
-            const Toks statement(changed.begin() + qsizetype(n), changed.end());
-            return (n ? sqlText(changed, 0, n) + QLatin1Char(' ') : commonTables) +
+            // (conversions written into the common tables move the statement's start)
+            const size_t at = n ? std::max(afterCommonTables(changed), n) : 0;
+            const Toks statement(changed.begin() + qsizetype(at), changed.end());
+            return (at ? sqlText(changed, 0, at) + QLatin1Char(' ') : commonTables) +
                    (kind == 'U'   ? self.update(statement, c)
                     : kind == 'I' ? self.insert(statement, c)
                                   : self.del(statement, c));
