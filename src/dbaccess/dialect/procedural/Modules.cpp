@@ -11,10 +11,10 @@
 #include "dbaccess/dialect/translate/Rules.h"
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/types/NumberTypes.h"
 #include "platform/SqlStatements.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <functional>
 #include <optional>
@@ -178,12 +178,24 @@ void rowsTypedAsTable(ColumnTexts& texts, const QStringList& columns, const QStr
     QStringList rows;
     for (const bool inserted : {true, false})
         for (const bool empty : {true, false})
-            rows << columnTypeText(eventRow(columns, inserted, empty), QString()).chopped(2);
-    const QString typed = columnTypeText(table, QString()).chopped(2);
+            rows << eventRow(columns, inserted, empty);
+    // a column's part names its tables, comma-separated, after their length (columnTypeText)
+    static const QRegularExpression columnPart(QStringLiteral("c(\\d+):"));
     const auto retype = [&](QString& parts) {
-        if (parts.contains(QLatin1String("(SELECT ")))
+        if (!parts.contains(QLatin1String("(SELECT ")))
+            return;
+        QString out;
+        qsizetype k = 0;
+        for (auto m = columnPart.match(parts); m.hasMatch(); m = columnPart.match(parts, k)) {
+            const qsizetype at = m.capturedEnd();
+            QString tables = parts.mid(at, m.captured(1).toLongLong());
             for (const QString& r : rows)
-                parts.replace(r, typed);
+                tables.replace(r, table);
+            out += parts.mid(k, m.capturedStart() - k) + QLatin1Char('c') + QString::number(tables.size()) +
+                   QLatin1Char(':') + tables;
+            k = at + m.captured(1).toLongLong();
+        }
+        parts = out + parts.mid(k);
     };
     for (ColumnTexts::Slot& slot : texts.places) {
         retype(slot.ownType);

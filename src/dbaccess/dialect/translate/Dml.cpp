@@ -119,6 +119,9 @@ std::shared_ptr<ColumnTexts> insertTexts(const Toks& t, const Toks& commonTables
     if (k < t.size() && t[k].is("WITH")) // common tables before its query
         k += afterCommonTables(Toks(t.begin() + qsizetype(k), t.end()));
     if (k < t.size() && t[k].is("VALUES")) {
+        // a subquery among the values compares as a query does
+        if (std::any_of(t.begin() + qsizetype(k), t.end(), [](const Token& x) { return x.is("SELECT"); }))
+            comparedDates(t, *texts);
         for (++k; k < t.size() && t[k].isOp("(");) {
             const size_t close = matchParen(t, k);
             if (close == npos)
