@@ -303,11 +303,10 @@ void dml(Translator& tr, const Toks& t, const Toks& head, Ctx& ctx, Program& out
                                          : f.is("DELETE") ? comparedTexts(t)
                                                           : nullptr;
     texts = withOrderedOperands(t, std::move(texts));
-    // (an INSERT's places in its text are counted past the common tables as written)
-    if (!head.empty() && !f.is("INSERT"))
+    if (!head.empty())
         texts = withCommonTables(head, std::move(texts));
     if (texts && !(texts->places.empty() && texts->ordered.empty())) {
-        const bool headed = !head.empty() && !f.is("INSERT");
+        const bool headed = !head.empty();
         texts->tokens = headed ? head : Toks();
         texts->tokens.insert(texts->tokens.end(), t.begin(), t.end());
         const char kind = f.is("UPDATE") ? 'U' : f.is("INSERT") ? 'I' : 'D';
