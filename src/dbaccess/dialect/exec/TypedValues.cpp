@@ -303,6 +303,16 @@ std::optional<bool> Engine::literalEdit(const ColumnTexts& texts, const ColumnTe
     in.text = text ? first.text
                    : detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
                                                         texts.tokens.begin() + qsizetype(slot.end)));
+    // an integer into a binary column: its bytes as CONVERT gives them
+    bool whole = false;
+    const qint64 integer = length == 1 && number && form.binary ? first.text.toLongLong(&whole) : 0;
+    if (whole) {
+        const QByteArray bytes = functions::integerIntoBinary(integer, form.length, form.padded);
+        edits->push_back({slot.token, slot.end,
+                          {detail::raw(QLatin1String("X'") + QString::fromLatin1(bytes.toHex()) + QLatin1Char('\''),
+                                       first.spaceBefore)}});
+        return true;
+    }
     if (length == 1 && number && first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
         // a binary value into a number column: its last 8 bytes, most significant first
         in.kind = WrittenValue::Integer;

@@ -346,14 +346,6 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v, int at = 3)
 
 } // namespace
 
-namespace {
-
-bool isBinaryTarget(const QString& type)
-{
-    return type == QLatin1String("binary") || type == QLatin1String("varbinary");
-}
-
-// An integer's bytes as the server writes them, most significant first: an int's four, a bigint's eight.
 QByteArray integerBytes(qint64 n)
 {
     const int width =
@@ -362,6 +354,23 @@ QByteArray integerBytes(qint64 n)
     for (int i = width - 1; i >= 0; --i, n >>= 8)
         bytes[i] = char(n & 0xFF);
     return bytes;
+}
+
+QByteArray integerIntoBinary(qint64 n, int length, bool fixed)
+{
+    QByteArray bytes = integerBytes(n);
+    if (length > 0 && bytes.size() > length)
+        bytes = bytes.right(length);
+    if (fixed && bytes.size() < length)
+        bytes.prepend(QByteArray(length - bytes.size(), '\0'));
+    return bytes;
+}
+
+namespace {
+
+bool isBinaryTarget(const QString& type)
+{
+    return type == QLatin1String("binary") || type == QLatin1String("varbinary");
 }
 
 // binary(n) and varbinary(n) of a value: bytes as they are (a text's own, or its hex digits under style 1 or

@@ -382,6 +382,11 @@ void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v);
 // An integer type's value of binary bytes, as the server converts them: the type's width of the last bytes,
 // most significant first (tinyint's one unsigned).
 qint64 binaryAsInteger(const QByteArray& bytes, const QString& type);
+// An integer's bytes as the server writes them, most significant first: an int's four, a bigint's eight.
+QByteArray integerBytes(qint64 n);
+// The same written into binary(length) (`fixed`) or varbinary(length): its last `length` bytes, binary's
+// padded with zeros on the left (length 0: all).
+QByteArray integerIntoBinary(qint64 n, int length, bool fixed);
 // DB_ID([name]) and OBJECT_NAME(id [, database id])
 void fnDbId(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v);

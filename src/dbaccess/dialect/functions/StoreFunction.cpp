@@ -94,6 +94,11 @@ void fnStore(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return storeWide(ctx, *form, wide);
     if (type == SQLITE_BLOB && form->kind == ColumnForm::Free && !form->binary)
         return storeBytesAsText(ctx, *form, v[0]);
+    // an integer into a binary column: its bytes as CONVERT gives them, the last ones kept, padded on the left
+    if (type == SQLITE_INTEGER && form->binary) {
+        const QByteArray bytes = integerIntoBinary(sqlite3_value_int64(v[0]), form->length, form->padded);
+        return sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
     if (form->sized() && (type == SQLITE_BLOB || type == SQLITE_TEXT)) {
         // Most values fit: a text of no more UTF-8 bytes than the length has no more characters either.
         const int bytes = sqlite3_value_bytes(v[0]);

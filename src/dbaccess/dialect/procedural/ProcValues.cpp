@@ -399,14 +399,21 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, const QStr
                        source == DateKind::None ? in : dateAsText(e, source, in.toString()), out);
         return true;
     }
+    const bool integer = in.typeId() == QMetaType::Int || in.typeId() == QMetaType::LongLong;
     if ((base == QLatin1String("binary") || base == QLatin1String("varbinary")) &&
-        in.typeId() == QMetaType::QByteArray && !wideValue(in)) {
-        // cut to the declared length; binary(n) pads with zeros (a length not written is 1)
-        QByteArray bytes = in.toByteArray();
+        ((in.typeId() == QMetaType::QByteArray && !wideValue(in)) || integer)) {
+        // cut to the declared length; binary(n) pads with zeros (a length not written is 1); an integer is its
+        // bytes as CONVERT gives them, its last ones kept and padded on the left
         const int limit = type.contains(QLatin1Char('(')) ? length : 1;
+        const bool fixed = base == QLatin1String("binary");
+        if (integer) {
+            *out = functions::integerIntoBinary(in.toLongLong(), limit, fixed);
+            return true;
+        }
+        QByteArray bytes = in.toByteArray();
         if (limit > 0 && bytes.size() > limit)
             bytes.truncate(limit);
-        if (base == QLatin1String("binary") && bytes.size() < limit)
+        if (fixed && bytes.size() < limit)
             bytes = bytes.leftJustified(limit, '\0');
         *out = bytes;
         return true;
