@@ -531,6 +531,8 @@ QString partDeclaredType(sqlite3_context* ctx, const QString& part)
 {
     if (part.startsWith(QLatin1Char('t')))
         return part.mid(1);
+    if (part.startsWith(QLatin1Char('s'))) // a text function's result
+        return QStringLiteral("varchar");
     QString declared;
     std::optional<NumberType> number;
     const bool read = part.startsWith(QLatin1Char('n')) &&
@@ -539,12 +541,17 @@ QString partDeclaredType(sqlite3_context* ctx, const QString& part)
                                          return declared = declaredType(ctx, tables, column);
                                      },
                                      &number);
-    return read && !number ? declared : QString();
+    // a column alone keeps its declared type; anything computed is of its number type
+    return !read                                                     ? QString()
+           : part.startsWith(QLatin1String("nc")) && !declared.isEmpty() ? declared
+           : number                                                   ? declaredNameOf(*number)
+                                                                      : declared;
 }
 
 void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
-    // the type to convert to (empty: none), read once for the statement from the branches' types
+    // the type to convert to (empty: none), read once for the statement from the branches' types, after
+    // whether the value is of a date type already
     if (argc < 3)
         return sqlite3_result_null(ctx);
     const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 1));
@@ -552,28 +559,28 @@ void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (!known) {
         const qint64 own = sqlite3_value_int64(v[1]) + 2;
         QString highest;
-        int best = 0;
-        bool dates = own >= 2 && own < argc;
-        for (int a = 2; a < argc && dates; ++a) {
-            const QString declared = partDeclaredType(ctx, argText(v[a]));
-            const int rank = datePrecedence(declared);
-            dates = rank > 0;
-            if (rank > best) {
-                best = rank;
+        for (int a = 2; a < argc; ++a)
+            if (const QString declared = partDeclaredType(ctx, argText(v[a]));
+                dataTypePrecedence(declared) > dataTypePrecedence(highest))
                 highest = declared;
-            }
-        }
-        int length = 0;
-        int scale = -1;
-        if (dates && datePrecedence(partDeclaredType(ctx, argText(v[int(own)]))) != best)
-            decided = baseType(highest, &length, &scale);
+        const QString ownType = own >= 2 && own < argc ? partDeclaredType(ctx, argText(v[int(own)])) : QString();
+        decided = comparedConversion(ownType, highest);
+        if (!decided.isEmpty())
+            decided.prepend(QLatin1Char(datePrecedence(ownType) > 0 ? 'd' : '-'));
         // SQLite keeps it while the parts stay the same constants (it may free it at once)
         sqlite3_set_auxdata(ctx, 1, new QString(decided), [](void* p) { delete static_cast<QString*>(p); });
         known = &decided;
     }
     if (known->isEmpty() || isNull(v[0]))
         return sqlite3_result_value(ctx, v[0]);
-    toDate(ctx, v[0], *known, 0, true);
+    const QString type = known->mid(1);
+    if (const QString number = numberConversionOf(type); !number.isEmpty())
+        return textAsNumber(ctx, v[0], number);
+    int length = 0;
+    int scale = -1;
+    if (datePrecedence(type) > 0)
+        return toDate(ctx, v[0], baseType(type, &length, &scale), 0, known->front() == QLatin1Char('d'));
+    sqlite3_result_value(ctx, v[0]);
 }
 
 void fnBitsOperand(sqlite3_context* ctx, int, sqlite3_value** v)

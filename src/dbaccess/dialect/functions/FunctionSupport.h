@@ -146,6 +146,8 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnOperands(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void appliedOperands(sqlite3_context* ctx, sqlite3_value* first, sqlite3_value* steps);
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
+// The same of a value beside a number of the type `type` ("int", "bigint", "numeric", "money", "float").
+void textAsNumber(sqlite3_context* ctx, sqlite3_value* value, const QString& type);
 // tsql_negative(x): a minus before anything but a literal (SQLite negates a wide value to 0); a text or a
 // date is 8117. tsql_negative(x, 'varchar'): before an operand its written form types as that type, 8117.
 void fnNegative(sqlite3_context* ctx, int argc, sqlite3_value** v);

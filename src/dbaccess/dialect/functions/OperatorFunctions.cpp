@@ -738,19 +738,10 @@ void fnOneRow(sqlite3_context* ctx, int, sqlite3_value** v)
 // 245, 8114 or 235 when it is no such number. Binary bytes beside an integer are the integer they make.
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    if (sqlite3_value_type(v[0]) == SQLITE_BLOB && !isWide(v[0])) {
-        const int n = sqlite3_value_bytes(v[0]);
-        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v[0]));
-        const QString type = argText(v[1]);
-        if (!isVariantForm(bytes, n) && (type == QLatin1String("int") || type == QLatin1String("bigint")))
-            return sqlite3_result_int64(ctx, binaryAsInteger(QByteArray::fromRawData(bytes, n), type));
-    }
-    const Value x = valueOf(v[0]);
-    if (!x.isText())
-        return sqlite3_result_value(ctx, v[0]);
-    const QString s = x.string();
     QString type = argText(v[1]);
     if (type.startsWith(QLatin1Char('?'))) {
+        if (sqlite3_value_type(v[0]) != SQLITE_TEXT)
+            return sqlite3_result_value(ctx, v[0]);
         // the number's type depends on columns: an integer, bigint or exact type converts the text; a
         // float, or a type not known, leaves it as it is
         if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 1))) {
@@ -767,6 +758,21 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
         if (type.isEmpty())
             return sqlite3_result_value(ctx, v[0]);
     }
+    textAsNumber(ctx, v[0], type);
+}
+
+void textAsNumber(sqlite3_context* ctx, sqlite3_value* value, const QString& type)
+{
+    if (sqlite3_value_type(value) == SQLITE_BLOB && !isWide(value)) {
+        const int n = sqlite3_value_bytes(value);
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        if (!isVariantForm(bytes, n) && (type == QLatin1String("int") || type == QLatin1String("bigint")))
+            return sqlite3_result_int64(ctx, binaryAsInteger(QByteArray::fromRawData(bytes, n), type));
+    }
+    const Value x = valueOf(value);
+    if (!x.isText())
+        return sqlite3_result_value(ctx, value);
+    const QString s = x.string();
     const bool integer = type == QLatin1String("int");
     const bool big = type == QLatin1String("bigint");
     const bool approximate = type == QLatin1String("float");

@@ -1,6 +1,7 @@
 // The columns of a UNION, EXCEPT or INTERSECT: their type is the one of highest precedence among their
-// branches' items, so a value of a lower date type converts by its parts to the highest when the statement
-// runs (a date beside a datetime is a datetime at midnight). The branches' items at one place are written
+// branches' items, so a value of a lower type converts to the highest when the statement runs as it does
+// where it is compared with it (a date beside a datetime is a datetime at midnight, a text beside a date the
+// date it reads as, a text beside a number that number). The branches' items at one place are written
 // tsql_branch_value(item, place, part...), their parts as expressionTypeParts writes them, each followed by
 // the column's collation (collateComputedTexts), which SQLite gives no function's result.
 
@@ -15,13 +16,6 @@ namespace dialect::detail {
 
 namespace {
 
-// Whether a part may be of a date type: settled as one, or a column's, read when the statement runs.
-bool mayBeDate(const QString& part)
-{
-    return part.startsWith(QLatin1String("nc")) ||
-           (part.startsWith(QLatin1Char('t')) && dateKind(QStringView(part).mid(1)) != DateKind::None);
-}
-
 // One column of a set operation: each branch's item (its name left out) and its one part, where it has one
 // (a NULL has none).
 struct BranchColumn {
@@ -32,7 +26,7 @@ struct BranchColumn {
 };
 
 // The columns of the set operation whose first SELECT is at `select`, up to `end`, whose branches may differ
-// in date type.
+// in type.
 std::vector<BranchColumn> dateColumns(const Toks& t, size_t select, size_t end)
 {
     const auto branches = branchItems(t, select, end);
@@ -62,7 +56,7 @@ std::vector<BranchColumn> dateColumns(const Toks& t, size_t select, size_t end)
                                     : QString();
             const QStringList parts = own.isEmpty() ? expressionTypeParts(t, item.first, item.second)
                                                     : QStringList{QLatin1Char('n') + own};
-            if (parts.size() > 1 || (parts.size() == 1 && !mayBeDate(parts.front()))) {
+            if (parts.size() > 1) {
                 dates = false;
                 break;
             }
