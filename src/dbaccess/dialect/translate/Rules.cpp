@@ -542,6 +542,13 @@ void createRuleForm(const Toks& t, const QString& source, Program& out)
                                                         "Only scalar expressions are allowed."))));
         return;
     }
+    // read as a query's item, where a name called is a built-in's
+    Toks item{word("SELECT")};
+    item.insert(item.end(), condition.begin(), condition.end());
+    if (std::optional<SqlError> refused = engineSurfaceIn(item, 0, item.size())) {
+        out.push_back(failStep(*refused));
+        return;
+    }
     // read with the batch: a rule as a condition on a value of any type, a default as a value
     Ctx ctx;
     const Toks on = isDefault ? normalize(condition, 0, condition.size(), ctx)

@@ -62,8 +62,11 @@ TEST_F(CatalogueNames, ARuleOrDefaultReadsNoObject)
         {"create rule r_f as @v>[dbo].[f_uno](0) /* c */", nullptr, 4105},
         {"CREATE DEFAULT dbo.d_f AS dbo.f_uno(1)", nullptr, 4105},
         {"CREATE DEFAULT d_f AS 1+DBO.F_UNO(1)", nullptr, 4105},
+        {"CREATE RULE r_f AS f_uno(@v)=1", nullptr, 195},
+        {"create default d_f as no_esta(1)", nullptr, 195},
         {"SELECT COUNT(*) FROM sys.objects WHERE type IN ('R','D')", "0"},
         {"CREATE RULE dbo.r_ok AS @v BETWEEN 1 AND 9"},
+        {"CREATE RULE r_f AS @v IN (1,2) AND LEN(CAST(@v AS varchar(10)))<3"},
         {"CREATE DEFAULT dbo.d_ok AS 5"},
     };
     runBatches(batches);
