@@ -42,6 +42,7 @@ const Form kAlterForms[] = {
     {"nocheck_constraint", "ALTER TABLE u NOCHECK CONSTRAINT CK_u_id", "SELECT 1"},
     {"check_constraint", "ALTER TABLE u WITH CHECK CHECK CONSTRAINT ALL", "SELECT 1"},
     {"lock_escalation", "ALTER TABLE u SET (LOCK_ESCALATION = TABLE)", "SELECT 1"},
+    {"disable_triggers_database_dot_dot", "ALTER TABLE EMPRESA..u DISABLE TRIGGER ALL", "SELECT 1"},
 };
 
 const Form kOtherForms[] = {
