@@ -112,23 +112,18 @@ bool setAside(Engine& e, const QString& type, const QString& name, const QString
 void gateStoredTexts(Engine& e, const QString& database)
 {
     const SqlError keep = e.lastError();
-    QVariant texts;
-    Engine::OwnStatements::value(
-        e,
-        QStringLiteral(
-            "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = '_tsql_object_texts'"),
-        {}, &texts);
+    bool texts = false;
+    layerTableKept(e, "_tsql_object_texts", &texts);
     std::vector<QVariantList> rows;
     if (!Engine::OwnStatements::query(
             e,
             QStringLiteral(
                 "SELECT m.type, m.name, m.tbl_name, m.sql, %1 FROM main.sqlite_master m WHERE m.type IN "
                 "('view', 'trigger') ORDER BY m.rowid")
-                .arg(texts.isValid()
-                         ? QStringLiteral("(SELECT o.definition FROM main._tsql_object_texts o WHERE "
-                                          "o.name = m.name COLLATE NOCASE AND o.type = 'view' AND "
-                                          "m.type = 'view')")
-                         : QStringLiteral("NULL")),
+                .arg(texts ? QStringLiteral("(SELECT o.definition FROM main._tsql_object_texts o WHERE "
+                                            "o.name = m.name COLLATE NOCASE AND o.type = 'view' AND "
+                                            "m.type = 'view')")
+                           : QStringLiteral("NULL")),
             {}, &rows)) {
         e.fail(keep);
         return;
