@@ -36,6 +36,12 @@ ado::Status ConnectionLink::execute(ado::Connection& cnn, const QString& sql, qi
     return cnn.Execute(sql, recordsAffected, result);
 }
 
+ado::Status ConnectionLink::executeWith(ado::Connection& cnn, const QString& sql, const QString& parameters,
+                                        const QVariantList& values, qint64* recordsAffected)
+{
+    return cnn.ExecuteWith(sql, parameters, values, recordsAffected);
+}
+
 ado::Status ConnectionLink::openRecordset(ado::Recordset& rs, const QString& sql, ado::Connection& cnn,
                                           int cursorType, int lockType, int options)
 {

@@ -38,6 +38,8 @@ public:
     virtual ado::Status open(ado::Connection& cnn, const QString& text);
     virtual ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
                                 ado::Recordset* result);
+    virtual ado::Status executeWith(ado::Connection& cnn, const QString& sql, const QString& parameters,
+                                    const QVariantList& values, qint64* recordsAffected);
     virtual ado::Status openRecordset(ado::Recordset& rs, const QString& sql, ado::Connection& cnn,
                                       int cursorType, int lockType, int options);
     virtual ado::Status openSchema(ado::Connection& cnn, int schema, const QVariantList& restrictions,
@@ -108,6 +110,11 @@ public:
                             ado::Recordset* LRCS = nullptr);
     void EjecutaConsultaSQL(const QString& SentenciaSQL, qint64* RecordsAffected = nullptr,
                             ado::Recordset* LRCS = nullptr);
+    // One statement with its parameters' values bound (ado::Connection::ExecuteWith), for work that runs the
+    // same statement for many rows: read once, whatever values each row gives. A lost link is recovered as
+    // EjecutaConsultaSQL recovers it.
+    void executeWith(const QString& sql, const QString& parameters, const QVariantList& values,
+                     qint64* recordsAffected = nullptr);
     void EjecutaConsultaRSQL(QString& SentenciaSQL, qint64* RecordsAffected = nullptr,
                              ado::Recordset* LRCS = nullptr);
     void EjecutaConsultaRSQL(const QString& SentenciaSQL, qint64* RecordsAffected = nullptr,

@@ -123,6 +123,19 @@ void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected, 
     }
 }
 
+void DB_Dll::executeWith(const QString& sql, const QString& parameters, const QVariantList& values,
+                         qint64* recordsAffected)
+{
+    ado::Errors& errors = mainInstance().gCnn.Errors();
+    int counter = 0;
+    for (;;) {
+        if (link_->executeWith(gCnn, sql, parameters, values, recordsAffected).ok() || errors.isEmpty() ||
+            errors.Item(0).NativeError != kNetworkError || !recoverLink(counter))
+            return;
+        errors.Clear(); // the dropped link's error is not the re-run's
+    }
+}
+
 void DB_Dll::EjecutaConsultaRSQL(const QString& SentenciaSQL, qint64* RecordsAffected, ado::Recordset* LRCS)
 {
     QString text = SentenciaSQL;

@@ -46,11 +46,10 @@ void CorrigeCuentaPrincipal(catalogues::UpdateRun& run)
     if (rs.State() != ado::adStateOpen)
         return;
     while (!rs.Eof()) {
-        const QString bank = platform::text::nullSafe(rs.value(QStringLiteral("CuentaBanco")));
-        const QString deferred = platform::text::nullSafe(rs.value(QStringLiteral("CuentaBancoDiferido")));
-        db.EjecutaConsultaSQL(QStringLiteral("UPDATE MA_CUENTAS SET CUENTAPRINCIPAL=") +
-                              dbaccess::sql::quoted(bank) + QStringLiteral(" WHERE CODIGO=") +
-                              dbaccess::sql::quoted(deferred));
+        db.executeWith(QStringLiteral("UPDATE MA_CUENTAS SET CUENTAPRINCIPAL=@banco WHERE CODIGO=@diferido"),
+                       QStringLiteral("@banco nvarchar(4000), @diferido nvarchar(4000)"),
+                       {platform::text::nullSafe(rs.value(QStringLiteral("CuentaBanco"))),
+                        platform::text::nullSafe(rs.value(QStringLiteral("CuentaBancoDiferido")))});
         rs.MoveNext();
     }
     db.CierraRecordset(rs);

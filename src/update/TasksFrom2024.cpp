@@ -143,10 +143,9 @@ void numberVehicles(UpdateRun& run)
         const qint64 maximum = qint64(ModGlobal::ValorNumerico(
             db.BuscaMaximo(QStringLiteral("MA_VEHICULOS"), QStringLiteral("id")).toString()));
         const qint64 number = maximum + 1;
-        db.EjecutaConsultaSQL(
-            QStringLiteral("update MA_VEHICULOS set id =") + QString::number(number) +
-            QStringLiteral(" where PATENTE = ") +
-            dbaccess::DB_Dll::SQLValue(rs.value(QStringLiteral("PATENTE")), QStringLiteral("'")));
+        db.executeWith(QStringLiteral("update MA_VEHICULOS set id = @id where PATENTE = @patente"),
+                       QStringLiteral("@id bigint, @patente nvarchar(4000)"),
+                       {number, rs.value(QStringLiteral("PATENTE"))});
         rs.MoveNext();
     }
 }

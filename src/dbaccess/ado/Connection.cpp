@@ -295,6 +295,26 @@ Status Connection::Execute(const QString& commandText, qint64* recordsAffected, 
     return {};
 }
 
+Status Connection::ExecuteWith(const QString& commandText, const QString& parameters, const QVariantList& values,
+                               qint64* recordsAffected)
+{
+    if (recordsAffected)
+        *recordsAffected = -1;
+    if (!core_->engine)
+        return Status::fail(errnum::ObjectClosed,
+                            QStringLiteral("Operation is not allowed when the object is closed."),
+                            kConnectionSource);
+    core_->running = platform::StatementSecrets(commandText);
+    const detail::Outcome out =
+        core_->engine->executeWith(commandText, {parameters, values}, core_->commandTimeout);
+    core_->running = platform::StatementSecrets();
+    if (!out.ok)
+        return providerFailure(*core_, out.errors, commandText);
+    if (recordsAffected)
+        *recordsAffected = out.recordsAffected;
+    return {};
+}
+
 Errors& Connection::Errors()
 {
     return core_->errors;

@@ -71,6 +71,13 @@ public:
     Status Execute(const QString& commandText, qint64* recordsAffected = nullptr, Recordset* result = nullptr,
                    int options = -1);
 
+    // One statement whose parameters are declared as sp_executesql declares them ("@a int, @b nvarchar(20)"),
+    // run with `values` given to them in that order, as ADO's prepared command with parameters runs: the
+    // engine reads the text once for every run of it, and no value is spelled into it. SQL Server and the
+    // embedded engine only.
+    Status ExecuteWith(const QString& commandText, const QString& parameters, const QVariantList& values,
+                       qint64* recordsAffected = nullptr);
+
     ado::Errors& Errors();
     const ado::Errors& Errors() const;
 

@@ -25,6 +25,7 @@ namespace dialect {
 class SqliteTsql;
 struct SqlError;
 struct ResultColumn;
+struct StatementValues;
 } // namespace dialect
 
 namespace ado::detail {
@@ -72,6 +73,9 @@ public:
     virtual dialect::SqliteTsql* tsql() const { return nullptr; }
     virtual Outcome execute(const QString& sql, int timeoutSeconds) = 0;
     virtual Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) = 0;
+    // One T-SQL statement with its parameters' values (Connection::ExecuteWith).
+    virtual Outcome executeWith(const QString& sql, const dialect::StatementValues& values,
+                                int timeoutSeconds) = 0;
     // Rows: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE. With a name, an engine may leave out the
     // rows of other names (the caller still filters).
     virtual Outcome tables(const QString& catalog, const QString& name) = 0;
@@ -146,7 +150,8 @@ class SqliteDeadline;
 using TsqlRowReader = std::function<bool(QSqlQuery& query, const std::vector<dialect::ResultColumn>& columns,
                                          RowSet* rows, QList<Error>* errors)>;
 Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const QString& sql,
-                    int timeoutSeconds, const TsqlRowReader& readRows);
+                    int timeoutSeconds, const TsqlRowReader& readRows,
+                    const dialect::StatementValues* values = nullptr);
 
 // The command timeout on an SQLite connection: a statement running past it is interrupted, and a lock
 // is waited for as long.

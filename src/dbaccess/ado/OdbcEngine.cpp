@@ -143,11 +143,39 @@ public:
     {
         if (!tsql_)
             return executeDirect(sql, timeoutSeconds);
+        return throughLayer(sql, nullptr, timeoutSeconds);
+    }
+
+    Outcome executeWith(const QString& sql, const dialect::StatementValues& values, int timeoutSeconds) override
+    {
+        if (tsql_)
+            return throughLayer(sql, &values, timeoutSeconds);
+        if (kind_ != Kind::SqlServer) {
+            Outcome out;
+            out.ok = false;
+            out.errors.append(makeError(kind_, QStringLiteral("HYC00"), 0,
+                                        QStringLiteral("Statements with parameters run on SQL Server only")));
+            return out;
+        }
+        // The server reads the text once through sp_executesql; the values are bound by place.
+        const auto literal = [](QString text) {
+            return QStringLiteral("N'") + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        };
+        QString call = QStringLiteral("EXEC sp_executesql ") + literal(sql) + QStringLiteral(", ") +
+                       literal(values.parameters);
+        for (qsizetype i = 0; i < values.values.size(); ++i)
+            call += QStringLiteral(", ?");
+        return executeBound(call, values.values, timeoutSeconds);
+    }
+
+    Outcome throughLayer(const QString& sql, const dialect::StatementValues* values, int timeoutSeconds)
+    {
         return executeTsql(
             *tsql_, deadline_, sql, timeoutSeconds,
             [this](QSqlQuery& q, const std::vector<dialect::ResultColumn>&, RowSet* rows, QList<Error>* errors) {
                 return fetchDeclared(kind_, handleOf(q.result()->handle()), rows, errors);
-            });
+            },
+            values);
     }
 
     Outcome executeDirect(const QString& sql, int timeoutSeconds)

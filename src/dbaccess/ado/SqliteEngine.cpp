@@ -143,17 +143,29 @@ public:
 
     Outcome execute(const QString& sql, int timeoutSeconds) override
     {
+        return executeWith(sql, nullptr, timeoutSeconds);
+    }
+
+    Outcome executeWith(const QString& sql, const dialect::StatementValues& values, int timeoutSeconds) override
+    {
+        return executeWith(sql, &values, timeoutSeconds);
+    }
+
+    Outcome executeWith(const QString& sql, const dialect::StatementValues* values, int timeoutSeconds)
+    {
         ++statements_;
-        return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
-                           [this](QSqlQuery& q, const std::vector<dialect::ResultColumn>& columns, RowSet* rows,
-                                  QList<Error>* errors) {
-                               *rows = readRows(q, columns);
-                               if (!q.lastError().isValid())
-                                   return true;
-                               // a row past the first failed
-                               errors->append(failure(q).errors);
-                               return false;
-                           });
+        return executeTsql(
+            *tsql_, deadline_, sql, timeoutSeconds,
+            [this](QSqlQuery& q, const std::vector<dialect::ResultColumn>& columns, RowSet* rows,
+                   QList<Error>* errors) {
+                *rows = readRows(q, columns);
+                if (!q.lastError().isValid())
+                    return true;
+                // a row past the first failed
+                errors->append(failure(q).errors);
+                return false;
+            },
+            values);
     }
 
     Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) override
@@ -786,7 +798,7 @@ Outcome adoTransaction(dialect::SqliteTsql& tsql,
 }
 
 Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const QString& sql,
-                    int timeoutSeconds, const TsqlRowReader& readRows)
+                    int timeoutSeconds, const TsqlRowReader& readRows, const dialect::StatementValues* values)
 {
     Outcome out;
     deadline.arm(timeoutSeconds);
@@ -804,7 +816,7 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
                 last = std::move(rows);
             return true;
         };
-    dialect::SqliteTsql::Result r = tsql.execute(sql, read);
+    dialect::SqliteTsql::Result r = values ? tsql.execute(sql, *values, read) : tsql.execute(sql, read);
     if (!r.ok) {
         out.ok = false;
         // Every statement that failed, in order; a timeout or a cancel is what ended the batch.

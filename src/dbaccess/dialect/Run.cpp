@@ -644,12 +644,15 @@ void Engine::startBatch()
     failedRunning_ = false;
 }
 
-bool Engine::runBatch(const QString& tsql, bool* began)
+bool Engine::runBatch(const QString& tsql, bool* began, const StatementValues* values)
 {
     bool ok = false;
     // No statement text, however malformed, may end the program: what the layer throws fails the statement.
     try {
-        if (tsql.size() > kCachedTextLimit && runLongBatch(tsql, &ok)) {
+        if (values) {
+            *began = true;
+            ok = procedural::runWithValues(*this, tsql, *values);
+        } else if (tsql.size() > kCachedTextLimit && runLongBatch(tsql, &ok)) {
             *began = true;
         } else {
             const auto program = compiled(tsql);
@@ -743,7 +746,8 @@ void Engine::batchResult(const QString& tsql, SqliteTsql::Result& result)
     }
 }
 
-SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowReader* read)
+SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowReader* read,
+                                   const StatementValues* values)
 {
     SqliteTsql::Result result;
     read_ = read;
@@ -761,7 +765,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     const std::vector<quint64> levelsAtStart = openLevels();
     bool began = false;
     try {
-        result.ok = runBatch(tsql, &began);
+        result.ok = runBatch(tsql, &began, values);
     } catch (const std::bad_alloc&) {
         // memory the script took ends its batch, and what the batch began is given back
         result.ok = fail(errors::outOfMemory());

@@ -65,6 +65,11 @@ SqliteTsql::Result SqliteTsql::execute(const QString& tsql, const RowReader& rea
     return engine_->execute(tsql, read ? &read : nullptr);
 }
 
+SqliteTsql::Result SqliteTsql::execute(const QString& tsql, const StatementValues& values, const RowReader& read)
+{
+    return engine_->execute(tsql, read ? &read : nullptr, &values);
+}
+
 SqliteTsql::OpenTransaction SqliteTsql::openTransaction() const
 {
     return engine_->openTransaction();

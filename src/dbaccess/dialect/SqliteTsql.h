@@ -51,6 +51,13 @@ const Language* findLanguage(const QString& nameOrAlias);
 // The order of a SET DATEFORMAT argument (mdy, dmy, ...; any case), or nothing.
 std::optional<DateOrder> dateOrderNamed(const QString& name);
 
+// A statement's parameters, declared as sp_executesql declares them ("@a int, @b nvarchar(20)"), and their
+// values in that order (a date as a text, read in the session's date order).
+struct StatementValues {
+    QString parameters;
+    QVariantList values;
+};
+
 // The T-SQL layer bound to one open SQLite connection: every statement the system sends to the
 // embedded engine goes through execute().
 // What SQL Server says of a query's column and SQLite does not.
@@ -108,6 +115,10 @@ public:
     using RowReader =
         std::function<bool(QSqlQuery& query, const std::vector<ResultColumn>& columns, qint64* count)>;
     Result execute(const QString& tsql, const RowReader& read);
+    // One statement with its parameters' values bound, as sp_executesql runs it: the text passes the door and
+    // is read once while the session reads texts alike and the schema holds, so a statement run for each of
+    // many rows is read once for all of them, and no value is ever spelled into it.
+    Result execute(const QString& tsql, const StatementValues& values, const RowReader& read);
 
     // The SQLite text a T-SQL statement becomes (the first statement's; for tests and tools).
     static QString rewrite(const QString& tsql, const QString& currentDb = QString());

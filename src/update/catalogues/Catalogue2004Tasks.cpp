@@ -104,13 +104,16 @@ void descuentoItemStock(UpdateRun& run)
         return;
     const StockLineIndex index(db);
     rs.MoveFirst();
+    // One statement read once, each line's values bound to it.
+    const QString copy = QStringLiteral("update v_mv_stock set dtoitem = @dto where idarticulo = @articulo and tc = "
+                                        "@tc and idcomprobante = @comprobante");
+    const QString parameters = QStringLiteral(
+        "@dto float, @articulo nvarchar(4000), @tc nvarchar(4000), @comprobante nvarchar(4000)");
     while (!rs.Eof()) {
         run.runActions({DirectStatement{
-            QStringLiteral("update v_mv_stock set dtoitem = ") +
-            dbaccess::sql::SQLValue(rs.value(QStringLiteral("PorcDto")), QStringLiteral("@")) +
-            QStringLiteral(" where idarticulo = ") + quoted(field(rs, "IdArticulo")) +
-            QStringLiteral(" and tc = ") + quoted(field(rs, "TC")) + QStringLiteral(" and idcomprobante = ") +
-            quoted(field(rs, "IdComprobante"))}});
+            copy, BoundValues{parameters,
+                              {rs.value(QStringLiteral("PorcDto")), field(rs, "IdArticulo"), field(rs, "TC"),
+                               field(rs, "IdComprobante")}}}});
         rs.MoveNext();
         run.session().services.pump.keepResponsive();
     }
@@ -144,6 +147,13 @@ void importaImpresoras(UpdateRun& run)
         throw StopRun(QStringLiteral("No se pudo leer ") + path + QStringLiteral(": ") + file.errorString() +
                       QStringLiteral(". La actualizacion se detiene."));
     file.close();
+    // One statement read once, each record's values bound to it.
+    const QString insert =
+        QStringLiteral("insert into TA_CONFIG_IMP_CPTE (TC,Descripcion,Sistema,Letra,Impresora,CantCopias,"
+                       "CantLineas,DestinoDefault) values (@tc,'','',@letra,@impresora,@copias,@lineas,@destino)");
+    const QString parameters =
+        QStringLiteral("@tc nvarchar(4000), @letra nvarchar(4000), @impresora nvarchar(4000), @copias bigint, "
+                       "@lineas bigint, @destino nvarchar(4000)");
     int number = 0;
     for (const PrinterRecord& r : printerRecords(bytes)) {
         ++number;
@@ -152,14 +162,11 @@ void importaImpresoras(UpdateRun& run)
                            QStringLiteral(" omitido, copias o lineas no numericas"));
             continue;
         }
-        run.runActions(
-            {Statement{
-                 QStringLiteral("insert into TA_CONFIG_IMP_CPTE (TC,Descripcion,Sistema,Letra,Impresora,"
-                                "CantCopias,CantLineas,DestinoDefault) values (") +
-                 quoted(r.tc) + QStringLiteral(",'','',") + quoted(r.letra) + QLatin1Char(',') +
-                 quoted(r.impresora) + QLatin1Char(',') + r.cantCopias.trimmed() + QLatin1Char(',') +
-                 r.cantLineas.trimmed() + QLatin1Char(',') + quoted(r.destinoDefault) + QLatin1Char(')')},
-             ErrorNotice{}});
+        run.runActions({Statement{insert, false,
+                                  BoundValues{parameters,
+                                              {r.tc, r.letra, r.impresora, r.cantCopias.trimmed().toLongLong(),
+                                               r.cantLineas.trimmed().toLongLong(), r.destinoDefault}}},
+                        ErrorNotice{}});
     }
 }
 

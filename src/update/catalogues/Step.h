@@ -53,15 +53,24 @@ struct RunScript {
     bool porLinea = false;
 };
 
+// The values of a statement's parameters, declared as sp_executesql declares them: a task that writes the same
+// statement for each of many rows has it read once, each row's values bound (DB_Dll::executeWith).
+struct BoundValues {
+    QString parameters;
+    QVariantList values;
+};
+
 // Through `DB_Dll.EjecutaConsultaSQL`: an error stays in the Errors collection.
 struct Statement {
     QString sql;
     bool statistics = false;
+    std::optional<BoundValues> bound = std::nullopt;
 };
 
 // Straight on the connection: a failure stops the run.
 struct DirectStatement {
     QString sql;
+    std::optional<BoundValues> bound = std::nullopt;
 };
 
 // A message box; the answer matters only in a Question.

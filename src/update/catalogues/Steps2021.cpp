@@ -62,10 +62,10 @@ void codigosBarraCAE(UpdateRun& run)
                            QStringLiteral(": ") + why);
         } else {
             db.gCnn.Errors().Clear();
-            db.EjecutaConsultaSQL(
-                QStringLiteral("UPDATE V_MV_CPTE_ELECTRONICOS SET Archivado = 0, CODIGOBARRACAE = ") +
-                dbaccess::sql::quoted(*code) + QStringLiteral(" WHERE IDREQUERIMIENTO = ") +
-                dbaccess::sql::untypedOperand(request));
+            db.executeWith(QStringLiteral("UPDATE V_MV_CPTE_ELECTRONICOS SET Archivado = 0, CODIGOBARRACAE = @codigo "
+                                          "WHERE IDREQUERIMIENTO = @requerimiento"),
+                           QStringLiteral("@codigo nvarchar(4000), @requerimiento nvarchar(4000)"),
+                           {*code, request});
             failed = db.gCnn.Errors().Count() > 0;
         }
         run.setLblMensaje(run.lblMensaje(), failed ? kRed : kWhite);

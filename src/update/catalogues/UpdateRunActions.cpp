@@ -300,7 +300,13 @@ void UpdateRun::perform(const Statement& a)
     if (a.statistics && !statisticsStatementsDue())
         return;
     dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
-    execute(target, a.sql);
+    if (a.bound) {
+        ++state_.statements;
+        target.gCnn.Errors().Clear();
+        target.executeWith(a.sql, a.bound->parameters, a.bound->values);
+    } else {
+        execute(target, a.sql);
+    }
     failedIfErrors(target, [&a] { return QStringLiteral("sentencia ") + shortText(a.sql); });
 }
 
@@ -308,7 +314,8 @@ void UpdateRun::perform(const DirectStatement& a)
 {
     ++state_.statements;
     db().gCnn.Errors().Clear();
-    const ado::Status st = db().gCnn.Execute(a.sql);
+    const ado::Status st = a.bound ? db().gCnn.ExecuteWith(a.sql, a.bound->parameters, a.bound->values)
+                                   : db().gCnn.Execute(a.sql);
     if (!st.ok())
         throw StopRun(QStringLiteral("Error ") + QString::number(st.number()) + QStringLiteral(" en ") +
                       state_.passKey + QStringLiteral(": ") + st.description());

@@ -54,7 +54,8 @@ public:
     ~Engine();
 
     bool install(SqlError* error);
-    SqliteTsql::Result execute(const QString& tsql, const SqliteTsql::RowReader* read = nullptr);
+    SqliteTsql::Result execute(const QString& tsql, const SqliteTsql::RowReader* read = nullptr,
+                               const StatementValues* values = nullptr);
 
     // What the upgrade of a database of an earlier build (upgradeStoredForms) left as it was, one line each:
     // database, table, column, key or rowid, value and why.
@@ -578,7 +579,7 @@ private:
     // what it throws failing it; what it leaves ended (its statements, catalogue, transactions), `ok` as it
     // stands then; its messages, rows and errors handed to the caller.
     void startBatch();
-    bool runBatch(const QString& tsql, bool* began);
+    bool runBatch(const QString& tsql, bool* began, const StatementValues* values);
     bool endBatch(bool ok, bool began, const std::vector<quint64>& levelsAtStart);
     void batchResult(const QString& tsql, SqliteTsql::Result& result);
     // Ends the held catalogue; on failure records its error when `report`.

@@ -96,6 +96,53 @@ Door::Reading<Routine> readDynamicText(Engine& e, const LexResult& lex, const QS
     return {r, r->body->compileError};
 }
 
+// sp_executesql's text with its parameters' definitions, read through the door once for the session's reading
+// options and kept; false with the engine's error. A module's definition is a batch of its own, run at once
+// (*ran true, no routine).
+bool dynamicRoutine(Engine& e, const QString& text, const QString& definitions, Admitted<Routine>* routine,
+                    bool* ran)
+{
+    *ran = false;
+    State& s = e.procedural();
+    // the text is read under the session's reading options as it runs
+    const TextReading reading = e.options().reading;
+    const QString key = reading.keyTag() + definitions + QChar(u'\x1') + text;
+    // once a column has another collation than the default, its texts compare in the columns' collations of
+    // the schema's moment: one read before holds while the schema does
+    const bool collated = e.collatedColumns() && e.constraints();
+    const quint64 generation = collated ? e.constraints()->watch().mainGeneration(e.handle()) : 0;
+    if (const DynamicTexts::Kept* kept = s.dynamicTexts.find(key);
+        kept && (kept->generation ? *kept->generation == generation : !collated)) {
+        *routine = kept->routine;
+        return true;
+    }
+    std::vector<Parameter> parameters;
+    if (std::optional<SqlError> malformed = readDefinitions(definitions, &parameters))
+        return e.fail(*malformed);
+    LexResult lex = tokenize(text);
+    // a module's definition is a batch of its own: the @names of its head and body are its own
+    if (!lex.unterminated && startsModule(lex.tokens, 0)) {
+        *ran = true;
+        const Bindings* was = e.setBindings(nullptr);
+        const bool ok = e.runText(text);
+        e.setBindings(was);
+        return ok;
+    }
+    readAsSession(lex.tokens, text, reading);
+    const DatabaseNames known = databaseNamesOf(e);
+    const DatabaseNamesScope here(&known);
+    Door::Entered<Routine> entered = Door::admit<Routine>(Origin::DynamicSql, lex.tokens, [&] {
+        return readDynamicText(e, lex, text, std::move(parameters), reading);
+    });
+    if (entered.error)
+        return e.fail(*entered.error);
+    *routine = entered.admitted;
+    // a name bound to the columns the tables have now is bound again each time
+    if (!known.boundToSchema)
+        s.dynamicTexts.keep(key, {*routine, collated ? std::optional<quint64>(generation) : std::nullopt});
+    return true;
+}
+
 } // namespace
 
 Flow Interpreter::executeSql(const Stmt& s)
@@ -119,45 +166,34 @@ Flow Interpreter::executeSql(const Stmt& s)
         else
             rest.push_back(a);
     }
-    // the text is read under the session's reading options as it runs
-    const TextReading reading = e_.options().reading;
-    const QString key = reading.keyTag() + definitions + QChar(u'\x1') + text;
-    // once a column has another collation than the default, its texts compare in the columns' collations of
-    // the schema's moment: one read before holds while the schema does
-    const bool collated = e_.collatedColumns() && e_.constraints();
-    const quint64 generation = collated ? e_.constraints()->watch().mainGeneration(e_.handle()) : 0;
     Admitted<Routine> routine;
-    if (const DynamicTexts::Kept* kept = s_.dynamicTexts.find(key);
-        kept && (kept->generation ? *kept->generation == generation : !collated))
-        routine = kept->routine;
-    if (!routine) {
-        std::vector<Parameter> parameters;
-        if (std::optional<SqlError> malformed = readDefinitions(definitions, &parameters))
-            return failed(*malformed);
-        LexResult lex = tokenize(text);
-        // a module's definition is a batch of its own: the @names of its head and body are its own
-        if (!lex.unterminated && startsModule(lex.tokens, 0)) {
-            const Bindings* was = e_.setBindings(nullptr);
-            const bool ok = e_.runText(text);
-            e_.setBindings(was);
-            return ok ? Flow::Next : Flow::Error;
-        }
-        readAsSession(lex.tokens, text, reading);
-        const DatabaseNames known = databaseNamesOf(e_);
-        const DatabaseNamesScope here(&known);
-        Door::Entered<Routine> entered = Door::admit<Routine>(Origin::DynamicSql, lex.tokens, [&] {
-            return readDynamicText(e_, lex, text, std::move(parameters), reading);
-        });
-        if (entered.error)
-            return failed(*entered.error);
-        routine = entered.admitted;
-        // a name bound to the columns the tables have now is bound again each time
-        if (!known.boundToSchema)
-            s_.dynamicTexts.keep(key,
-                                 {routine, collated ? std::optional<quint64>(generation) : std::nullopt});
-    }
+    bool ran = false;
+    if (!dynamicRoutine(e_, text, definitions, &routine, &ran))
+        return lastFailed();
+    if (ran)
+        return Flow::Next;
     QVariant returned;
     return callRoutine(e_, routine, rest, values, &f_, &returned, 3);
+}
+
+bool runWithValues(Engine& e, const QString& text, const StatementValues& given)
+{
+    Admitted<Routine> routine;
+    bool ran = false;
+    if (!dynamicRoutine(e, text, given.parameters, &routine, &ran))
+        return false;
+    if (ran)
+        return true;
+    // by place, each value as the text it is when it is one, as a statement's literal would be read
+    std::vector<Argument> args(size_t(given.values.size()));
+    for (size_t i = 0; i < args.size(); ++i)
+        args[i].column = int(i);
+    Frame top(e.procedural());
+    const Bindings* was = e.setBindings(&top);
+    QVariant returned;
+    const Flow flow = callRoutine(e, routine, args, given.values, &top, &returned, 3);
+    e.setBindings(was);
+    return flow != Flow::Error;
 }
 
 namespace {

@@ -30,6 +30,8 @@ Program translateBatch(const LexResult& lex, const QString& tsql, const QString&
 void defineRoutine(const detail::Node& n, const QString& currentDb, Program& out, TextReading reading = {});
 // CREATE / ALTER TRIGGER whose body the statement-level runner takes: nothing when it is a plain one.
 bool defineTrigger(const detail::Node& n, const QString& currentDb, Program& out, TextReading reading = {});
+// A statement with its parameters' values bound (SqliteTsql::execute), read as sp_executesql reads its text.
+bool runWithValues(Engine& e, const QString& text, const StatementValues& values);
 // EXEC of a stored procedure with constant arguments.
 bool callProcedure(Engine& e, const QString& name, const ExecArgs& args);
 // sp_getapplock and sp_releaseapplock (ApplicationLocks.cpp); APPLOCK_MODE and APPLOCK_TEST, registered by
