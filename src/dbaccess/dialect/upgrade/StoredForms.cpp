@@ -252,11 +252,60 @@ private:
             report_->pendingDates.push_back(p);
     }
 
-    // The date columns in their stored forms, in one read of the table: each value's conversion is made once,
-    // giving what to write or that the value names no date (listed with the column's NoDate check), and only
-    // the rows that change are written, by rowid. A value that would meet another row's under a unique index
-    // once converted is left as it was and listed.
+    // The date columns in their stored forms: one read of the table makes each value's conversion once,
+    // counting by column what changes and listing what names no date (the column's NoDate check); then, when
+    // anything changes, one UPDATE writes every changed value of the table. A value that would meet another
+    // row's under a unique index once converted is left as it was and listed.
     bool upgradeDates()
+    {
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray read = datesRead().toUtf8();
+        const int prepared =
+            sqlite3_prepare_v2(e_.handle(), read.constData(), int(read.size()), &raw, nullptr);
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK)
+            return e_.fail(mapSqliteError(sqlite3_extended_errcode(e_.handle()),
+                                          QString::fromUtf8(sqlite3_errmsg(e_.handle()))));
+        std::vector<qint64> counts(dates_.size(), 0);
+        bool changes = false;
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            for (int i = 0; i < int(dates_.size()); ++i) {
+                const int what = sqlite3_column_type(raw, 2 * i + 2);
+                if (what == SQLITE_NULL)
+                    continue;
+                if (what == SQLITE_TEXT) {
+                    ++counts[size_t(i)];
+                    changes = true;
+                } else {
+                    noDate(dates_[size_t(i)].name).listed
+                        << leftover(e_, table_, dates_[size_t(i)].name, sqlite3_column_int64(raw, 0),
+                                    columnValue(raw, 2 * i + 1), "no es una fecha del tipo de la columna");
+                }
+            }
+        }
+        if (rc != SQLITE_DONE)
+            return e_.fail(mapSqliteError(sqlite3_extended_errcode(e_.handle()),
+                                          QString::fromUtf8(sqlite3_errmsg(e_.handle()))));
+        if (!changes)
+            return true;
+        if (!writing())
+            return false;
+        std::vector<QStringList> listed(dates_.size());
+        if (!writeDates(&listed))
+            return false;
+        for (size_t i = 0; i < dates_.size(); ++i) {
+            counted(dates_[i].name, counts[i] - listed[i].size());
+            if (!listed[i].isEmpty())
+                pendingDate(dates_[i].name);
+            report_->left << listed[i];
+        }
+        return true;
+    }
+
+    // The rows with a date value to change or that names no date: their rowid, then each date column's value
+    // and what tsql_earlier_date makes of it (null: nothing changes; a text: its new form; 0: no date).
+    QString datesRead() const
     {
         QStringList items;
         QStringList found;
@@ -269,45 +318,23 @@ private:
             found << QStringLiteral("w%1 IS NOT NULL").arg(i);
         }
         // The LIMIT keeps SQLite from copying the conversions into the WHERE, which would make each twice.
-        std::vector<QVariantList> rows;
-        if (!e_.query(QLatin1String("SELECT * FROM (SELECT rowid, ") + items.join(QLatin1String(", ")) +
-                          from() + QLatin1String(" LIMIT -1) WHERE ") + found.join(QLatin1String(" OR ")),
-                      {}, &rows))
-            return false;
-        std::vector<qint64> counts(dates_.size(), 0);
-        std::vector<const QVariantList*> changing;
-        for (const QVariantList& row : rows) {
-            bool changes = false;
-            for (size_t i = 0; i < dates_.size(); ++i) {
-                const QVariant& what = row[2 * int(i) + 2];
-                if (what.isNull())
-                    continue;
-                if (written(what)) {
-                    ++counts[i];
-                    changes = true;
-                } else {
-                    noDate(dates_[i].name)
-                        .listed << leftover(e_, table_, dates_[i].name, row[0], row[2 * int(i) + 1],
-                                            "no es una fecha del tipo de la columna");
-                }
-            }
-            if (changes)
-                changing.push_back(&row);
+        return QLatin1String("SELECT * FROM (SELECT rowid, ") + items.join(QLatin1String(", ")) + from() +
+               QLatin1String(" LIMIT -1) WHERE ") + found.join(QLatin1String(" OR "));
+    }
+
+    static QVariant columnValue(sqlite3_stmt* st, int column)
+    {
+        switch (sqlite3_column_type(st, column)) {
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(st, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st, column);
+        case SQLITE_NULL:
+            return QVariant();
+        default:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                                     sqlite3_column_bytes(st, column));
         }
-        if (changing.empty())
-            return true;
-        if (!writing())
-            return false;
-        std::vector<QStringList> listed(dates_.size());
-        if (!writeDates(changing, &listed))
-            return false;
-        for (size_t i = 0; i < dates_.size(); ++i) {
-            counted(dates_[i].name, counts[i] - listed[i].size());
-            if (!listed[i].isEmpty())
-                pendingDate(dates_[i].name);
-            report_->left << listed[i];
-        }
-        return true;
     }
 
     // Whether what the read of the dates gives for a value is its new form (else nothing changes, or 0: it
@@ -325,11 +352,40 @@ private:
         });
     }
 
-    // The rows' new dates, one statement prepared for the table, all under one savepoint; where a unique
-    // index refuses them, each row alone, and in a row that cannot take them all each of its columns alone:
-    // what still cannot is listed by column in `listed`.
-    bool writeDates(const std::vector<const QVariantList*>& changing, std::vector<QStringList>* listed)
+    // The rows' new dates in one statement, under one savepoint; where a unique index refuses them, each row
+    // alone, and in a row that cannot take them all each of its columns alone: what still cannot is listed by
+    // column in `listed`.
+    bool writeDates(std::vector<QStringList>* listed)
     {
+        {
+            // A value whose conversion changes nothing is written as it is: only the rows the read found
+            // changing are written, and in them only the values it found changing change.
+            QStringList sets;
+            QStringList changing;
+            for (const TableColumn& c : dates_) {
+                sets << QStringLiteral("%1 = tsql_earlier_date(%1, %2)")
+                            .arg(quoteIdent(c.name), quoteLiteral(c.declared));
+                changing << QStringLiteral("typeof(tsql_earlier_date(%1, %2, 1)) = 'text'")
+                                .arg(quoteIdent(c.name), quoteLiteral(c.declared));
+            }
+            Savepoint whole(e_);
+            if (whole.end(e_.exec(QStringLiteral("UPDATE main.%1 SET ").arg(quoteIdent(table_)) +
+                                  sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ") +
+                                  changing.join(QLatin1String(" OR ")))))
+                return true;
+            if (!isUniqueKeyError(e_.lastError()))
+                return false;
+        }
+        std::vector<QVariantList> rows;
+        if (!e_.query(datesRead(), {}, &rows))
+            return false;
+        std::vector<const QVariantList*> changing;
+        for (const QVariantList& row : rows)
+            for (size_t i = 0; i < dates_.size(); ++i)
+                if (written(row[2 * int(i) + 2])) {
+                    changing.push_back(&row);
+                    break;
+                }
         sqlite3* h = e_.handle();
         const auto sqliteError = [&] {
             return e_.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
@@ -361,16 +417,6 @@ private:
             sqlite3_reset(st);
             return rc == SQLITE_DONE || sqliteError();
         };
-        {
-            Savepoint whole(e_);
-            bool ok = true;
-            for (size_t r = 0; ok && r < changing.size(); ++r)
-                ok = run(raw, *changing[r], -1);
-            if (whole.end(ok))
-                return true;
-            if (!isUniqueKeyError(e_.lastError()))
-                return false;
-        }
         for (const QVariantList* row : changing) {
             Savepoint one(e_);
             if (one.end(run(raw, *row, -1)))
@@ -703,8 +749,9 @@ void mendDeferredGuids(Engine& e, const QString& database)
     for (const QVariantList& r : rows) {
         const QByteArray table = r[0].toString().toUtf8();
         const char* collation = nullptr;
-        if (sqlite3_table_column_metadata(e.handle(), "main", table.constData(), r[1].toString().toUtf8().constData(),
-                                          nullptr, &collation, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        if (sqlite3_table_column_metadata(e.handle(), "main", table.constData(),
+                                          r[1].toString().toUtf8().constData(), nullptr, &collation, nullptr,
+                                          nullptr, nullptr) != SQLITE_OK ||
             !collation || qstricmp(collation, "BINARY") != 0)
             continue;
         if (deferred.empty() || deferred.back().table != r[0].toString())
