@@ -762,6 +762,9 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
         return result;
     }
     startBatch();
+    // what a run with bound values prepared serves the next run of its text, and no other batch
+    if (!values)
+        boundStatements_.clear();
     const std::vector<quint64> levelsAtStart = openLevels();
     bool began = false;
     try {
@@ -770,7 +773,11 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
         // memory the script took ends its batch, and what the batch began is given back
         result.ok = fail(errors::outOfMemory());
     }
+    std::map<QByteArray, KeptStatement> prepared;
+    if (values)
+        prepared.swap(boundStatements_);
     result.ok = endBatch(result.ok, began, levelsAtStart);
+    boundStatements_.swap(prepared);
     batchResult(tsql, result);
     return result;
 }
