@@ -168,10 +168,11 @@ Flow Interpreter::executeSql(const Stmt& s)
     }
     Admitted<Routine> routine;
     bool ran = false;
-    if (!dynamicRoutine(e_, text, definitions, &routine, &ran))
-        return lastFailed();
+    const bool read = dynamicRoutine(e_, text, definitions, &routine, &ran);
     if (ran)
-        return Flow::Next;
+        return read ? Flow::Next : Flow::Error;
+    if (!read)
+        return lastFailed();
     QVariant returned;
     return callRoutine(e_, routine, rest, values, &f_, &returned, 3);
 }
@@ -180,11 +181,10 @@ bool runWithValues(Engine& e, const QString& text, const StatementValues& given)
 {
     Admitted<Routine> routine;
     bool ran = false;
-    if (!dynamicRoutine(e, text, given.parameters, &routine, &ran))
-        return false;
-    if (ran)
-        return true;
-    // by place, each value as the text it is when it is one, as a statement's literal would be read
+    const bool read = dynamicRoutine(e, text, given.parameters, &routine, &ran);
+    if (ran || !read)
+        return read;
+    // each value by place, converted to its parameter's type as an argument is
     std::vector<Argument> args(size_t(given.values.size()));
     for (size_t i = 0; i < args.size(); ++i)
         args[i].column = int(i);
