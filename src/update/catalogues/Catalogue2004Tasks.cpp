@@ -105,8 +105,8 @@ void descuentoItemStock(UpdateRun& run)
     const StockLineIndex index(db);
     rs.MoveFirst();
     // One statement read once, each line's values bound to it.
-    const QString copy = QStringLiteral("update v_mv_stock set dtoitem = @dto where idarticulo = @articulo and tc = "
-                                        "@tc and idcomprobante = @comprobante");
+    const QString copy = QStringLiteral("update v_mv_stock set dtoitem = @dto where idarticulo = @articulo and "
+                                        "tc = @tc and idcomprobante = @comprobante");
     const QString parameters = QStringLiteral(
         "@dto float, @articulo nvarchar(4000), @tc nvarchar(4000), @comprobante nvarchar(4000)");
     while (!rs.Eof()) {

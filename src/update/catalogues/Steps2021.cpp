@@ -62,8 +62,8 @@ void codigosBarraCAE(UpdateRun& run)
                            QStringLiteral(": ") + why);
         } else {
             db.gCnn.Errors().Clear();
-            db.executeWith(QStringLiteral("UPDATE V_MV_CPTE_ELECTRONICOS SET Archivado = 0, CODIGOBARRACAE = @codigo "
-                                          "WHERE IDREQUERIMIENTO = @requerimiento"),
+            db.executeWith(QStringLiteral("UPDATE V_MV_CPTE_ELECTRONICOS SET Archivado = 0, CODIGOBARRACAE = "
+                                          "@codigo WHERE IDREQUERIMIENTO = @requerimiento"),
                            QStringLiteral("@codigo nvarchar(4000), @requerimiento nvarchar(4000)"),
                            {*code, request});
             failed = db.gCnn.Errors().Count() > 0;

@@ -1,5 +1,5 @@
-// One statement run with its parameters' values bound (Connection::ExecuteWith), on the embedded engine through
-// QSQLITE and through the SQLite ODBC driver.
+// One statement run with its parameters' values bound (Connection::ExecuteWith), on the embedded engine
+// through QSQLITE and through the SQLite ODBC driver.
 #include "dbaccess/ado/Connection.h"
 #include "dbaccess/ado/Recordset.h"
 
@@ -20,7 +20,8 @@ protected:
         const ado::Status opened = cnn_.Open(
             "PROVIDER=SQLOLEDB;Server=sqlite;Database =testdb;UId=testdb;Pwd=testdb;Connect Timeout=5;");
         ASSERT_TRUE(opened.ok()) << opened.description().toStdString();
-        exec("CREATE TABLE [dbo].[t] ([id] int PRIMARY KEY, [name] nvarchar(30), [amount] money, [day] datetime)");
+        exec("CREATE TABLE [dbo].[t] ([id] int PRIMARY KEY, [name] nvarchar(30), [amount] money, [day] "
+             "datetime)");
     }
 
     void exec(const char* sql)
@@ -33,11 +34,12 @@ protected:
     {
         ado::Recordset rs;
         rs.Open(QString::fromUtf8(sql), cnn_);
-        return rs.State() == ado::adStateOpen && !rs.Eof() ? rs.value(0).toString() : QStringLiteral("<none>");
+        return rs.State() == ado::adStateOpen && !rs.Eof() ? rs.value(0).toString()
+                                                           : QStringLiteral("<none>");
     }
 
-    static inline const QString kInsert = QStringLiteral(
-        "insert into t(id,name,amount,day)/* a row */values(@id,@name,@amount,@day)");
+    static inline const QString kInsert =
+        QStringLiteral("insert into t(id,name,amount,day)/* a row */values(@id,@name,@amount,@day)");
     static inline const QString kParameters =
         QStringLiteral("@id int, @name nvarchar(30), @amount money, @day datetime");
 
@@ -54,10 +56,12 @@ TEST_P(BoundValuesTest, EachRunTakesItsOwnValuesAsTheirParametersTypes)
     };
     const QString quoteAndCode = QStringLiteral("O'Neil'); DELETE FROM t; --");
     const std::vector<Case> cases = {
-        {"quote_and_code_stay_text", {1, quoteAndCode, 1.5, QStringLiteral("31/01/2024")},
+        {"quote_and_code_stay_text",
+         {1, quoteAndCode, 1.5, QStringLiteral("31/01/2024")},
          "O'Neil'); DELETE FROM t; --|1.5000|31/01/2024"},
         {"nulls", {2, QVariant(), QVariant(), QVariant()}, "<null>|<null>|<null>"},
-        {"texts_converted", {QStringLiteral("3"), 42, QStringLiteral("2.34567"), QStringLiteral("02/03/2024")},
+        {"texts_converted",
+         {QStringLiteral("3"), 42, QStringLiteral("2.34567"), QStringLiteral("02/03/2024")},
          "42|2.3457|02/03/2024"},
     };
     for (const Case& c : cases) {
@@ -68,11 +72,12 @@ TEST_P(BoundValuesTest, EachRunTakesItsOwnValuesAsTheirParametersTypes)
     }
     EXPECT_EQ(one("SELECT COUNT(*) FROM t"), QStringLiteral("3"));
     for (size_t i = 0; i < cases.size(); ++i) {
-        const QByteArray query = QStringLiteral("SELECT ISNULL(name,'<null>')+'|'+ISNULL(CONVERT(varchar(20),amount,2),"
-                                                "'<null>')+'|'+ISNULL(CONVERT(varchar(10),day,103),'<null>') "
-                                                "FROM t WHERE id=%1")
-                                     .arg(i + 1)
-                                     .toUtf8();
+        const QByteArray query =
+            QStringLiteral("SELECT ISNULL(name,'<null>')+'|'+ISNULL(CONVERT(varchar(20),amount,2),"
+                           "'<null>')+'|'+ISNULL(CONVERT(varchar(10),day,103),'<null>') "
+                           "FROM t WHERE id=%1")
+                .arg(i + 1)
+                .toUtf8();
         EXPECT_EQ(one(query.constData()), QString::fromUtf8(cases[i].stored)) << cases[i].name;
     }
 }
@@ -90,23 +95,42 @@ TEST_P(BoundValuesTest, FailuresAreTheStatementsOwnAndTheNextRunGoesOn)
     };
     const auto call = [](const char* sql, const char* parameters, const char* values) {
         return QStringLiteral("EXEC sp_executesql N'%1',N'%2',%3")
-            .arg(QString::fromUtf8(sql).replace(QLatin1Char('\''), QLatin1String("''")), QString::fromUtf8(parameters),
-                 QString::fromUtf8(values));
+            .arg(QString::fromUtf8(sql).replace(QLatin1Char('\''), QLatin1String("''")),
+                 QString::fromUtf8(parameters), QString::fromUtf8(values));
     };
     const std::vector<Case> cases = {
-        {"duplicate_key", kInsert, kParameters, {1, QStringLiteral("otra"), 1, QVariant()}, 2627,
+        {"duplicate_key",
+         kInsert,
+         kParameters,
+         {1, QStringLiteral("otra"), 1, QVariant()},
+         2627,
          call("insert into t(id,name,amount,day)values(@id,@name,@amount,@day)",
               "@id int, @name nvarchar(30), @amount money, @day datetime", "1,'otra',1,NULL")},
-        {"value_of_no_date", kInsert, kParameters, {2, QStringLiteral("x"), 1, QStringLiteral("31/02/2024")},
+        {"value_of_no_date",
+         kInsert,
+         kParameters,
+         {2, QStringLiteral("x"), 1, QStringLiteral("31/02/2024")},
          242,
          call("insert into t(id,name,amount,day)values(@id,@name,@amount,@day)",
               "@id int, @name nvarchar(30), @amount money, @day datetime", "2,'x',1,'31/02/2024'")},
-        {"malformed_parameters", kInsert, QStringLiteral("@id int int"), {2}, 102,
+        {"malformed_parameters",
+         kInsert,
+         QStringLiteral("@id int int"),
+         {2},
+         102,
          call("insert into t(id)values(@id)", "@id int int", "2")},
-        {"undeclared_name", QStringLiteral("UPDATE t SET name=@other WHERE id=@id"), QStringLiteral("@id int"), {1},
-         137, call("UPDATE t SET name=@other WHERE id=@id", "@id int", "1")},
-        {"sqlite_only_form", QStringLiteral("INSERT OR REPLACE INTO t(id) VALUES(@id)"), QStringLiteral("@id int"),
-         {1}, 156, call("INSERT OR REPLACE INTO t(id) VALUES(@id)", "@id int", "1")},
+        {"undeclared_name",
+         QStringLiteral("UPDATE t SET name=@other WHERE id=@id"),
+         QStringLiteral("@id int"),
+         {1},
+         137,
+         call("UPDATE t SET name=@other WHERE id=@id", "@id int", "1")},
+        {"sqlite_only_form",
+         QStringLiteral("INSERT OR REPLACE INTO t(id) VALUES(@id)"),
+         QStringLiteral("@id int"),
+         {1},
+         156,
+         call("INSERT OR REPLACE INTO t(id) VALUES(@id)", "@id int", "1")},
     };
     for (const Case& c : cases) {
         const ado::Status s = cnn_.ExecuteWith(c.sql, c.parameters, c.values);

@@ -278,9 +278,10 @@ private:
                     ++counts[size_t(i)];
                     changes = true;
                 } else {
+                    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2 * i + 1));
                     noDate(dates_[size_t(i)].name).listed
                         << leftover(e_, table_, dates_[size_t(i)].name, sqlite3_column_int64(raw, 0),
-                                    columnValue(raw, 2 * i + 1), "no es una fecha del tipo de la columna");
+                                    QString::fromUtf8(value), "no es una fecha del tipo de la columna");
                 }
             }
         }
@@ -320,21 +321,6 @@ private:
         // The LIMIT keeps SQLite from copying the conversions into the WHERE, which would make each twice.
         return QLatin1String("SELECT * FROM (SELECT rowid, ") + items.join(QLatin1String(", ")) + from() +
                QLatin1String(" LIMIT -1) WHERE ") + found.join(QLatin1String(" OR "));
-    }
-
-    static QVariant columnValue(sqlite3_stmt* st, int column)
-    {
-        switch (sqlite3_column_type(st, column)) {
-        case SQLITE_INTEGER:
-            return qlonglong(sqlite3_column_int64(st, column));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(st, column);
-        case SQLITE_NULL:
-            return QVariant();
-        default:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                                     sqlite3_column_bytes(st, column));
-        }
     }
 
     // Whether what the read of the dates gives for a value is its new form (else nothing changes, or 0: it
