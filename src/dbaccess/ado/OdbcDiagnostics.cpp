@@ -4,6 +4,8 @@
 
 #include "dbaccess/dialect/SqliteTsql.h"
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -144,5 +146,45 @@ qint64 fixedSize(int type)
         return 0;
     }
 }
+
+std::optional<std::pair<QString, QVariantList>> markersForNames(const QString& sql, const QString& parameters,
+                                                                const QVariantList& values)
+{
+    QStringList names;
+    static const QRegularExpression declared(QStringLiteral("@[A-Za-z0-9_]+"));
+    for (auto it = declared.globalMatch(parameters); it.hasNext();)
+        names.append(it.next().captured().toLower());
+    QString text;
+    QVariantList bound;
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = sql.indexOf(c, i + 1);
+            j = j < 0 ? sql.size() : j + 1;
+            text += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('-') && sql.mid(i, 2) == QLatin1String("--")) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? sql.size() : j;
+            text += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('@')) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            const qsizetype at = names.indexOf(sql.mid(i, j - i).toLower());
+            if (at < 0 || at >= values.size())
+                return std::nullopt;
+            text += QLatin1Char('?');
+            bound.append(values[at]);
+            i = j;
+        } else {
+            text += c;
+            ++i;
+        }
+    }
+    return std::make_pair(text, bound);
+}
+
 
 } // namespace ado::detail::odbc

@@ -151,10 +151,12 @@ public:
         if (tsql_)
             return throughLayer(sql, &values, timeoutSeconds);
         if (kind_ != Kind::SqlServer) {
+            if (const auto marked = markersForNames(sql, values.parameters, values.values))
+                return executeBound(marked->first, marked->second, timeoutSeconds);
             Outcome out;
             out.ok = false;
-            out.errors.append(makeError(kind_, QStringLiteral("HYC00"), 0,
-                                        QStringLiteral("Statements with parameters run on SQL Server only")));
+            out.errors.append(makeError(kind_, QStringLiteral("07002"), 0,
+                                        QStringLiteral("The statement names a parameter it does not declare")));
             return out;
         }
         // The server reads the text once through sp_executesql; the values are bound by place.

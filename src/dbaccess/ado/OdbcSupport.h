@@ -9,7 +9,9 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace ado::detail::odbc {
 
@@ -25,6 +27,11 @@ Error makeError(Kind kind, const QString& state, int native, const QString& mess
 void readDiagnostics(Kind kind, SQLSMALLINT handleType, SQLHANDLE handle, QList<Error>* out);
 // Whether a diagnostic is an error rather than a warning.
 bool isError(const Error& e);
+
+// A statement for a server without sp_executesql: each @name outside quotes and comments becomes a marker,
+// its value taken by name from the declared list. Empty when the text names one not declared.
+std::optional<std::pair<QString, QVariantList>> markersForNames(const QString& sql, const QString& parameters,
+                                                                const QVariantList& values);
 
 // The defined size ADO gives a fixed-size type; 0 for the others.
 qint64 fixedSize(int type);

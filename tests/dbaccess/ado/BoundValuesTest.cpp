@@ -1,6 +1,7 @@
 // One statement run with its parameters' values bound (Connection::ExecuteWith), on the embedded engine
 // through QSQLITE and through the SQLite ODBC driver.
 #include "dbaccess/ado/Connection.h"
+#include "dbaccess/ado/OdbcSupport.h"
 #include "dbaccess/ado/Recordset.h"
 
 #include "support/TempDir.h"
@@ -170,3 +171,18 @@ INSTANTIATE_TEST_SUITE_P(Drivers, BoundValuesTest, ::testing::Values(false, true
                          });
 
 } // namespace
+
+// A server without sp_executesql takes markers: each name becomes one, its value found by name, and a name
+// in a quoted text or a comment stays what it is.
+TEST(BoundValuesMarkers, NamesBecomeMarkersWithTheirValues)
+{
+    using ado::detail::odbc::markersForNames;
+    const auto marked = markersForNames(
+        QStringLiteral("update MA_VEHICULOS set id=@ID,NOTA='@id' -- @patente\nwhere PATENTE=@patente and id<>@id"),
+        QStringLiteral("@id int, @patente nvarchar(20)"), {7, QStringLiteral("AB 123")});
+    ASSERT_TRUE(marked.has_value());
+    EXPECT_EQ(marked->first,
+              QStringLiteral("update MA_VEHICULOS set id=?,NOTA='@id' -- @patente\nwhere PATENTE=? and id<>?"));
+    EXPECT_EQ(marked->second, (QVariantList{7, QStringLiteral("AB 123"), 7}));
+    EXPECT_FALSE(markersForNames(QStringLiteral("delete from T where c=@otro"), QStringLiteral("@c int"), {1}));
+}
