@@ -271,11 +271,6 @@ bool plainColumn(const Toks& t, Range r, QString* qualifier, QString* name)
 
 } // namespace
 
-size_t operandBefore(const Toks& t, size_t end)
-{
-    return boundOperandStart(t, end);
-}
-
 std::vector<BoundNode> boundPredicates(const Toks& t)
 {
     // The token rewriter binds a statement's tokens, then its compared places and its ordered operands read

@@ -26,9 +26,6 @@ struct BoundNode {
     std::vector<BoundNode> children;
 };
 
-// The start of the operand of a predicate that ends before `end` (`end` when none does).
-size_t operandBefore(const Toks& t, size_t end);
-
 // Every predicate of `t`, at any depth, bound (an assignment's `=` is none).
 std::vector<BoundNode> boundPredicates(const Toks& t);
 

@@ -166,7 +166,7 @@ void ColumnTypedRewrite::likePattern(size_t k)
     }
     QString collation = named ? named->text : QString();
     if (!named && collations.active()) {
-        const size_t from = operandBefore(t, value);
+        const size_t from = boundOperandStart(t, value);
         ExpressionCollation implicit = from < value ? collations.of(from, value) : ExpressionCollation();
         if (implicit.name.isEmpty())
             implicit = collations.of(k + 1, end);
