@@ -818,19 +818,11 @@ void doubleQuotesAreNames(sqlite3* h);
 class Savepoint {
 public:
     explicit Savepoint(Engine& e) : e_(e), name_(e.savepoint()), seq_(e.lastSavepoint()) {}
-    ~Savepoint()
-    {
-        if (!done_)
-            e_.release(name_, seq_, false);
-    }
+    ~Savepoint();
     Savepoint(const Savepoint&) = delete;
     Savepoint& operator=(const Savepoint&) = delete;
     // Keeps the work when ok, else rolls it back; false when anything failed.
-    bool end(bool ok)
-    {
-        done_ = true;
-        return e_.release(name_, seq_, ok);
-    }
+    bool end(bool ok);
     const QString& name() const { return name_; }
     int seq() const { return seq_; }
 

@@ -523,6 +523,18 @@ void triggerEndsFunction(sqlite3_context* ctx, int, sqlite3_value**)
 
 } // namespace
 
+Savepoint::~Savepoint()
+{
+    if (!done_)
+        e_.release(name_, seq_, false);
+}
+
+bool Savepoint::end(bool ok)
+{
+    done_ = true;
+    return e_.release(name_, seq_, ok);
+}
+
 bool registerTransactionFunctions(Engine& e)
 {
     const auto add = [&](const char* name, void (*f)(sqlite3_context*, int, sqlite3_value**)) {
