@@ -98,6 +98,14 @@ protected:
     // Opens `dbName` as a file an earlier build left: `sql` written past the layer, then the layer's open.
     void openEarlierFile(const QString& dbName, const char* sql)
     {
+        plant(dbName, sql);
+        close();
+        open(dbName);
+    }
+
+    // `sql` written into the file of database `dbName` past the layer, nothing opened again.
+    void plant(const QString& dbName, const char* sql)
+    {
         sqlite3* h = nullptr;
         const QByteArray path = QFile::encodeName(dir_.file(dbName + QStringLiteral(".sqlite")));
         ASSERT_EQ(sqlite3_open(path.constData(), &h), SQLITE_OK);
@@ -107,8 +115,6 @@ protected:
         sqlite3_free(message);
         sqlite3_close(h);
         ASSERT_EQ(rc, SQLITE_OK) << why;
-        close();
-        open(dbName);
     }
 
     void close()

@@ -18,20 +18,6 @@ protected:
 
     QString leftovers() { return tsql_->upgradeLeftovers().join(QLatin1Char('\n')); }
     QString changes() { return tsql_->upgradeChanges().join(QLatin1Char('\n')); }
-
-    // `sql` written into the file of database `dbName` past the layer, nothing opened again.
-    void plant(const QString& dbName, const char* sql)
-    {
-        sqlite3* h = nullptr;
-        const QByteArray path = QFile::encodeName(dir_.file(dbName + QStringLiteral(".sqlite")));
-        ASSERT_EQ(sqlite3_open(path.constData(), &h), SQLITE_OK);
-        char* message = nullptr;
-        const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &message);
-        const std::string why = message ? message : "";
-        sqlite3_free(message);
-        sqlite3_close(h);
-        ASSERT_EQ(rc, SQLITE_OK) << why;
-    }
 };
 
 // Texts planted in a current file, each with what a script then gets from it.
