@@ -1,11 +1,10 @@
 // A vendor's upgrade chain (tests/fixtures/upgrade-chain) run by update steps, as the update run runs a
 // vendor's scripts: the schema it leaves is the one the scripts mean, column by column.
 
+#include "RunProtocolDriver.h"
+
 #include "dbaccess/ado/Recordset.h"
-#include "runtime/DbFixture.h"
 #include "update/StepsFrom2024.h"
-#include "update/UpdateDriver.h"
-#include "update/catalogues/Forms.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +15,6 @@ using namespace catalogues;
 using namespace catalogues::forms;
 
 namespace {
-
-const QString kChainEnd = QStringLiteral("10/10/2026");
 
 QString chainFile(const QString& name)
 {
@@ -31,17 +28,11 @@ QStringList sortedLines(QStringList lines)
     return lines;
 }
 
-class UpgradeChain : public DbRuntimeTest {
+class UpgradeChain : public RunProtocolDriver {
 protected:
     void SetUp() override
     {
-        DbRuntimeTest::SetUp();
-        exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (CODIGO nvarchar(20), RETSUSS_IdRetencion int)"));
-        exec(QStringLiteral(
-            "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
-            "'05/11/2025')"));
-        session.gParametroAdicional = QStringLiteral("Automatica");
-        ts.op.setStrict(false);
+        RunProtocolDriver::SetUp();
         for (const char* name :
              {"install.sql", "upgrade-1.1.sql", "upgrade-1.2.sql", "upgrade-1.3.sql", "upgrade-1.4.sql"})
             ASSERT_TRUE(QFile::copy(chainFile(QString::fromUtf8(name)),
@@ -82,13 +73,11 @@ TEST_F(UpgradeChain, UpdateStepsLeaveTheSchemaTheScriptsMean)
                step("08/11/2025", "09/11/2025", {script("upgrade-1.3.sql")}),
                step("09/11/2025", "10/11/2025", {script("upgrade-1.3.sql")}),
                step("10/11/2025", "11/11/2025", {script("upgrade-1.4.sql")}),
-               step("11/11/2025", kChainEnd, {script("upgrade-1.4.sql")})};
-    update::UpdateDriver driver(session);
-    driver.driverSteps = &c;
-    driver.VerificaCampos();
-    EXPECT_EQ(driver.fechaActual(), kChainEnd) << driver.Text1().toStdString();
-    EXPECT_EQ(driver.tally().scriptsRun, 7);
-    EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
+               step("11/11/2025", kEnd, {script("upgrade-1.4.sql")})};
+    runDriver(c);
+    EXPECT_EQ(key(), kEnd) << driver->Text1().toStdString();
+    EXPECT_EQ(driver->tally().scriptsRun, 7);
+    EXPECT_EQ(driver->tally().statementsFailed, 0) << driver->Text1().toStdString();
 
     QFile expected(chainFile(QStringLiteral("schema.txt")));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
