@@ -3,8 +3,7 @@
 #include "dbaccess/ado/OdbcSupport.h"
 
 #include "dbaccess/dialect/SqliteTsql.h"
-
-#include <QRegularExpression>
+#include "platform/SqlLexer.h"
 
 #include <sqlite3.h>
 
@@ -151,38 +150,24 @@ std::optional<std::pair<QString, QVariantList>> markersForNames(const QString& s
                                                                 const QVariantList& values)
 {
     QStringList names;
-    static const QRegularExpression declared(QStringLiteral("@[A-Za-z0-9_]+"));
-    for (auto it = declared.globalMatch(parameters); it.hasNext();)
-        names.append(it.next().captured().toLower());
+    for (const platform::sql::Token& t : platform::sql::tokenize(parameters).tokens)
+        if (t.kind == platform::sql::Token::Variable)
+            names.append(t.text.toLower());
     QString text;
     QVariantList bound;
-    for (qsizetype i = 0; i < sql.size();) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = sql.indexOf(c, i + 1);
-            j = j < 0 ? sql.size() : j + 1;
-            text += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('-') && sql.mid(i, 2) == QLatin1String("--")) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            j = j < 0 ? sql.size() : j;
-            text += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('@')) {
-            qsizetype j = i + 1;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
-                ++j;
-            const qsizetype at = names.indexOf(sql.mid(i, j - i).toLower());
-            if (at < 0 || at >= values.size())
-                return std::nullopt;
-            text += QLatin1Char('?');
-            bound.append(values[at]);
-            i = j;
-        } else {
-            text += c;
-            ++i;
-        }
+    int from = 0;
+    for (const platform::sql::Token& t : platform::sql::tokenize(sql).tokens) {
+        if (t.kind != platform::sql::Token::Variable)
+            continue;
+        const qsizetype at = names.indexOf(t.text.toLower());
+        if (at < 0 || at >= values.size())
+            return std::nullopt;
+        text += QStringView(sql).mid(from, t.pos - from);
+        text += QLatin1Char('?');
+        bound.append(values[at]);
+        from = t.end;
     }
+    text += QStringView(sql).mid(from);
     return std::make_pair(text, bound);
 }
 
