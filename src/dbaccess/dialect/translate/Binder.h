@@ -37,9 +37,6 @@ size_t boundOperandStart(const Toks& t, size_t end);
 // several); empty when it depends on a column or nothing tells. `deferred` is set when a column decides.
 QString settledType(const QStringList& parts, bool* deferred);
 
-// The operand [from, to) of `t` written as a value of `type`, as the server converts a text beside it.
-Toks convertedOperand(const Toks& t, size_t from, size_t to, const QString& type);
-
 // `t` with the conversions between the operands of its predicates whose types the text settles (and binary
 // values beside texts, ComparedTexts.cpp).
 Toks convertSettledOperands(Toks t);

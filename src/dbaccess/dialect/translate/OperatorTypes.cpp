@@ -640,16 +640,6 @@ QString numberTypeTextOf(const Toks& t, size_t from, size_t to)
     return TypeOf(t, from, to, &tables, true).read().text();
 }
 
-QString writtenNumberType(const Toks& t, size_t from, size_t to)
-{
-    const auto type = TypeOf(t, from, to, nullptr, true).read().known;
-    if (!type || type->integer)
-        return {};
-    if (type->money)
-        return QStringLiteral("money");
-    return QStringLiteral("decimal(%1,%2)").arg(type->precision).arg(type->scale);
-}
-
 namespace {
 
 // The type of [from, to) of rewritten tokens by SQL Server's precedence, when its form tells it is a number:

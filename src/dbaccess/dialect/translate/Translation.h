@@ -100,9 +100,6 @@ QStringList resultTypeArguments(const Toks& t, Range r);
 std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end);
 // Where the items of the SELECT at `select` begin (past DISTINCT and TOP) and end (Apply.cpp).
 Range selectListRange(const Toks& t, size_t select, size_t end);
-// The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
-// ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (OperatorTypes.cpp).
-QString writtenNumberType(const Toks& t, size_t from, size_t to);
 // The number type text (NumberTypes.h) of [from, to) of the statement `t`'s own tokens, its columns read when
 // the statement runs; "?" when its form does not tell (OperatorTypes.cpp).
 QString numberTypeTextOf(const Toks& t, size_t from, size_t to);
