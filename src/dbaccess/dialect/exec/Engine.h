@@ -485,8 +485,9 @@ private:
                           std::vector<detail::TokenEdit>* edits);
     void orderedValueEdits(const ColumnTexts& texts, bool errorsWhenRun, const Bindings* variables,
                            std::vector<detail::TokenEdit>* edits);
-    // Whether a value a statement writes is of a date type: a variable's declared one, or its written form's.
-    bool ofDateType(const ColumnTexts::Slot& slot, const Token& first);
+    // The declared type of a value a statement writes: a variable's, or its written form's; empty when neither
+    // tells.
+    QString writtenType(const ColumnTexts::Slot& slot, const Token& first);
     // The declared type a written value's type part (expressionTypeParts) names: a settled type, or a
     // column's; empty for any other.
     QString valueDeclaredType(const QString& part);

@@ -73,46 +73,18 @@ ConversionAround conversionAround(const QString& type, const QString& from, bool
 
 QString Engine::valueDeclaredType(const QString& part)
 {
-    if (part.contains(QLatin1Char('\n'))) { // several (a set operation's branches): the highest by precedence
-        QString highest;
-        for (const QString& one : part.split(QLatin1Char('\n')))
-            if (const QString declared = valueDeclaredType(one);
-                dataTypePrecedence(declared) > dataTypePrecedence(highest))
-                highest = declared;
-        return highest;
-    }
-    if (part.startsWith(QLatin1Char('t')))
-        return part.mid(1);
-    if (part.startsWith(QLatin1Char('s'))) // a text function's result
-        return QStringLiteral("varchar");
-    // "?" before a chain of operations: + joins texts when one of its operands is a text
-    const bool mayJoinTexts = part.startsWith(QLatin1String("n?("));
-    QString declared;
-    std::optional<NumberType> number;
-    const bool read = readNumberType(
-        QStringView(part).mid(mayJoinTexts ? 2 : 1),
-        [&](const QString& tables, const QString& column) {
-            for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (declared = columnFacts(table, column).declared; !declared.isEmpty())
-                    break;
-            return declared;
-        },
-        &number);
-    if (!read)
-        return {};
-    if (mayJoinTexts && !number)
-        return QStringLiteral("varchar");
-    // a column alone keeps its declared type; anything computed is of its number type
-    return part.startsWith(QLatin1String("nc")) && !declared.isEmpty() ? declared
-           : number                                                    ? declaredNameOf(*number)
-                                                                       : declared;
+    return partsDeclaredType(part, [&](const QString& tables, const QString& column) {
+        QString declared;
+        for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (declared = columnFacts(table, column).declared; !declared.isEmpty())
+                break;
+        return declared;
+    });
 }
 
-bool Engine::ofDateType(const ColumnTexts::Slot& slot, const Token& first)
+QString Engine::writtenType(const ColumnTexts::Slot& slot, const Token& first)
 {
-    if (slot.variable)
-        return dateKind(detail::declaredTypeOf(first)) != DateKind::None;
-    return dateKind(valueDeclaredType(slot.valueType)) != DateKind::None;
+    return slot.variable ? detail::declaredTypeOf(first) : valueDeclaredType(slot.valueType);
 }
 
 // A compared column at `at`: in the source its qualifier names, or else in the first that has it, the
@@ -540,9 +512,13 @@ bool Engine::slotEdits(const ColumnTexts& texts, const ColumnTexts::Slot& slot, 
         edits->push_back({slot.token, slot.end, std::move(wrapped)});
         return true;
     }
-    // a value of a date type goes into a date column by its parts: its text is its stored form
-    if (form.kind == ColumnForm::Date && ofDateType(slot, first))
+    // a value of a date type goes into a date column by its parts: its text is its stored form; an integer
+    // into a binary column is as many bytes as its type holds
+    const QString held = form.kind == ColumnForm::Date || form.binary ? writtenType(slot, first) : QString();
+    if (form.kind == ColumnForm::Date && dateKind(held) != DateKind::None)
         closing.insert(closing.end() - 1, {detail::op(","), detail::raw(QStringLiteral("1"))});
+    else if (form.binary && typeFacts(held).form == TypeFacts::Integer)
+        closing.insert(closing.end() - 1, {detail::op(","), detail::str(held)});
     // Put around the value, so that what is changed inside it (a compared column) stays changed.
     edits->push_back({slot.token,
                      slot.token,

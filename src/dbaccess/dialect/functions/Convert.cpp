@@ -168,13 +168,6 @@ void toGuid(sqlite3_context* ctx, sqlite3_value* x)
     resultText(ctx, stored);
 }
 
-bool isIntegerType(const QString& type)
-{
-    return type == QLatin1String("int") || type == QLatin1String("bigint") ||
-           type == QLatin1String("smallint") || type == QLatin1String("tinyint") ||
-           type == QLatin1String("bit") || type == QLatin1String("integer");
-}
-
 void toInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
 {
     const int xt = sqlite3_value_type(x);
@@ -220,20 +213,9 @@ void toInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
     sqlite3_result_int64(ctx, n);
 }
 
-bool isDecimalType(const QString& type)
-{
-    return type == QLatin1String("decimal") || type == QLatin1String("numeric") ||
-           type == QLatin1String("money") || type == QLatin1String("smallmoney") ||
-           type == QLatin1String("float") || type == QLatin1String("real");
-}
-
-void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int length, int scale)
+void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const TypeFacts& facts)
 {
     const int xt = sqlite3_value_type(x);
-    const QString declared = scale < 0 && length == 0
-                                 ? type
-                                 : QStringLiteral("%1(%2,%3)").arg(type).arg(length).arg(std::max(scale, 0));
-    const TypeFacts facts = typeFacts(declared);
     Decimal exactValue{0, 0};
     bool isExact = true;
     double d = 0;
@@ -263,7 +245,7 @@ void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int 
         return sqlite3_result_double(ctx, facts.precision == 24 ? double(float(d)) : d);
     if (!isExact || !exact::atScale(&exactValue, facts.scale) || exactValue.units > facts.maxUnits ||
         exactValue.units < facts.minUnits)
-        return resultError(ctx, errors::numericOverflow(overflowType(declared)));
+        return resultError(ctx, errors::numericOverflow(facts.money ? facts.name : QStringLiteral("numeric")));
     resultDecimal(ctx, exactValue);
 }
 
@@ -346,19 +328,20 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v, int at = 3)
 
 } // namespace
 
-QByteArray integerBytes(qint64 n)
+QByteArray integerBytes(qint64 n, const QString& type)
 {
-    const int width =
-        n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max() ? 4 : 8;
+    const int width = !type.isEmpty() && typeFacts(type).form == TypeFacts::Integer ? typeBytes(type)
+                      : n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max() ? 4
+                                                                                                          : 8;
     QByteArray bytes(width, '\0');
     for (int i = width - 1; i >= 0; --i, n >>= 8)
         bytes[i] = char(n & 0xFF);
     return bytes;
 }
 
-QByteArray integerIntoBinary(qint64 n, int length, bool fixed)
+QByteArray integerIntoBinary(qint64 n, int length, bool fixed, const QString& type)
 {
-    QByteArray bytes = integerBytes(n);
+    QByteArray bytes = integerBytes(n, type);
     if (length > 0 && bytes.size() > length)
         bytes = bytes.right(length);
     if (fixed && bytes.size() < length)
@@ -377,7 +360,7 @@ bool isBinaryTarget(const QString& type)
 // 2); a number's bytes are kept and padded on the left, any other value's on the right. Without a length
 // the conversion is of 30 bytes.
 void toBinary(sqlite3_context* ctx, sqlite3_value* x, const QString& type, const QString& written, int length,
-              int style)
+              int style, const QString& source)
 {
     const int xt = sqlite3_value_type(x);
     QByteArray bytes;
@@ -385,7 +368,7 @@ void toBinary(sqlite3_context* ctx, sqlite3_value* x, const QString& type, const
     if (xt == SQLITE_BLOB) {
         bytes = QByteArray(static_cast<const char*>(sqlite3_value_blob(x)), sqlite3_value_bytes(x));
     } else if (xt == SQLITE_INTEGER) {
-        bytes = integerBytes(sqlite3_value_int64(x));
+        bytes = integerBytes(sqlite3_value_int64(x), source);
         number = true;
     } else if (xt == SQLITE_FLOAT) {
         return sqlite3_result_value(ctx, x);
@@ -469,6 +452,18 @@ const char* refusedNumberType(const QString& type, sqlite3_value* x)
                                                                       : "bigint";
 }
 
+// The declared type of the value converted, when the conversion is told it (its typing part after the style),
+// read once for the statement.
+QString sourceType(sqlite3_context* ctx, sqlite3_value** v)
+{
+    if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 3)))
+        return *known;
+    const QString type = partDeclaredType(ctx, v, 3, 4);
+    // SQLite keeps it while the part stays the same constant (it may free it at once)
+    sqlite3_set_auxdata(ctx, 3, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
+    return type;
+}
+
 } // namespace
 
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
@@ -484,12 +479,16 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (VariantValue w; variantArg(x, &w))
         return convertVariant(ctx, v, argc, w);
     if (isBinaryTarget(type))
-        return toBinary(ctx, x, type, written, length, style);
+        return toBinary(ctx, x, type, written, length, style,
+                        argc > 3 && sqlite3_value_type(x) == SQLITE_INTEGER ? sourceType(ctx, v) : QString());
     const bool binary = sqlite3_value_type(x) == SQLITE_BLOB && !isWide(x);
+    qint64 low = 0;
+    qint64 high = 0;
+    const bool integer = integerRange(type, &low, &high);
     if (binary && isCharType(type))
         return binaryToText(ctx, x, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
                             style, type.startsWith(QLatin1Char('n')));
-    if (binary && isIntegerType(type))
+    if (binary && integer)
         return binaryToInteger(ctx, x, type);
     if (isCharType(type))
         return toText(ctx, x, type, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
@@ -498,10 +497,10 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
                       : argc > 3 && !isNull(v[3])                         ? sqlite3_value_int(v[3])
                       : argc == 7                                         ? typeTextScale(ctx, argc, v)
                                                                           : -1);
-    if (isIntegerType(type))
+    if (integer)
         return toInteger(ctx, x, type);
-    if (isDecimalType(type))
-        return toDecimal(ctx, x, type, length, scale);
+    if (const TypeFacts facts = typeFacts(written); facts.form != TypeFacts::Other)
+        return toDecimal(ctx, x, facts);
     if (const char* number = refusedNumberType(type, x))
         return resultError(ctx, errors::conversionNotAllowed(QLatin1String(number), type));
     if (type.contains(QLatin1String("date")) || type == QLatin1String("time")) {
@@ -527,25 +526,14 @@ void fnBinaryText(sqlite3_context* ctx, int, sqlite3_value** v)
     binaryToText(ctx, v[0], 0, 0, type.startsWith(QLatin1Char('n')));
 }
 
-QString partDeclaredType(sqlite3_context* ctx, const QString& part)
+QString partDeclaredType(sqlite3_context* ctx, sqlite3_value** v, int from, int to)
 {
-    if (part.startsWith(QLatin1Char('t')))
-        return part.mid(1);
-    if (part.startsWith(QLatin1Char('s'))) // a text function's result
-        return QStringLiteral("varchar");
-    QString declared;
-    std::optional<NumberType> number;
-    const bool read = part.startsWith(QLatin1Char('n')) &&
-                      readNumberType(QStringView(part).mid(1),
-                                     [&](const QString& tables, const QString& column) {
-                                         return declared = declaredType(ctx, tables, column);
-                                     },
-                                     &number);
-    // a column alone keeps its declared type; anything computed is of its number type
-    return !read                                                     ? QString()
-           : part.startsWith(QLatin1String("nc")) && !declared.isEmpty() ? declared
-           : number                                                   ? declaredNameOf(*number)
-                                                                      : declared;
+    QStringList parts;
+    for (int a = from; a < to; ++a)
+        parts << argText(v[a]);
+    return partsDeclaredType(parts.join(QLatin1Char('\n')), [ctx](const QString& tables, const QString& column) {
+        return declaredType(ctx, tables, column);
+    });
 }
 
 void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
@@ -558,12 +546,8 @@ void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
     QString decided;
     if (!known) {
         const qint64 own = sqlite3_value_int64(v[1]) + 2;
-        QString highest;
-        for (int a = 2; a < argc; ++a)
-            if (const QString declared = partDeclaredType(ctx, argText(v[a]));
-                dataTypePrecedence(declared) > dataTypePrecedence(highest))
-                highest = declared;
-        const QString ownType = own >= 2 && own < argc ? partDeclaredType(ctx, argText(v[int(own)])) : QString();
+        const QString highest = partDeclaredType(ctx, v, 2, argc);
+        const QString ownType = own >= 2 && own < argc ? partDeclaredType(ctx, v, int(own), int(own) + 1) : QString();
         decided = comparedConversion(ownType, highest);
         if (!decided.isEmpty())
             decided.prepend(QLatin1Char(datePrecedence(ownType) > 0 ? 'd' : '-'));
@@ -684,7 +668,7 @@ void fnTypedAsColumn(sqlite3_context* ctx, int argc, sqlite3_value** v)
     else if (number && declared->facts.form == TypeFacts::Integer)
         toInteger(ctx, x, declared->facts.name);
     else if (number && declared->facts.form == TypeFacts::Exact)
-        toDecimal(ctx, x, declared->facts.name, declared->facts.precision, declared->facts.scale);
+        toDecimal(ctx, x, declared->facts);
     else if (declared->length <= 0 || xt == SQLITE_NULL ||
              (xt == SQLITE_TEXT && sqlite3_value_bytes(x) <= declared->length))
         sqlite3_result_value(ctx, x);

@@ -268,9 +268,9 @@ void fnBinaryText(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // `place` (expressionTypeParts) of the column's parts, one a branch: where all are of date types, a value of a
 // lower one converts by its parts to the highest; any other as it is.
 void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v);
-// The declared type a part (as expressionTypeParts writes it) names: a settled type, or a column's; empty for
-// a number type over no column.
-QString partDeclaredType(sqlite3_context* ctx, const QString& part);
+// The declared type the parts (as expressionTypeParts writes them) v[from, to) name together: a settled type,
+// or a column's, the highest by precedence; empty when they name none.
+QString partDeclaredType(sqlite3_context* ctx, sqlite3_value** v, int from, int to);
 // tsql_bits(value): an operand of & or |; binary bytes are the integer they make, big-endian, as the server
 // converts them beside an integer (int up to four bytes, bigint past them); anything else as it is.
 void fnBitsOperand(sqlite3_context* ctx, int argc, sqlite3_value** v);
@@ -384,11 +384,12 @@ void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v);
 // An integer type's value of binary bytes, as the server converts them: the type's width of the last bytes,
 // most significant first (tinyint's one unsigned).
 qint64 binaryAsInteger(const QByteArray& bytes, const QString& type);
-// An integer's bytes as the server writes them, most significant first: an int's four, a bigint's eight.
-QByteArray integerBytes(qint64 n);
+// An integer's bytes as the server writes them, most significant first: as many as its integer type `type`
+// holds (a tinyint's one, a smallint's two), or without one an int's four, a bigint's eight past int's range.
+QByteArray integerBytes(qint64 n, const QString& type = {});
 // The same written into binary(length) (`fixed`) or varbinary(length): its last `length` bytes, binary's
 // padded with zeros on the left (length 0: all).
-QByteArray integerIntoBinary(qint64 n, int length, bool fixed);
+QByteArray integerIntoBinary(qint64 n, int length, bool fixed, const QString& type = {});
 // DB_ID([name]) and OBJECT_NAME(id [, database id])
 void fnDbId(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v);

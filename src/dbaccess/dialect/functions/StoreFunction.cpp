@@ -74,7 +74,7 @@ void storeBytesAsText(sqlite3_context* ctx, const ColumnForm& form, sqlite3_valu
 
 // tsql_store(value, declared type [, 1]): what a column of the type stores of a value written into it; with
 // 1 the value is of a date type, its text the one form the engine stores, which no date order reads
-// otherwise.
+// otherwise. tsql_store(value, binary type, integer type): an integer of that type.
 void fnStore(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const int type = sqlite3_value_type(v[0]);
@@ -96,7 +96,8 @@ void fnStore(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return storeBytesAsText(ctx, *form, v[0]);
     // an integer into a binary column: its bytes as CONVERT gives them, the last ones kept, padded on the left
     if (type == SQLITE_INTEGER && form->binary) {
-        const QByteArray bytes = integerIntoBinary(sqlite3_value_int64(v[0]), form->length, form->padded);
+        const QByteArray bytes = integerIntoBinary(sqlite3_value_int64(v[0]), form->length, form->padded,
+                                                   argc > 2 ? argText(v[2]) : QString());
         return sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
     if (form->sized() && (type == SQLITE_BLOB || type == SQLITE_TEXT)) {

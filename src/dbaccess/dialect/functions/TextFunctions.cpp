@@ -329,22 +329,13 @@ void variantLength(sqlite3_context* ctx, const VariantValue& held)
 
 namespace {
 
-// The declared type of highest precedence among the parts from v[2] on (a CASE's or COALESCE's results), read
-// once for the statement; empty when a part names none.
+// The declared type the parts from v[2] on (a CASE's or COALESCE's results) name together, read once for the
+// statement.
 QString highestPartType(sqlite3_context* ctx, sqlite3_value** v, int argc)
 {
     if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 2)))
         return *known;
-    QString highest;
-    for (int a = 2; a < argc; ++a) {
-        const QString declared = partDeclaredType(ctx, argText(v[a]));
-        if (declared.isEmpty()) {
-            highest.clear();
-            break;
-        }
-        if (dataTypePrecedence(declared) > dataTypePrecedence(highest))
-            highest = declared;
-    }
+    const QString highest = partDeclaredType(ctx, v, 2, argc);
     // SQLite keeps it while the parts stay the same constants (it may free it at once)
     sqlite3_set_auxdata(ctx, 2, new QString(highest), [](void* p) { delete static_cast<QString*>(p); });
     return highest;

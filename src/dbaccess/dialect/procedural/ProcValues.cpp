@@ -407,7 +407,7 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, const QStr
         const int limit = type.contains(QLatin1Char('(')) ? length : 1;
         const bool fixed = base == QLatin1String("binary");
         if (integer) {
-            *out = functions::integerIntoBinary(in.toLongLong(), limit, fixed);
+            *out = functions::integerIntoBinary(in.toLongLong(), limit, fixed, from);
             return true;
         }
         QByteArray bytes = in.toByteArray();
@@ -620,12 +620,16 @@ bool queryRows(Engine& e, Frame& f, const Query& q, std::vector<QVariantList>* o
 
 QString valueType(Engine& e, const QStringList& parts)
 {
-    // only a date type's value converts otherwise than its held form says: nothing is read for the others
-    const bool mayBeDate = std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+    // only a date type's value converts otherwise than its held form says, and an integer's into binary (as
+    // many bytes as its type holds): nothing is read for the others
+    const bool telling = std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+        const QString type = part.mid(1);
         return part.startsWith(QLatin1String("nc")) ||
-               (part.startsWith(QLatin1Char('t')) && dateKind(QStringView(part).mid(1)) != DateKind::None);
+               (part.startsWith(QLatin1Char('t')) &&
+                (dateKind(type) != DateKind::None || typeFacts(type).form == TypeFacts::Integer));
     });
-    return mayBeDate ? detail::partsType(e.handle(), e.constraints(), parts) : QString();
+    return telling ? partsDeclaredType(parts.join(QLatin1Char('\n')), detail::storedTypes(e.handle(), e.constraints()))
+                   : QString();
 }
 
 bool typedValue(Engine& e, const QString& type, const QVariant& in, const QString& from, QVariant* out)

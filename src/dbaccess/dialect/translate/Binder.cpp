@@ -143,7 +143,6 @@ public:
         return out;
     }
 
-private:
     BoundNode operand(size_t from, size_t to)
     {
         // the value, a collation given to it aside: a conversion goes around the value alone
@@ -169,6 +168,7 @@ private:
         return n;
     }
 
+private:
     // The value before a predicate's word at k (NOT before it aside); empty when none.
     Range valueBefore(size_t k) const
     {
@@ -271,62 +271,56 @@ bool plainColumn(const Toks& t, Range r, QString* qualifier, QString* name)
 
 } // namespace
 
-std::vector<BoundNode> boundPredicates(const Toks& t)
-{
-    // The token rewriter binds a statement's tokens, then its compared places and its ordered operands read
-    // the same tokens again: the last binding serves while the tokens are the same.
-    thread_local Toks bound;
-    thread_local std::vector<BoundNode> predicates;
-    const auto same = [&] {
-        return bound.size() == t.size() &&
-               std::equal(t.begin(), t.end(), bound.begin(), [](const Token& a, const Token& b) {
+namespace {
+
+// The last statement bound, and its predicates: the token rewriter binds a statement's tokens, then its compared
+// places and its ordered operands read the same tokens again.
+struct LastBinding {
+    Toks tokens;
+    std::vector<BoundNode> predicates;
+
+    bool holds(const Toks& t) const
+    {
+        return tokens.size() == t.size() &&
+               std::equal(t.begin(), t.end(), tokens.begin(), [](const Token& a, const Token& b) {
                    return a.kind == b.kind && a.text == b.text && a.upper == b.upper;
                });
-    };
-    if (!same()) {
-        predicates = Binding(t).predicates();
-        bound = t;
     }
-    return predicates;
+};
+thread_local LastBinding last;
+
+// `n` and its operands moved to the places `at` gives the tokens they began at in `out`, which has conversions
+// written around some of them; an operand whose tokens grew is typed again as what it became.
+void moveBound(BoundNode& n, const std::vector<size_t>& at, Binding& again)
+{
+    const Range was = n.range;
+    n.range = {at[was.first], at[was.second]};
+    n.op = at[n.op];
+    if (n.kind == BoundNode::Operand && n.range.second - n.range.first != was.second - was.first)
+        n = again.operand(n.range.first, n.range.second);
+    for (BoundNode& c : n.children)
+        moveBound(c, at, again);
+}
+
+} // namespace
+
+std::vector<BoundNode> boundPredicates(const Toks& t)
+{
+    if (!last.holds(t)) {
+        last.predicates = Binding(t).predicates();
+        last.tokens = t;
+    }
+    return last.predicates;
 }
 
 QString settledType(const QStringList& parts, bool* deferred)
 {
     *deferred = false;
-    QString best;
-    int rank = -1;
-    for (const QString& part : parts) {
-        QString declared;
-        if (part.startsWith(QLatin1Char('t'))) {
-            declared = part.mid(1);
-        } else if (part.startsWith(QLatin1Char('s'))) {
-            declared = QStringLiteral("varchar");
-        } else if (part.startsWith(QLatin1Char('n'))) {
-            // "?" before a chain of operations: + joins texts when one of its operands is a text
-            const bool mayJoinTexts = part.startsWith(QLatin1String("n?("));
-            bool column = false;
-            std::optional<NumberType> number;
-            const bool read = readNumberType(
-                QStringView(part).mid(mayJoinTexts ? 2 : 1),
-                [&](const QString&, const QString&) {
-                    column = true;
-                    return QString();
-                },
-                &number);
-            if (column) {
-                *deferred = true;
-                continue;
-            }
-            if (!read || (!number && !mayJoinTexts))
-                continue;
-            declared = number ? declaredNameOf(*number) : QStringLiteral("varchar");
-        }
-        if (const int r = dataTypePrecedence(declared); r > rank) {
-            rank = r;
-            best = declared;
-        }
-    }
-    return *deferred ? QString() : best;
+    const QString type = partsDeclaredType(parts.join(QLatin1Char('\n')), [&](const QString&, const QString&) {
+        *deferred = true;
+        return QString();
+    });
+    return *deferred ? QString() : type;
 }
 
 Toks convertSettledOperands(Toks t)
@@ -334,7 +328,8 @@ Toks convertSettledOperands(Toks t)
     t = convertBinaryOperands(std::move(t));
     std::map<size_t, ConversionAround> opens;
     std::map<size_t, Toks> closes;
-    for (const BoundNode& n : boundPredicates(t)) {
+    std::vector<BoundNode> predicates = boundPredicates(t);
+    for (const BoundNode& n : predicates) {
         const std::vector<Beside> beside = besideOperands(n);
         for (size_t i = 0; i < n.children.size(); ++i) {
             const BoundNode& own = n.children[i];
@@ -352,9 +347,11 @@ Toks convertSettledOperands(Toks t)
         return t;
     Toks out;
     out.reserve(t.size() + 6 * opens.size());
+    std::vector<size_t> at(t.size() + 1); // where what began at each token begins in out
     for (size_t k = 0; k <= t.size(); ++k) {
         if (const auto c = closes.find(k); c != closes.end())
             out.insert(out.end(), c->second.begin(), c->second.end());
+        at[k] = out.size();
         if (k == t.size())
             break;
         if (const auto o = opens.find(k); o != opens.end()) {
@@ -365,6 +362,12 @@ Toks convertSettledOperands(Toks t)
         }
         out.push_back(t[k]);
     }
+    // what reads the statement's predicates next reads them off these tokens: bound once, moved
+    Binding again(out);
+    for (BoundNode& n : predicates)
+        moveBound(n, at, again);
+    last.tokens = out;
+    last.predicates = std::move(predicates);
     return out;
 }
 

@@ -535,10 +535,16 @@ QStringList resultTypeArguments(const Toks& t, Range r)
     if (parts.size() > 1) {
         if (std::any_of(parts.begin(), parts.end(), [](const QString& p) { return p.startsWith(u"tn"); }))
             return {QStringLiteral("nvarchar")};
-        // values of several types (a CASE's or a COALESCE's results): of the highest, read as it runs
+        // values of several types (a CASE's or a COALESCE's results): of the highest, read as it runs where a
+        // column decides
         if (std::none_of(parts.begin(), parts.end(),
-                         [&](const QString& p) { return text(p) || p.startsWith(u's'); }))
-            return QStringList{QLatin1String(functions::kPartsArgument)} + parts;
+                         [&](const QString& p) { return text(p) || p.startsWith(u's'); })) {
+            bool deferred = false;
+            const QString settled = settledType(parts, &deferred);
+            return deferred           ? QStringList{QLatin1String(functions::kPartsArgument)} + parts
+                   : settled.isEmpty() ? QStringList()
+                                       : QStringList{settled};
+        }
         QStringList others = parts;
         others.removeIf(text);
         others.removeDuplicates();

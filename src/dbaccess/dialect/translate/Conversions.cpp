@@ -86,6 +86,12 @@ void textBytes(const Toks& in, ConversionParts& c)
     for (const QString& part : parts)
         c.args.insert(c.args.end(), {op(","), str(part)});
     c.args.push_back(op(")"));
+    // an integer is as many bytes as its type holds: the conversion is told the type
+    if (parts.size() != 1)
+        return;
+    if (c.style.empty())
+        c.style = {op(","), raw(QStringLiteral("NULL"))};
+    c.style.insert(c.style.end(), {op(","), str(parts.front())});
 }
 
 // A value of a date type converted to one is read in its own stored form, never by the session's date

@@ -57,13 +57,15 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
     }
     if (type != QLatin1String("?") && !type.startsWith(QLatin1Char('i')))
         slot.numberType = type;
-    // a value its number type settles is no date
-    if (const QStringList parts = type == QLatin1String("?") || type.startsWith(QLatin1Char('c'))
+    // a value its number type settles is no date, and of an integer type only where that is written
+    if (const QStringList parts = type == QLatin1String("?") || type.startsWith(QLatin1Char('c')) ||
+                                          type.startsWith(QLatin1Char('i'))
                                       ? expressionTypeParts(typing, from + offset, to + offset)
                                       : QStringList();
         parts.size() == 1 &&
         (parts[0].startsWith(QLatin1String("nc")) ||
-         (parts[0].startsWith(QLatin1Char('t')) && dateKind(QStringView(parts[0]).mid(1)) != DateKind::None)))
+         (parts[0].startsWith(QLatin1Char('t')) && (dateKind(QStringView(parts[0]).mid(1)) != DateKind::None ||
+                                                    typeFacts(parts[0].mid(1)).form == TypeFacts::Integer))))
         slot.valueType = parts[0];
     return slot;
 }

@@ -827,13 +827,18 @@ std::vector<ResultColumn> selectIntoColumns(const Toks& t)
     return any ? typed : columns;
 }
 
-QString partsType(sqlite3* h, ConstraintCatalogue* catalogue, const QStringList& parts)
+DeclaredColumnType storedTypes(sqlite3* h, ConstraintCatalogue* catalogue)
 {
-    return commonType(parts, [&](const QString& tables, const QString& column) {
+    return [h, catalogue](const QString& tables, const QString& column) {
         if (tables.isEmpty()) // a schema function's result
             return catalogue ? catalogue->functionType(column) : QString();
         return functions::columnType(h, tables, column);
-    });
+    };
+}
+
+QString partsType(sqlite3* h, ConstraintCatalogue* catalogue, const QStringList& parts)
+{
+    return commonType(parts, storedTypes(h, catalogue));
 }
 
 void readResultTypes(sqlite3* h, ConstraintCatalogue* catalogue, std::vector<ResultColumn>& columns)

@@ -256,6 +256,8 @@ QString expressionTypeName(const Toks& t, size_t from, size_t to, const Declared
 // them, its columns and schema functions read against the connection; empty when they do not tell, or tell an
 // integer (ResultTypes.cpp).
 QString partsType(sqlite3* h, ConstraintCatalogue* catalogue, const QStringList& parts);
+// The declared types of columns and schema functions' results, read against the connection.
+DeclaredColumnType storedTypes(sqlite3* h, ConstraintCatalogue* catalogue);
 // The columns' types of `columns` that depend on the tables or on schema functions' RETURNS types, read
 // against the connection (ResultTypes.cpp).
 void readResultTypes(sqlite3* h, ConstraintCatalogue* catalogue, std::vector<ResultColumn>& columns);

@@ -289,4 +289,31 @@ bool mayBeWide(const std::optional<NumberType>& type)
     return type && !type->integer && !type->approximate && type->precision > 15;
 }
 
+QString partsDeclaredType(QStringView parts, const DeclaredColumnType& declared)
+{
+    if (parts.contains(u'\n')) {
+        QString highest;
+        for (const QStringView part : parts.split(u'\n'))
+            if (const QString type = partsDeclaredType(part, declared);
+                highest.isEmpty() || dataTypePrecedence(type) > dataTypePrecedence(highest))
+                highest = type;
+        return highest;
+    }
+    if (parts.startsWith(u't'))
+        return parts.mid(1).toString();
+    if (parts.startsWith(u's'))
+        return QStringLiteral("varchar");
+    // "?" before a chain of operations: + joins texts when one of its operands is a text
+    const bool mayJoinTexts = parts.startsWith(u"n?(");
+    QString column;
+    std::optional<NumberType> number;
+    const auto read = [&](const QString& tables, const QString& name) { return column = declared(tables, name); };
+    if (!parts.startsWith(u'n') || !readNumberType(parts.mid(mayJoinTexts ? 2 : 1), read, &number))
+        return {};
+    if (mayJoinTexts && !number)
+        return QStringLiteral("varchar");
+    // a column alone keeps its declared type; anything computed is of its number type
+    return parts.startsWith(u"nc") && !column.isEmpty() ? column : number ? declaredNameOf(*number) : column;
+}
+
 } // namespace dialect

@@ -66,6 +66,10 @@ using DeclaredColumnType = std::function<QString(const QString& tables, const QS
 // Reads a whole type text; false when it is not one. `variant` is set when an operand is of type sql_variant.
 bool readNumberType(QStringView text, const DeclaredColumnType& declared, std::optional<NumberType>* out,
                     bool* variant = nullptr);
+// The declared type a value's typing parts name (ResultTypes.cpp writes them: "t<type>" a type the text
+// settles, "s..." a text function's result, "n<type text>" a number type over columns; several one a line, the
+// highest by precedence); `declared` gives a column's. Empty when they name none.
+QString partsDeclaredType(QStringView parts, const DeclaredColumnType& declared);
 
 // Whether a value of the type may be past what a double holds (types/ExactDecimal.h): money and decimals of
 // more than 15 digits.

@@ -45,11 +45,43 @@ TEST_F(WholeExpressions, DataLengthCountsTheBytesOfTheExpressionsType)
          "from dbo.Mov where id=1",
          "4|4"},
         {"isnull_is_its_first_arguments", "SELECT DATALENGTH(ISNULL(D,Dt)) FROM Mov WHERE Id=1", "3"},
+        {"coalesce_of_variables",
+         "DECLARE @d date='20240305',@t datetime\nSELECT DATALENGTH(COALESCE(@d,@t)),DATALENGTH(IIF(1=1,@d,@t))",
+         "8|8"},
+        {"case_of_integers",
+         "select datalength(case when 1=1 then cast(1 as tinyint) else cast(2 as bigint) end),\n"
+         "DATALENGTH(COALESCE(CAST(1 AS tinyint),CAST(2 AS smallint)))",
+         "8|2"},
+        {"column_beside_a_variable", "DECLARE @t datetime\nSELECT DATALENGTH(COALESCE(D,@t)) FROM Mov WHERE Id=1",
+         "8"},
         {"newid", "SELECT DATALENGTH(NEWID()),DATALENGTH(COALESCE(NULL,NEWID()))", "16|16"},
         {"binary_literal",
          "SELECT DATALENGTH(0x0400),DATALENGTH(SUBSTRING(0x41424344,2,2)),SUBSTRING(0x0400,1,1)&4", "2|2|4"},
         {"newid_beside_a_text", "SELECT CASE WHEN NEWID()<>'00000000-0000-0000-0000-000000000000' THEN 1 END",
          "1"},
+    };
+    for (const ExpressionCase& c : cases) {
+        auto r = execute(QString::fromUtf8(c.tsql));
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.description.toStdString();
+        EXPECT_EQ(expressionRow(r).toStdString(), c.answer) << c.name;
+    }
+}
+
+TEST_F(WholeExpressions, AnIntegerConvertedToBinaryIsAsManyBytesAsItsTypeHolds)
+{
+    const ExpressionCase cases[] = {
+        {"conversions",
+         "SELECT CONVERT(varchar(20),CAST(CAST(260 AS smallint) AS varbinary(4)),1),\n"
+         "convert(varchar(20),convert(varbinary(4),cast(4 as tinyint)),1),"
+         "CONVERT(varchar(20),CONVERT(binary(4),CAST(4 AS tinyint)),1),CONVERT(varchar(20),CAST(4 AS varbinary(8)),1)",
+         "0x0104|0x04|0x00000004|0x00000004"},
+        {"variable", "DECLARE @s smallint=260, @g bigint=1\nSELECT CONVERT(varchar(20),CAST(@s AS varbinary(4)),1),"
+                     "CONVERT(varchar(20),CAST(@g AS varbinary(8)),1)",
+         "0x0104|0x0000000000000001"},
+        {"column",
+         "DECLARE @t TABLE ([s] smallint, t tinyint)\nINSERT @t VALUES (260, 4)\n"
+         "SELECT CONVERT(varchar(20),CONVERT(varbinary(4),[s]),1),CONVERT(varchar(20),CONVERT(varbinary(4),t),1) FROM @t",
+         "0x0104|0x04"},
     };
     for (const ExpressionCase& c : cases) {
         auto r = execute(QString::fromUtf8(c.tsql));
