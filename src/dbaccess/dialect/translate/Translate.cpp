@@ -461,7 +461,8 @@ bool callsAProcedure(const Toks& t)
 
 void Translator::simple(const Node& n, Program& out)
 {
-    const Toks& in = n.toks;
+    const std::optional<Toks> plain = plainAssignments(n.toks);
+    const Toks& in = plain ? *plain : n.toks;
     if (in.empty())
         return;
     if (const RawForm form = rawForm(in)) {

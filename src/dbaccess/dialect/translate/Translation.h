@@ -496,6 +496,9 @@ private:
 // UPDATE ... SET with variables written for SQLite (UpdateVariables.cpp): each row's assignments made in the
 // order written before its columns take their values; false when the list assigns no variable.
 bool rewriteVariableSets(Toks& t);
+// A statement's compound assignments (SET col += x, -=, *=, /=, %=, &=, ^=, |=) as the plain assignments they
+// stand for, col = col + (x); none when it has none (UpdateVariables.cpp).
+std::optional<Toks> plainAssignments(const Toks& t);
 // Whether the token is rowid, oid or _rowid_, plain or quoted: names SQLite also reads as its row numbers.
 bool rowNumberName(const Token& x);
 // SQL Server's 207 for such a name at k of tokens [from, to) of a script where it reads a column no table in

@@ -3,6 +3,7 @@
 // the columns then take their values, reading the variables as this row left them. @v = column = expression
 // assigns the expression to both; @v = column reads the column as it was. The interpreter gives each variable
 // the last row's value after the statement; a list of variables alone writes no column and counts the rows.
+// A compound assignment (col += x) is read first as the plain one it stands for.
 
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -178,7 +179,64 @@ private:
     bool first_ = true;
 };
 
+bool compoundAssignment(const Token& x)
+{
+    return x.kind == Token::Op && x.text.size() == 2 && x.text[1] == QLatin1Char('=') &&
+           QStringView(u"+-*/%&^|").contains(x.text[0]);
+}
+
+// The end of the value assigned from `first`: the list's next item, or the clause or statement after it.
+size_t assignedValueEnd(const Toks& t, size_t first)
+{
+    size_t k = first;
+    while (k < t.size()) {
+        const Token& x = t[k];
+        const size_t close = x.isOp("(") ? matchParen(t, k) : x.is("CASE") ? matchCase(t, k) : k;
+        if (close == npos)
+            return t.size();
+        if (close != k)
+            k = close + 1;
+        else if (x.isOp(",") || x.isOp(";") || x.isOp(")") ||
+                 (x.kind == Token::Word && (isKeyword(x, EndsName) || x.is("OUTPUT") || x.is("OPTION"))))
+            break;
+        else
+            ++k;
+    }
+    return k;
+}
+
 } // namespace
+
+std::optional<Toks> plainAssignments(const Toks& t)
+{
+    if (std::none_of(t.begin(), t.end(), compoundAssignment))
+        return std::nullopt;
+    Toks out;
+    out.reserve(t.size() + 8);
+    for (size_t k = 0; k < t.size(); ++k) {
+        const size_t end = compoundAssignment(t[k]) && !out.empty() ? assignedValueEnd(t, k + 1) : k + 1;
+        if (end == k + 1) { // none, or nothing assigned: the statement's error is the server's
+            out.push_back(t[k]);
+            continue;
+        }
+        // the target as written before it: a variable, or a column maybe qualified
+        size_t target = out.size() - 1;
+        while (target >= 2 && out[target - 1].isOp(".") && out[target - 2].isName())
+            target -= 2;
+        const Toks assigned(out.begin() + qsizetype(target), out.end());
+        Token sign = t[k];
+        sign.text.chop(1);
+        sign.spaceBefore = true;
+        out.push_back(op("=", t[k].spaceBefore));
+        out.insert(out.end(), assigned.begin(), assigned.end());
+        out[out.size() - assigned.size()].spaceBefore = true;
+        out.insert(out.end(), {sign, op("(", true)});
+        out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(end));
+        out.push_back(op(")"));
+        k = end - 1;
+    }
+    return out;
+}
 
 bool rewriteVariableSets(Toks& t)
 {
