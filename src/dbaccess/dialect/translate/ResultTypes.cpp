@@ -412,20 +412,24 @@ Toks convertedChoices(Toks t)
         std::vector<std::pair<Range, QString>> typed;
         QStringList kinds;
         bool dates = true;
+        bool anyDate = false;
         for (const Range& r : results) {
             if (r.second == r.first + 1 && t[r.first].is("NULL"))
                 continue; // a NULL has no type of its own
             if (!tables)
                 tables.emplace(t);
             const Parts parts = expressionType(t, r.first, r.second, 0, &*tables);
-            dates = parts.size() == 1 && dateOrColumnPart(parts.front());
+            // a text among dates is read as the date type of highest precedence, in the session's order
+            const bool text = parts.size() == 1 && textByForm(parts.front());
+            dates = parts.size() == 1 && (text || dateOrColumnPart(parts.front()));
             if (!dates)
                 break;
+            anyDate = anyDate || !text;
             typed.push_back({r, parts.front()});
             if (!kinds.contains(parts.front()))
                 kinds << parts.front();
         }
-        if (!dates || kinds.size() < 2)
+        if (!dates || !anyDate || kinds.size() < 2)
             continue;
         Toks partTokens;
         for (const auto& [r, part] : typed)
