@@ -380,10 +380,7 @@ bool helpIndex(Engine& e, const QString& written)
     QString kind;
     if (object.isEmpty() || (!database.isEmpty() && !detail::sameName(database, e.context().databaseName)) ||
         !objectExists(e, object, &kind) || (kind != QLatin1String("table") && kind != QLatin1String("view")))
-        return e.fail(
-            errors::error(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is "
-                                                "invalid for this operation.")
-                                     .arg(written, e.context().databaseName)));
+        return e.fail(errors::objectNotInDatabase(written, e.context().databaseName));
     QString literal = object;
     literal.replace(QLatin1Char('\''), QLatin1String("''"));
     return e.runText(
@@ -448,10 +445,7 @@ bool helpText(Engine& e, const ExecArgs& args)
     const QVariantList found =
         rows.empty() ? QVariantList{QVariant(), QVariant(), QVariant(), QVariant()} : rows.front();
     if (found.at(0).isNull())
-        return e.fail(
-            errors::error(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is "
-                                                "invalid for this operation.")
-                                     .arg(object, e.context().databaseName)));
+        return e.fail(errors::objectNotInDatabase(object, e.context().databaseName));
     if (!column.isEmpty()) {
         if (found.at(2).toInt() != 1)
             return e.fail(errors::error(15218, QStringLiteral("Object '%1' is not a table.").arg(object)));

@@ -34,7 +34,7 @@ constexpr ReachRow kReaches[] = {
     // Compilation: the batch never starts.
     {native::SyntaxError, Reach::Compile},
     {native::UnclosedQuote, Reach::Compile},
-    {113, Reach::Compile},   // a /* comment left open
+    {113, Reach::Compile}, // a /* comment left open
     {native::NestedAggregate, Reach::Compile},
     {8120, Reach::Compile},  // a column neither grouped nor aggregated in a select list
     {8121, Reach::Compile},  // the same in HAVING
@@ -87,7 +87,7 @@ constexpr ReachRow kReaches[] = {
     {native::InvalidObject, Reach::Batch},
     {207, Reach::Batch},
     {308, Reach::Batch}, // a hint's index the table does not have
-    {native::MultiPartNotBound, Reach::Batch},
+    {4104, Reach::Batch},
     // Another session, or a database that can no longer be written or reached.
     {1205, Reach::Batch}, // deadlock victim: the transaction is rolled back too
     {1222, Reach::Batch},

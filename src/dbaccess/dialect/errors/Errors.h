@@ -10,7 +10,6 @@ namespace dialect::errors {
 namespace native {
 constexpr int SyntaxError = 102;
 constexpr int SyntaxNearKeyword = 156;
-constexpr int NestedTooDeeply = 191;
 constexpr int NestedAggregate = 130;
 constexpr int UnclosedQuote = 105;
 constexpr int InvalidObject = 208;
@@ -18,54 +17,22 @@ constexpr int DateConversion = 241;
 constexpr int DateOutOfRange = 242;
 constexpr int DateAddOverflow = 517;
 constexpr int ValueConversion = 245;
-constexpr int MoneyConversion = 235;
-constexpr int ImplicitConversion = 257;
-constexpr int ColumnSetTwice = 264;
-constexpr int ArgumentCount = 189;
-constexpr int InvalidLength = 536;
-constexpr int InvalidEscape = 506;
-constexpr int MessageNotFound = 18054;
 constexpr int NullNotAllowed = 515;
 constexpr int ConstraintConflict = 547;
 constexpr int DatabaseMissing = 911;
 constexpr int DatabaseNotUpgraded = kDatabaseNotUpgradedNative; // 946
 constexpr int CannotOpenDatabase = 4060;
 constexpr int ObjectNotFound = 1088;
-constexpr int InvalidDefaultColumn = 1752;
-constexpr int DefaultAlreadyBound = 1781;
-constexpr int ObjectExists = 2714;
-constexpr int ProcedureNotFound = 2812;
-constexpr int CannotDrop = 3701;
-constexpr int NotAConstraint = 3728;
-constexpr int MultiPartNotBound = 4104;
-constexpr int AddedColumnNeedsNullOrDefault = 4901;
-constexpr int CommitWithoutBegin = 3902;
-constexpr int RollbackWithoutBegin = 3903;
-constexpr int SaveWithoutTransaction = 628;
-constexpr int NoSuchSavepoint = 6401;
 constexpr int TableNotFound = 4902;
 constexpr int AlteredColumnMissing = 4924;
-constexpr int InvalidTriggerTable = 8197;
-constexpr int NullableKeyColumn = 8111;
-constexpr int ViewNotUpdatable = 4405;
 constexpr int NumericConversion = 8114;
 constexpr int GuidConversion = 8169;
 constexpr int ArithmeticOverflow = 8115;
 constexpr int DivideByZero = 8134;
 constexpr int NotOnEmbeddedEngine = 50000; // a form this layer cannot run
 // The server's principals and databases.
-constexpr int DatabaseExists = 1801;
 constexpr int DatabaseNotCreated = 1802;
-constexpr int UnknownLogin = 15007;
-constexpr int UnknownUser = 15008;
-constexpr int UnknownDatabase = 15010;
-constexpr int UnknownDatabaseRole = 15014;
-constexpr int UserExists = 15023;
 constexpr int LoginExists = 15025;
-constexpr int LoginHasUser = 15063;
-constexpr int AmbiguousRename = 15248;
-constexpr int NotAServerRole = 15402;
-constexpr int UnknownRoleMember = 15410;
 } // namespace native
 
 // ---- The table itself (Errors.cpp): an error of a number, how far each number reaches, the severity, and
@@ -146,6 +113,8 @@ SqlError tiesWithoutOrder();
 SqlError unpivotTypeConflict(const QString& column);
 SqlError negativeTop();     // 127: TOP (-1) as written
 SqlError argumentCount(const QString& function, int least, int most); // 189
+// 8144 (too many) or 313 (too few): arguments a procedure or function of fixed parameters is given.
+SqlError wrongArgumentCount(const QString& function, bool tooMany);
 SqlError columnSetTwice(const QString& column);
 
 // A change through a view or common table expression `view` that the server cannot send to one table's
@@ -260,6 +229,14 @@ SqlError columnNotPermitted(const QString& name);      // 128: a column named in
 SqlError typeExists(const QString& name);              // 219
 SqlError typeMissing(const QString& name);             // 218
 SqlError columnOfTableType(const QString& column);     // 350
+
+// 137, or 1087 for a name where a table stands: a variable the batch or module does not declare.
+SqlError undeclaredVariable(const QString& name, bool table = false);
+// 16916 and 16917: a cursor of no such name, one not open.
+SqlError cursorMissing(const QString& name);
+SqlError cursorNotOpen();
+// 15009: a system procedure's object the database has none of (or none of the kind it takes).
+SqlError objectNotInDatabase(const QString& object, const QString& database);
 
 // 4121: a two-part function name that names no function
 SqlError unknownFunction(const QString& schema, const QString& name);

@@ -40,8 +40,32 @@ SqlError cannotFindObject(int number, const QString& name)
 
 SqlError objectAlreadyExists(const QString& name)
 {
-    return error(native::ObjectExists,
-                 QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+    return error(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+}
+
+SqlError undeclaredVariable(const QString& name, bool table)
+{
+    return error(table ? 1087 : 137,
+                 QStringLiteral("Must declare the %1 variable \"%2\".")
+                     .arg(table ? QLatin1String("table") : QLatin1String("scalar"), name));
+}
+
+SqlError cursorMissing(const QString& name)
+{
+    return error(16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(name));
+}
+
+SqlError cursorNotOpen()
+{
+    return error(16917, QStringLiteral("Cursor is not open."));
+}
+
+SqlError objectNotInDatabase(const QString& object, const QString& database)
+{
+    return error(15009,
+                 QStringLiteral("The object '%1' does not exist in database '%2' or is invalid for this "
+                                "operation.")
+                     .arg(object, database));
 }
 
 SqlError renameTaken(const QString& name, const QString& kind)
@@ -53,8 +77,7 @@ SqlError renameTaken(const QString& name, const QString& kind)
 
 SqlError procedureNotFound(const QString& name)
 {
-    return error(native::ProcedureNotFound,
-                 QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+    return error(2812, QStringLiteral("Could not find stored procedure '%1'.").arg(name));
 }
 
 SqlError principalMissing(const QString& verb, const QString& kind, const QString& name)
@@ -79,15 +102,14 @@ SqlError schemaInUse(const QString& schema, const QString& object)
 
 SqlError cannotDrop(const QString& kind, const QString& name)
 {
-    return error(native::CannotDrop,
-                 QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you "
-                                "do not have permission.")
-                     .arg(kind, name));
+    return error(3701, QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you "
+                                      "do not have permission.")
+                           .arg(kind, name));
 }
 
 SqlError notAConstraint(const QString& name)
 {
-    return error(native::NotAConstraint, QStringLiteral("'%1' is not a constraint.").arg(name));
+    return error(3728, QStringLiteral("'%1' is not a constraint.").arg(name));
 }
 
 SqlError ambiguousTable(const QString& name)
@@ -113,8 +135,7 @@ SqlError alteredColumnMissing(const QString& column, const QString& table)
 SqlError invalidTriggerTable(const QString& table)
 {
     return error(
-        native::InvalidTriggerTable,
-        QStringLiteral("The object '%1' does not exist or is invalid for this operation.").arg(table));
+        8197, QStringLiteral("The object '%1' does not exist or is invalid for this operation.").arg(table));
 }
 
 SqlError notASystemType(const QString& type)

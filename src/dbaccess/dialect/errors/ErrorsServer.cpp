@@ -116,7 +116,7 @@ SqlError executeSqlParametersNotSupported()
 
 SqlError databaseAlreadyExists(const QString& name)
 {
-    return error(native::DatabaseExists,
+    return error(1801,
                  QStringLiteral("Database '%1' already exists. Choose a different database name.").arg(name));
 }
 
@@ -142,14 +142,13 @@ SqlError databaseFileRefused(const QString& name, const QString& why)
 
 SqlError unknownLogin(const QString& login)
 {
-    return error(native::UnknownLogin,
+    return error(15007,
                  QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
 }
 
 SqlError unknownUser(const QString& user)
 {
-    return error(native::UnknownUser,
-                 QStringLiteral("User '%1' does not exist in the current database.").arg(user));
+    return error(15008, QStringLiteral("User '%1' does not exist in the current database.").arg(user));
 }
 
 SqlError unknownDatabase(const QString& database, bool detail)
@@ -158,20 +157,18 @@ SqlError unknownDatabase(const QString& database, bool detail)
         QStringLiteral("The database '%1' does not exist. Supply a valid database name.").arg(database);
     if (detail)
         text += QStringLiteral(" To see available databases, use sys.databases.");
-    return error(native::UnknownDatabase, text);
+    return error(15010, text);
 }
 
 SqlError unknownDatabaseRole(const QString& role)
 {
-    return error(native::UnknownDatabaseRole,
-                 QStringLiteral("The role '%1' does not exist in the current database.").arg(role));
+    return error(15014, QStringLiteral("The role '%1' does not exist in the current database.").arg(role));
 }
 
 SqlError userAlreadyExists(const QString& user)
 {
     return error(
-        native::UserExists,
-        QStringLiteral("User, group, or role '%1' already exists in the current database.").arg(user));
+        15023, QStringLiteral("User, group, or role '%1' already exists in the current database.").arg(user));
 }
 
 SqlError userPasswordOutsideContainedDatabase()
@@ -187,28 +184,25 @@ SqlError loginAlreadyExists(const QString& login)
 
 SqlError loginHasOtherUser()
 {
-    return error(native::LoginHasUser,
-                 QStringLiteral("The login already has an account under a different user name."));
+    return error(15063, QStringLiteral("The login already has an account under a different user name."));
 }
 
 SqlError ambiguousRename(const QString& kind)
 {
     const QString claimed = kind.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(kind);
-    return error(
-        native::AmbiguousRename,
-        QStringLiteral("Either the parameter @objname is ambiguous or the claimed @objtype%1 is wrong.")
-            .arg(claimed));
+    return error(15248, QStringLiteral(
+                            "Either the parameter @objname is ambiguous or the claimed @objtype%1 is wrong.")
+                            .arg(claimed));
 }
 
 SqlError notAServerRole(const QString& role)
 {
-    return error(native::NotAServerRole, QStringLiteral("'%1' is not a fixed server role.").arg(role));
+    return error(15402, QStringLiteral("'%1' is not a fixed server role.").arg(role));
 }
 
 SqlError unknownRoleMember(const QString& member)
 {
-    return error(native::UnknownRoleMember,
-                 QStringLiteral("User or role '%1' does not exist in this database.").arg(member));
+    return error(15410, QStringLiteral("User or role '%1' does not exist in this database.").arg(member));
 }
 
 } // namespace dialect::errors

@@ -7,9 +7,8 @@ namespace dialect::errors {
 
 SqlError nestedTooDeeply()
 {
-    return error(native::NestedTooDeeply,
-                 QStringLiteral("Some part of your SQL statement is nested too deeply. "
-                                "Rewrite the query or break it up into smaller queries."));
+    return error(191, QStringLiteral("Some part of your SQL statement is nested too deeply. "
+                                     "Rewrite the query or break it up into smaller queries."));
 }
 
 SqlError casesNestedTooDeeply()
@@ -104,20 +103,28 @@ SqlError negativeTop()
 SqlError argumentCount(const QString& function, int least, int most)
 {
     return error(
-        native::ArgumentCount,
+        189,
         QStringLiteral("The %1 function requires %2 to %3 arguments.").arg(function).arg(least).arg(most));
+}
+
+SqlError wrongArgumentCount(const QString& function, bool tooMany)
+{
+    return tooMany ? error(8144, QStringLiteral("Procedure or function %1 has too many arguments specified.")
+                                     .arg(function))
+                   : error(313, QStringLiteral("An insufficient number of arguments were supplied for the "
+                                               "procedure or function %1.")
+                                    .arg(function));
 }
 
 SqlError columnSetTwice(const QString& column)
 {
     return error(
-        native::ColumnSetTwice,
-        QStringLiteral("The column name '%1' is specified more than once in the SET clause or column "
-                       "list of an INSERT. A column cannot be assigned more than one value in the "
-                       "same clause. Modify the clause to make sure that a column is updated only "
-                       "once. If this statement updates or inserts columns into a view, column "
-                       "aliasing can conceal the duplication in your code.")
-            .arg(column));
+        264, QStringLiteral("The column name '%1' is specified more than once in the SET clause or column "
+                            "list of an INSERT. A column cannot be assigned more than one value in the "
+                            "same clause. Modify the clause to make sure that a column is updated only "
+                            "once. If this statement updates or inserts columns into a view, column "
+                            "aliasing can conceal the duplication in your code.")
+                 .arg(column));
 }
 
 SqlError checkOptionFailed()
@@ -138,7 +145,7 @@ SqlError groupedViewNotUpdatable(const QString& view)
 
 SqlError modificationOfSeveralTables(const QString& view)
 {
-    return error(native::ViewNotUpdatable,
+    return error(4405,
                  QStringLiteral("View or function '%1' is not updatable because the modification affects "
                                 "multiple base tables.")
                      .arg(view));

@@ -28,14 +28,14 @@ SqlError checkConflict()
 
 SqlError invalidDefaultColumn(const QString& column, const QString& table)
 {
-    return error(native::InvalidDefaultColumn,
+    return error(1752,
                  QStringLiteral("Column '%1' in table '%2' is invalid for creating a default constraint.")
                      .arg(column, table));
 }
 
 SqlError defaultAlreadyBound()
 {
-    return error(native::DefaultAlreadyBound, QStringLiteral("Column already has a DEFAULT bound to it."));
+    return error(1781, QStringLiteral("Column already has a DEFAULT bound to it."));
 }
 
 SqlError primaryKeyExists(const QString& table)
@@ -46,15 +46,14 @@ SqlError primaryKeyExists(const QString& table)
 SqlError addedColumnNeedsNullOrDefault()
 {
     return error(
-        native::AddedColumnNeedsNullOrDefault,
-        QStringLiteral("ALTER TABLE only allows columns to be added that can contain nulls, or have a "
-                       "DEFAULT definition specified."));
+        4901, QStringLiteral("ALTER TABLE only allows columns to be added that can contain nulls, or have a "
+                             "DEFAULT definition specified."));
 }
 
 SqlError nullableKeyColumn(const QString& table)
 {
     return error(
-        native::NullableKeyColumn,
+        8111,
         QStringLiteral("Cannot define PRIMARY KEY constraint on nullable column in table '%1'.").arg(table));
 }
 

@@ -7,20 +7,19 @@ namespace dialect::errors {
 SqlError noTransactionToEnd(const QString& verb)
 {
     return error(
-        verb == QLatin1String("COMMIT") ? native::CommitWithoutBegin : native::RollbackWithoutBegin,
+        verb == QLatin1String("COMMIT") ? 3902 : 3903,
         QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(verb));
 }
 
 SqlError noTransactionToSave()
 {
-    return error(native::SaveWithoutTransaction,
-                 QStringLiteral("Cannot issue SAVE TRANSACTION when there is no active transaction."));
+    return error(628, QStringLiteral("Cannot issue SAVE TRANSACTION when there is no active transaction."));
 }
 
 SqlError noSavepointNamed(const QString& name)
 {
     return error(
-        native::NoSuchSavepoint,
+        6401,
         QStringLiteral("Cannot roll back %1. No transaction or savepoint of that name was found.").arg(name));
 }
 
@@ -108,7 +107,7 @@ SqlError raisedWith(const QString& format, const QVariantList& values, int first
 SqlError messageNotFound(const QString& number, int severity, const QString& state)
 {
     return error(
-        native::MessageNotFound,
+        18054,
         QStringLiteral("Error %1, severity %2, state %3 was raised, but no message with that error number "
                        "was found in sys.messages. If error is larger than 50000, make sure the "
                        "user-defined message is added using sp_addmessage.")

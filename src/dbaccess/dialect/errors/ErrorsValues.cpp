@@ -141,17 +141,15 @@ SqlError varcharNotConverted(const QString& type)
 SqlError moneyNotConverted()
 {
     return error(
-        native::MoneyConversion,
-        QStringLiteral("Cannot convert a char value to money. The char value has incorrect syntax."));
+        235, QStringLiteral("Cannot convert a char value to money. The char value has incorrect syntax."));
 }
 
 SqlError dateNotImplicit(const QString& type)
 {
-    return error(
-        native::ImplicitConversion,
-        QStringLiteral("Implicit conversion from data type datetime to %1 is not allowed. Use the CONVERT "
-                       "function to run this query.")
-            .arg(type));
+    return error(257, QStringLiteral(
+                          "Implicit conversion from data type datetime to %1 is not allowed. Use the CONVERT "
+                          "function to run this query.")
+                          .arg(type));
 }
 
 SqlError numericOverflow(const QString& type)
@@ -163,14 +161,13 @@ SqlError numericOverflow(const QString& type)
 SqlError invalidEscape(const QString& escape)
 {
     return error(
-        native::InvalidEscape,
+        506,
         QStringLiteral("The invalid escape character \"%1\" was specified in a LIKE predicate.").arg(escape));
 }
 
 SqlError invalidLength(const QString& function)
 {
-    return error(native::InvalidLength,
-                 QStringLiteral("Invalid length parameter passed to the %1 function.").arg(function));
+    return error(536, QStringLiteral("Invalid length parameter passed to the %1 function.").arg(function));
 }
 
 SqlError invalidDateFirst(const QString& value)

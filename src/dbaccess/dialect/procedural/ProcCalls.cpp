@@ -218,8 +218,7 @@ std::optional<SqlError> parameterOf(const Routine& r, const Argument& a, size_t 
                                       .arg(firstNumber + int(i)));
     if (a.name.isEmpty()) {
         if (position >= r.parameters.size())
-            return errors::error(
-                8144, QStringLiteral("Procedure or function %1 has too many arguments specified.").arg(r.name));
+            return errors::wrongArgumentCount(r.name, true);
         *index = int(position++);
         return std::nullopt;
     }

@@ -48,11 +48,11 @@ bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* 
     }
     const auto c = f.state.cursors.constFind(key);
     if (c == f.state.cursors.constEnd()) {
-        *error = errors::error(16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(key));
+        *error = errors::cursorMissing(key);
         return false;
     }
     if (!c->open) {
-        *error = errors::error(16917, QStringLiteral("Cursor is not open."));
+        *error = errors::cursorNotOpen();
         return false;
     }
     if (!c->keyed && c->kind == QLatin1String("READ_ONLY")) {
@@ -154,8 +154,7 @@ Flow Interpreter::cursor(const Stmt& s)
         return lastFailed();
     auto it = s_.cursors.find(key);
     if (it == s_.cursors.end())
-        return failed(
-            errors::error(16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(s.name)));
+        return failed(errors::cursorMissing(s.name));
     State::Cursor& c = *it;
     switch (s.kind) {
     case Stmt::Open: {
@@ -176,7 +175,7 @@ Flow Interpreter::cursor(const Stmt& s)
     }
     case Stmt::Close:
         if (!c.open)
-            return failed(errors::error(16917, QStringLiteral("Cursor is not open.")));
+            return failed(errors::cursorNotOpen());
         c.open = false;
         c.rows.clear();
         return Flow::Next;
@@ -191,7 +190,7 @@ Flow Interpreter::cursor(const Stmt& s)
         break;
     }
     if (!c.open)
-        return failed(errors::error(16917, QStringLiteral("Cursor is not open.")));
+        return failed(errors::cursorNotOpen());
     const qsizetype count = qsizetype(c.rows.size());
     qsizetype at = -1;
     if (!fetchPosition(s, key, count, &at))

@@ -88,8 +88,7 @@ void BodyParser::checkVariables(const Toks& toks)
         // where a table is named, the name is a table variable's
         const bool table = k > 0 && (toks[k - 1].is("FROM") || toks[k - 1].is("JOIN") || (toks[k - 1].is("INTO") && k > 1 && toks[k - 2].is("INSERT")) ||
                                      toks[k - 1].is("UPDATE") || toks[k - 1].is("DELETE"));
-        error = table ? errors::error(1087, QStringLiteral("Must declare the table variable \"%1\".").arg(t.text))
-                      : errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(t.text));
+        error = errors::undeclaredVariable(t.text, table);
     }
 }
 

@@ -155,7 +155,7 @@ bool Frame::parameter(const char* raw, QVariant* out, SqlError* error) const
     else if (name.startsWith(QLatin1String("@__current_of_")))
         return currentRow(*this, name, out, error);
     else if (!name.startsWith(QLatin1String("@__"))) {
-        *error = errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name));
+        *error = errors::undeclaredVariable(name);
         return false;
     }
     return true;
@@ -641,8 +641,7 @@ bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& va
 {
     auto it = f.vars.find(name);
     if (it == f.vars.end())
-        return e.fail(
-            errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name)));
+        return e.fail(errors::undeclaredVariable(name));
     QVariant converted;
     if (!convertValue(e, it->first, value, from, &converted))
         return false;

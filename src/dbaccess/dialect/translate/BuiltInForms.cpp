@@ -90,9 +90,7 @@ bool rewriteStringSplit(Toks& t, size_t k, size_t close, Ctx& ctx)
     const auto args = splitCommas(t, k + 2, close);
     if (args.size() < 2 || args.size() > 3 ||
         std::any_of(args.begin(), args.end(), [](const Range& r) { return r.first == r.second; }))
-        return refuse(ctx,
-                      errors::error(8144, QStringLiteral("Procedure or function STRING_SPLIT has too many "
-                                                         "arguments specified.")));
+        return refuse(ctx, errors::wrongArgumentCount(QStringLiteral("STRING_SPLIT"), true));
     const bool ordinal = args.size() == 3 && args[2].second == args[2].first + 1 &&
                          t[args[2].first].text == QLatin1String("1");
     const Token source = named("tsql_split");
@@ -143,14 +141,7 @@ bool otherArgumentCount(Ctx& ctx, const char* function, size_t given, size_t wan
 {
     if (given == wanted)
         return false;
-    const QString name = QLatin1String(function);
-    refuse(ctx, given < wanted
-                    ? errors::error(313, QStringLiteral("An insufficient number of arguments were "
-                                                        "supplied for the procedure or function %1.")
-                                             .arg(name))
-                    : errors::error(8144, QStringLiteral("Procedure or function %1 has too many "
-                                                         "arguments specified.")
-                                              .arg(name)));
+    refuse(ctx, errors::wrongArgumentCount(QLatin1String(function), given > wanted));
     return true;
 }
 
