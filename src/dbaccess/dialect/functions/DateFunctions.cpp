@@ -373,16 +373,6 @@ void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int(ctx, d.isValid() && d.date().year() >= 1753 ? 1 : 0);
 }
 
-void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    const int type = sqlite3_value_type(v[0]);
-    QString stored;
-    if ((type != SQLITE_INTEGER && type != SQLITE_FLOAT) ||
-        !numberAsDate(sqlite3_value_double(v[0]), argText(v[1]), &stored))
-        return sqlite3_result_value(ctx, v[0]);
-    resultText(ctx, stored);
-}
-
 void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const int type = sqlite3_value_type(v[0]);

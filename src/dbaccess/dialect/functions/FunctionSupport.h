@@ -325,8 +325,6 @@ void fnParseName(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnChoose(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnDateFirst(sqlite3_context* ctx, int, sqlite3_value**);
 void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v);
-// tsql_number_date(value, declared type): a number stored in a date column as the date it stands for.
-void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_date(value, declared type): any value written into or compared with a date column, as the column
 // stores it; 8115 for a number and 241 or 242 for a text it cannot hold.
 void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v);

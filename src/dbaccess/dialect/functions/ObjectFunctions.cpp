@@ -91,23 +91,12 @@ void fnColName(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]) || isNull(v[1]))
         return sqlite3_result_null(ctx);
-    sqlite3* h = sqlite3_context_db_handle(ctx);
-    sqlite3_stmt* st = nullptr;
-    const OwnLookup own(h);
-    if (sqlite3_prepare_v2(
-            h,
-            "SELECT c.name FROM main.sqlite_master m JOIN pragma_table_xinfo(m.name, 'main') c "
-            "WHERE m.rowid = ?1 AND m.type IN ('table','view') AND c.cid + 1 = ?2",
-            -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(st, 1, sqlite3_value_int64(v[0]));
-        sqlite3_bind_int64(st, 2, sqlite3_value_int64(v[1]));
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-            return resultText(ctx, name);
-        }
-    }
-    sqlite3_finalize(st);
+    if (const auto row =
+            ownRow(sqlite3_context_db_handle(ctx),
+                   "SELECT c.name FROM main.sqlite_master m JOIN pragma_table_xinfo(m.name, 'main') c "
+                   "WHERE m.rowid = ?1 AND m.type IN ('table','view') AND c.cid + 1 = ?2",
+                   {qint64(sqlite3_value_int64(v[0])), qint64(sqlite3_value_int64(v[1]))}))
+        return resultText(ctx, row->at(0).toString());
     sqlite3_result_null(ctx);
 }
 
@@ -144,7 +133,6 @@ void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value** v)
             return resultText(ctx, c->definition);
         return sqlite3_result_null(ctx);
     }
-    const OwnLookup own(h);
     for (const char* sql :
          {"SELECT definition FROM main._tsql_modules WHERE id = ?1",
           "SELECT b.definition FROM main._tsql_trigger_bodies b JOIN main.sqlite_master m ON "
@@ -152,18 +140,9 @@ void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value** v)
           "SELECT t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master m ON m.type = t.type "
           "AND "
           "m.name = t.name WHERE m.rowid = ?1"}) {
-        sqlite3_stmt* st = nullptr;
         // the last two tables are made with the first object they keep
-        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int64(st, 1, id);
-            if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
-                const QString text =
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-                sqlite3_finalize(st);
-                return resultText(ctx, keptDefinition(text));
-            }
-        }
-        sqlite3_finalize(st);
+        if (const auto row = ownRow(h, sql, {id}); row && !row->at(0).isNull())
+            return resultText(ctx, keptDefinition(row->at(0).toString()));
     }
     sqlite3_result_null(ctx);
 }

@@ -40,17 +40,8 @@ QString markedType(sqlite3* h, const char* kind, const QByteArray& name, const Q
 {
     static const char* const kText =
         "SELECT sql FROM main.sqlite_master WHERE type = ?1 AND name = ?2 COLLATE " TSQL_NAMES;
-    sqlite3_stmt* st = nullptr;
-    QString type;
-    const OwnLookup own(h);
-    if (sqlite3_prepare_v2(h, kText, -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_bind_text(st, 1, kind, -1, SQLITE_STATIC) == SQLITE_OK &&
-        sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_STATIC) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        type = computedTypeMark(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
-                                column);
-    sqlite3_finalize(st);
-    return type;
+    const auto row = ownRow(h, kText, {QLatin1String(kind), QString::fromUtf8(name)});
+    return row ? computedTypeMark(row->at(0).toString(), column) : QString();
 }
 
 // A view's column: the declared type of the column it reads as it is, through the views and derived tables it

@@ -22,22 +22,8 @@ const std::pair<const char*, qint64> kServerSchemas[] = {
 // The first column of the first row of a query with one parameter, null when none (or no table of schemas).
 QVariant firstValue(sqlite3* h, const char* sql, const QVariant& arg)
 {
-    sqlite3_stmt* st = nullptr;
-    QVariant value;
-    const OwnLookup own(h);
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
-        const QByteArray text = arg.toString().toUtf8();
-        if (arg.typeId() == QMetaType::LongLong)
-            sqlite3_bind_int64(st, 1, arg.toLongLong());
-        else
-            sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_STATIC);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            value = sqlite3_column_type(st, 0) == SQLITE_INTEGER
-                        ? QVariant(qint64(sqlite3_column_int64(st, 0)))
-                        : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-    }
-    sqlite3_finalize(st);
-    return value;
+    const auto row = ownRow(h, sql, {arg});
+    return row ? row->at(0) : QVariant();
 }
 
 bool hasSchemaTable(sqlite3* h)
@@ -178,15 +164,10 @@ void fnSchemas(sqlite3_context* ctx, int, sqlite3_value**)
     for (const auto& [fixed, id] : kServerSchemas)
         rows.append(QJsonArray{QLatin1String(fixed), id});
     sqlite3* h = sqlite3_context_db_handle(ctx);
-    sqlite3_stmt* st = nullptr;
-    const OwnLookup own(h);
-    if (hasSchemaTable(h) &&
-        sqlite3_prepare_v2(h, "SELECT name, schema_id FROM main._tsql_schemas ORDER BY schema_id", -1, &st,
-                           nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
-            rows.append(QJsonArray{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
-                                   qint64(sqlite3_column_int64(st, 1))});
-    sqlite3_finalize(st);
+    if (hasSchemaTable(h))
+        for (const QVariantList& r :
+             ownRows(h, "SELECT name, schema_id FROM main._tsql_schemas ORDER BY schema_id"))
+            rows.append(QJsonArray{r[0].toString(), r[1].toLongLong()});
     resultText(ctx, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
 }
 

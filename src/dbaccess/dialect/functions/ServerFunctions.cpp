@@ -108,41 +108,6 @@ void fnHostName(sqlite3_context* ctx, int, sqlite3_value**)
 
 namespace {
 
-// Runs a catalogue query with one text parameter; returns the first row's two columns.
-bool lookup(sqlite3* h, const char* sql, const QString& arg, qint64* id, QString* type)
-{
-    const OwnLookup own(h);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
-        return false;
-    const QByteArray a = arg.toUtf8();
-    sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_STATIC);
-    bool found = false;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        found = true;
-        *id = sqlite3_column_int64(st, 0);
-        *type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-    }
-    sqlite3_finalize(st);
-    return found;
-}
-
-bool lookupId(sqlite3* h, const char* sql, qint64 idArg, QString* type)
-{
-    const OwnLookup own(h);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_int64(st, 1, idArg);
-    bool found = false;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        found = true;
-        *type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    }
-    sqlite3_finalize(st);
-    return found;
-}
-
 const char* kTempByName =
     "SELECT rowid + 1500000000, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' "
     "END FROM temp.sqlite_master WHERE type IN ('table','view','trigger') AND name = ?1 "
@@ -187,7 +152,8 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     ConstraintCatalogue& catalogue = constraintsOf(ctx);
     if (temp) {
-        answer.found = lookup(h, kTempByName, name, &answer.id, &answer.type);
+        if (const auto row = ownRow(h, kTempByName, {name}))
+            answer = {true, row->at(0).toLongLong(), row->at(1).toString()};
     } else if (const auto* o = catalogue.objectByName(h, name)) {
         answer = {true, o->id, QLatin1String(o->xtype)};
     } else if (catalogue.moduleByName(h, name, &answer.id, &answer.type)) {
@@ -211,7 +177,6 @@ int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what
                 return 1;
         return 0;
     };
-    QString found;
     if (what == QLatin1String("primarykey") || what == QLatin1String("clustindex"))
         return kinds("PK");
     if (what == QLatin1String("uniquecnst"))
@@ -223,45 +188,38 @@ int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what
     if (what == QLatin1String("foreignkey"))
         return kinds("F");
     if (what == QLatin1String("foreignref"))
-        return lookupId(
-                   h,
-                   "SELECT 'F' FROM main.sqlite_master m, main.sqlite_master t, "
-                   "pragma_foreign_key_list(m.name) f "
-                   "WHERE t.rowid = ?1 AND m.type = 'table' AND f.\"table\" = t.name COLLATE " TSQL_NAMES,
-                   table, &found)
-                   ? 1
-                   : 0;
+        return ownRow(h,
+                      "SELECT 'F' FROM main.sqlite_master m, main.sqlite_master t, "
+                      "pragma_foreign_key_list(m.name) f "
+                      "WHERE t.rowid = ?1 AND m.type = 'table' AND f.\"table\" = t.name COLLATE " TSQL_NAMES,
+                      {table})
+            .has_value();
     if (what == QLatin1String("identity"))
-        return lookupId(h,
-                        "SELECT 'I' FROM main.sqlite_master WHERE rowid = ?1 AND sql LIKE '%AUTOINCREMENT%'",
-                        table, &found)
-                   ? 1
-                   : 0;
+        return ownRow(h, "SELECT 'I' FROM main.sqlite_master WHERE rowid = ?1 AND sql LIKE '%AUTOINCREMENT%'",
+                      {table})
+            .has_value();
     if (what == QLatin1String("index") || what == QLatin1String("nonclustindex"))
-        return lookupId(h,
-                        "SELECT 'X' FROM main.sqlite_master t, main.sqlite_master i WHERE t.rowid = ?1 AND "
-                        "i.type = 'index' AND i.tbl_name = t.name AND i.name NOT LIKE '!_tsql!_%' ESCAPE "
-                        "'!'",
-                        table, &found)
-                   ? 1
-                   : 0;
+        return ownRow(h,
+                      "SELECT 'X' FROM main.sqlite_master t, main.sqlite_master i WHERE t.rowid = ?1 AND "
+                      "i.type = 'index' AND i.tbl_name = t.name AND i.name NOT LIKE '!_tsql!_%' ESCAPE "
+                      "'!'",
+                      {table})
+            .has_value();
     if (what == QLatin1String("timestamp"))
-        return lookupId(
+        return ownRow(
                    h,
                    "SELECT 'T' FROM main.sqlite_master m, pragma_table_info(m.name) c WHERE m.rowid = ?1 AND "
                    "lower(c.type) IN ('timestamp', 'rowversion')",
-                   table, &found)
-                   ? 1
-                   : 0;
+                   {table})
+            .has_value();
     if (what == QLatin1String("rowguidcol") || what == QLatin1String("textimage"))
         return 0;
     if (what.endsWith(QLatin1String("trigger")))
-        return lookupId(h,
-                        "SELECT 'R' FROM main.sqlite_master t, main.sqlite_master r WHERE t.rowid = ?1 AND "
-                        "r.type = 'trigger' AND r.tbl_name = t.name AND substr(r.name, 1, 6) <> '_tsql_'",
-                        table, &found)
-                   ? 1
-                   : 0;
+        return ownRow(h,
+                      "SELECT 'R' FROM main.sqlite_master t, main.sqlite_master r WHERE t.rowid = ?1 AND "
+                      "r.type = 'trigger' AND r.tbl_name = t.name AND substr(r.name, 1, 6) <> '_tsql_'",
+                      {table})
+            .has_value();
     return -1;
 }
 
@@ -276,16 +234,20 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3* h = sqlite3_context_db_handle(ctx);
     QString type;
     QString reason;
-    bool found = lookupId(h,
-                          "SELECT CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END FROM "
-                          "main.sqlite_master WHERE rowid = ?1 AND type IN ('table','view','trigger') AND "
-                          "name NOT LIKE '!_tsql!_%' ESCAPE '!' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
-                          id, &type);
+    auto row = ownRow(h,
+                      "SELECT CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END FROM "
+                      "main.sqlite_master WHERE rowid = ?1 AND type IN ('table','view','trigger') AND "
+                      "name NOT LIKE '!_tsql!_%' ESCAPE '!' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                      {id});
     bool module = false;
-    if (!found) {
-        found = module = lookupId(h, "SELECT xtype FROM main._tsql_modules WHERE id = ?1", id, &type);
-        if (found)
-            lookupId(h, "SELECT reason FROM main._tsql_modules WHERE id = ?1", id, &reason);
+    if (!row) {
+        row = ownRow(h, "SELECT xtype, reason FROM main._tsql_modules WHERE id = ?1", {id});
+        module = row.has_value();
+    }
+    bool found = row.has_value();
+    if (found) {
+        type = row->at(0).toString();
+        reason = row->value(1).toString();
     }
     const ConstraintCatalogue::Constraint* constraint = nullptr;
     if (!found && (constraint = constraintsOf(ctx).byId(h, id)) != nullptr) {
@@ -314,10 +276,10 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
         // a module's: what it was made under (a view or trigger SQLite holds was made under the defaults)
         if (type == QLatin1String("U") || constraint)
             return sqlite3_result_null(ctx);
-        QString options;
-        if (module)
-            lookupId(h, "SELECT IFNULL(translated, '') FROM main._tsql_modules WHERE id = ?1", id, &options);
-        const TextReading reading = readingOfText(options);
+        const auto options = module
+                                 ? ownRow(h, "SELECT translated FROM main._tsql_modules WHERE id = ?1", {id})
+                                 : std::nullopt;
+        const TextReading reading = readingOfText(options ? options->at(0).toString() : QString());
         r = prop == QLatin1String("execisansinullson") ? reading.ansiNulls : reading.quotedIdentifier;
     } else if (prop == QLatin1String("execistriggerdisabled"))
         r = type == QLatin1String("TR") && reason == QLatin1String("disabled");
@@ -454,7 +416,6 @@ struct ColumnAnswer {
 ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QString& column)
 {
     ColumnAnswer a;
-    sqlite3_stmt* st = nullptr;
     // the names compared as the server compares them, in the collation's case of every letter
     static const QByteArray byId =
         QByteArrayLiteral("SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m "
@@ -467,33 +428,23 @@ ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QS
                           "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.name = ?1 COLLATE ") +
         kCollation + " AND m.type IN ('table','view') AND c.name = ?2 COLLATE " + kCollation +
         " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'";
-    const char* sql = tableId ? byId.constData() : byName.constData();
-    const OwnLookup own(h);
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return a;
-    }
-    const QByteArray t = table.toUtf8();
-    const QByteArray c = column.trimmed().toUtf8();
-    if (tableId)
-        sqlite3_bind_int64(st, 1, tableId);
-    else
-        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, c.constData(), int(c.size()), SQLITE_STATIC);
-    if (sqlite3_step(st) == SQLITE_ROW) {
+    const QString c = column.trimmed();
+    const auto row = ownRow(h, tableId ? byId.constData() : byName.constData(),
+                            {tableId ? QVariant(tableId) : QVariant(table), c});
+    if (row) {
         a.found = true;
-        a.type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        a.notNull = sqlite3_column_int(st, 1) != 0;
-        a.id = sqlite3_column_int(st, 2);
-        a.computed = sqlite3_column_int(st, 3) >= 2;
+        a.type = row->at(0).toString();
+        a.notNull = row->at(1).toInt() != 0;
+        a.id = row->at(2).toInt();
+        a.computed = row->at(3).toInt() >= 2;
         // the row's own number: an identity column (INTEGER PRIMARY KEY AUTOINCREMENT)
-        const QString tableSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
-        a.identity = sqlite3_column_int(st, 5) > 0 &&
+        const QString tableSql = row->at(4).toString();
+        a.identity = row->at(5).toInt() > 0 &&
                      tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
                      a.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         a.notNull = a.notNull || a.identity; // a row's number is never NULL, whatever an earlier text said
         if (a.computed && a.type.isEmpty())
-            a.type = computedTypeMark(tableSql, QString::fromUtf8(c)); // SQLite declares none
+            a.type = computedTypeMark(tableSql, c); // SQLite declares none
         if (a.identity) {
             // the row number's own type is INTEGER; the identity's declared one is kept in the text
             const IdentityFacts f = identityFacts(tableSql, QStringLiteral("rowid"));
@@ -501,7 +452,6 @@ ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QS
                 a.type = f.type;
         }
     }
-    sqlite3_finalize(st);
     return a;
 }
 
@@ -518,17 +468,16 @@ struct IdentityAnswer {
 
 bool identityOf(sqlite3* h, const QString& table, IdentityAnswer* a)
 {
-    qint64 rowid = 0;
-    QString sql;
     const QString name = detail::storedNameOfText(table);
     const bool temp = name.startsWith(QLatin1Char('#')); // a #table is temp's, whatever database is named
-    if (!lookup(h,
-                temp ? "SELECT rowid, sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
-                       "COLLATE " TSQL_NAMES ""
-                     : "SELECT rowid, sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
-                       "COLLATE " TSQL_NAMES,
-                name, &rowid, &sql) ||
-        !sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+    const auto row = ownRow(h,
+                            temp ? "SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                   "COLLATE " TSQL_NAMES
+                                 : "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                   "COLLATE " TSQL_NAMES,
+                            {name});
+    const QString sql = row ? row->at(0).toString() : QString();
+    if (!sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
         return false;
     IdentityFacts f = identityFacts(sql, QStringLiteral("rowid"));
     f.temp = temp;

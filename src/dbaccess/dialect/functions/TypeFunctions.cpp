@@ -65,11 +65,6 @@ bool isTableTypeBase(const QString& base)
     return base.startsWith(QLatin1String("TABLE"), Qt::CaseInsensitive);
 }
 
-QString columnText(sqlite3_stmt* st, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
-}
-
 // sys.types' row of a type: its ids, bytes, precision, scale, nullability and whether it is a table type.
 QJsonArray typeRow(const QString& name, const TypeIds& ids, int bytes, bool nullable, bool userDefined)
 {
@@ -83,27 +78,17 @@ QJsonArray typeRow(const QString& name, const TypeIds& ids, int bytes, bool null
 // The row of the database's type of that name or id (by name when `id` is 0): its id and name.
 bool databaseType(sqlite3* h, const QString& name, qint64 id, qint64* foundId, QString* foundName)
 {
-    sqlite3_stmt* st = nullptr;
-    const char* sql = id != 0
-                          ? "SELECT rowid, name FROM main._tsql_types WHERE rowid = ?1 - 256"
-                          : "SELECT rowid, name FROM main._tsql_types WHERE name = ?1 COLLATE " TSQL_NAMES;
-    bool found = false;
-    const OwnLookup own(h);
     // no type made yet: no table of them either
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
-        const QByteArray text = name.toUtf8();
-        if (id != 0)
-            sqlite3_bind_int64(st, 1, id);
-        else
-            sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_STATIC);
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            found = true;
-            *foundId = 256 + sqlite3_column_int64(st, 0);
-            *foundName = columnText(st, 1);
-        }
-    }
-    sqlite3_finalize(st);
-    return found;
+    const auto row =
+        ownRow(h,
+               id != 0 ? "SELECT rowid, name FROM main._tsql_types WHERE rowid = ?1 - 256"
+                       : "SELECT rowid, name FROM main._tsql_types WHERE name = ?1 COLLATE " TSQL_NAMES,
+               {id != 0 ? QVariant(id) : QVariant(name)});
+    if (!row)
+        return false;
+    *foundId = 256 + row->at(0).toLongLong();
+    *foundName = row->at(1).toString();
+    return true;
 }
 
 } // namespace
@@ -166,35 +151,30 @@ void fnTypes(sqlite3_context* ctx, int, sqlite3_value**)
                             it.key() != QLatin1String("timestamp") && it.key() != QLatin1String("sysname"),
                             false));
     }
-    sqlite3* h = sqlite3_context_db_handle(ctx);
-    sqlite3_stmt* st = nullptr;
-    const OwnLookup own(h);
-    if (sqlite3_prepare_v2(h, "SELECT rowid, name, base, nullable FROM main._tsql_types ORDER BY rowid", -1,
-                           &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString base = columnText(st, 2);
-            const int user = int(256 + sqlite3_column_int64(st, 0));
-            if (isTableTypeBase(base)) {
-                QJsonArray row = typeRow(columnText(st, 1), {243, user}, -1, false, true);
-                row[8] = 1;
-                rows.append(row);
-                continue;
-            }
-            int length = 0, scale = -1;
-            const auto system = typeIds().constFind(baseType(base, &length, &scale));
-            if (system == typeIds().constEnd())
-                continue;
-            QJsonArray row = typeRow(columnText(st, 1), {system->system, user}, typeBytes(base),
-                                     sqlite3_column_int(st, 3) != 0, true);
-            const TypeFacts f = typeFacts(base);
-            if (f.form == TypeFacts::Exact && !f.money) {
-                row[4] = f.precision;
-                row[5] = f.scale;
-            }
+    for (const QVariantList& r :
+         ownRows(sqlite3_context_db_handle(ctx),
+                 "SELECT rowid, name, base, nullable FROM main._tsql_types ORDER BY rowid")) {
+        const QString base = r[2].toString();
+        const int user = int(256 + r[0].toLongLong());
+        if (isTableTypeBase(base)) {
+            QJsonArray row = typeRow(r[1].toString(), {243, user}, -1, false, true);
+            row[8] = 1;
             rows.append(row);
+            continue;
         }
+        int length = 0, scale = -1;
+        const auto system = typeIds().constFind(baseType(base, &length, &scale));
+        if (system == typeIds().constEnd())
+            continue;
+        QJsonArray row =
+            typeRow(r[1].toString(), {system->system, user}, typeBytes(base), r[3].toInt() != 0, true);
+        const TypeFacts f = typeFacts(base);
+        if (f.form == TypeFacts::Exact && !f.money) {
+            row[4] = f.precision;
+            row[5] = f.scale;
+        }
+        rows.append(row);
     }
-    sqlite3_finalize(st);
     resultText(ctx, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
 }
 

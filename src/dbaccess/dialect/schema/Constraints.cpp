@@ -409,20 +409,13 @@ bool ConstraintCatalogue::moduleByName(sqlite3* h, const QString& name, qint64* 
     const OwnLookup own(h);
     if (namePastAscii(name)) {
         // a name past ASCII is compared in the collation, which no index on the name serves
-        sqlite3_stmt* st = nullptr;
-        const QByteArray a = name.toUtf8();
-        const bool found =
-            sqlite3_prepare_v2(h,
-                               "SELECT id, xtype FROM main._tsql_modules WHERE name = ?1 COLLATE " TSQL_NAMES,
-                               -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_STATIC) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW;
-        if (found) {
-            *id = sqlite3_column_int64(st, 0);
-            *xtype = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const auto row =
+            ownRow(h, "SELECT id, xtype FROM main._tsql_modules WHERE name = ?1 COLLATE " TSQL_NAMES, {name});
+        if (row) {
+            *id = row->at(0).toLongLong();
+            *xtype = row->at(1).toString();
         }
-        sqlite3_finalize(st);
-        return found;
+        return row.has_value();
     }
     if (modules_ && sqlite3_db_handle(modules_) != h) {
         sqlite3_finalize(modules_);

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QVariantList>
+
+#include <optional>
+#include <vector>
+
 struct sqlite3;
 
 namespace dialect {
@@ -41,5 +46,11 @@ class OwnLookupsAside : public OwnLookup {
 public:
     explicit OwnLookupsAside(sqlite3* h) : OwnLookup(h, true) {}
 };
+
+// The rows of the layer's own look-up `sql` on `h`, run inside an OwnLookup with `arguments` bound in order;
+// each value as SQLite holds it (an integer, a double, a text, bytes, or null). None when it cannot run.
+std::vector<QVariantList> ownRows(sqlite3* h, const char* sql, const QVariantList& arguments = {});
+// Its first row, none when it finds none or cannot run.
+std::optional<QVariantList> ownRow(sqlite3* h, const char* sql, const QVariantList& arguments = {});
 
 } // namespace dialect
