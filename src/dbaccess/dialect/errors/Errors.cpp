@@ -1,6 +1,6 @@
 // The one table of the server's errors: an error of a native number, how far each number reaches in a
 // batch, the severity the server gives it, and errors carried through SQLite's function messages. The
-// errors themselves are written by class in the Errors*.cpp files beside this one.
+// errors themselves are Errors.h's messages and the functions of the Errors*.cpp files beside this one.
 
 #include "dbaccess/dialect/errors/Errors.h"
 

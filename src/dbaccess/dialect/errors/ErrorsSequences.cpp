@@ -26,13 +26,6 @@ SqlError sequenceOptions(int number, const QString& sequence)
     return layerFailure("sequence error");
 }
 
-SqlError sequenceArgumentValue(const QString& argument)
-{
-    return error(11708,
-                 QStringLiteral("An invalid value was specified for argument '%1' for the given data type.")
-                     .arg(argument));
-}
-
 SqlError sequenceArgumentNotHere(bool alter)
 {
     return alter ? error(11710, QStringLiteral("Argument 'START WITH' cannot be used in an ALTER SEQUENCE statement."))

@@ -11,18 +11,6 @@ SqlError noTransactionToEnd(const QString& verb)
         QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(verb));
 }
 
-SqlError noTransactionToSave()
-{
-    return error(628, QStringLiteral("Cannot issue SAVE TRANSACTION when there is no active transaction."));
-}
-
-SqlError noSavepointNamed(const QString& name)
-{
-    return error(
-        6401,
-        QStringLiteral("Cannot roll back %1. No transaction or savepoint of that name was found.").arg(name));
-}
-
 SqlError openTransactionRolledBack(SqlError failure, bool whole)
 {
     failure.description +=
@@ -31,25 +19,6 @@ SqlError openTransactionRolledBack(SqlError failure, bool whole)
               : QStringLiteral(" (3998) The transaction levels this batch began are rolled back; the "
                                "transaction open before it stays open.");
     return failure;
-}
-
-SqlError transactionOpenedBehindTheLayer()
-{
-    return error(
-        native::NotOnEmbeddedEngine,
-        QStringLiteral("The statement opened a transaction without BEGIN TRANSACTION on the embedded "
-                       "engine; it was rolled back."));
-}
-
-SqlError uncommittableTransaction()
-{
-    return error(3930, QStringLiteral("The current transaction cannot be committed and cannot support "
-                                      "operations that write to the log file. Roll back the transaction."));
-}
-
-SqlError transactionEndedInTrigger()
-{
-    return error(3609, QStringLiteral("The transaction ended in the trigger. The batch has been aborted."));
 }
 
 SqlError raised(const QString& message)
@@ -102,18 +71,6 @@ SqlError raisedWith(const QString& format, const QVariantList& values, int first
         i = j;
     }
     return raised(out);
-}
-
-SqlError messageNotFound(const QString& number, int severity, const QString& state)
-{
-    return error(
-        18054,
-        QStringLiteral("Error %1, severity %2, state %3 was raised, but no message with that error number "
-                       "was found in sys.messages. If error is larger than 50000, make sure the "
-                       "user-defined message is added using sp_addmessage.")
-            .arg(number)
-            .arg(severity)
-            .arg(state));
 }
 
 } // namespace dialect::errors
