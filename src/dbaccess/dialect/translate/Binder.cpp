@@ -257,7 +257,8 @@ std::vector<Beside> besideOperands(const BoundNode& n)
     return beside;
 }
 
-// Whether [from, to) is a column alone (a name, maybe qualified): its qualifier and name.
+} // namespace
+
 bool plainColumn(const Toks& t, Range r, QString* qualifier, QString* name)
 {
     const auto [from, to] = r;

@@ -29,6 +29,9 @@ struct BoundNode {
 // Every predicate of `t`, at any depth, bound (an assignment's `=` is none).
 std::vector<BoundNode> boundPredicates(const Toks& t);
 
+// Whether the range `r` of `t` is a column alone (a name, maybe qualified): its qualifier and name.
+bool plainColumn(const Toks& t, Range r, QString* qualifier, QString* name);
+
 // The start of the operand that ends before `end` (a comparison's, a BETWEEN's or an IN's value); `end` when
 // none does.
 size_t boundOperandStart(const Toks& t, size_t end);

@@ -13,23 +13,20 @@ namespace dialect::detail {
 
 namespace {
 
-// The places of a statement's tokens compared with columns, found one form at a time.
+// The places of a statement's bound predicates compared with columns.
 class ComparedPlaces {
 public:
     ComparedPlaces(const Toks& t, ColumnTexts& texts) : t_(t), texts_(texts) {}
 
     void run()
     {
-        findAssignments();
-        const bool variants = std::any_of(t_.begin(), t_.end(), [](const Token& x) { return variantWord(x); });
-        for (size_t k = 1; k < t_.size(); ++k) {
-            const bool assigning =
-                std::find(assignments_.begin(), assignments_.end(), k) != assignments_.end();
-            if (!assigning && variants && (isComparison(t_[k]) || t_[k].is("BETWEEN") || t_[k].is("IN")) &&
-                variantBeside(k))
-                variantValue(k);
-            binaryLiterals(k);
-        }
+        const bool variants = std::any_of(t_.begin(), t_.end(), variantWord);
+        if (variants || std::any_of(t_.begin(), t_.end(), binaryLiteral))
+            for (const BoundNode& n : boundPredicates(t_)) {
+                if (variants)
+                    variantValue(n);
+                binaryLiterals(n);
+            }
         deferredOperands(t_, texts_);
         if (texts_.places.empty() || !texts_.sources.empty())
             return;
@@ -37,98 +34,9 @@ public:
     }
 
 private:
-    static bool isComparison(const Token& x)
+    static bool binaryLiteral(const Token& x)
     {
-        return x.isOp("=") || x.isOp("<>") || x.isOp("!=") || x.isOp("<") || x.isOp(">") || x.isOp("<=") ||
-               x.isOp(">=");
-    }
-
-    // Whether an operator binds the token beside it to more than itself.
-    static bool bindsTighter(const Token& x)
-    {
-        return x.kind == Token::Op &&
-               (x.isOp("+") || x.isOp("-") || x.isOp("*") || x.isOp("/") || x.isOp("%") || x.isOp("||") ||
-                x.isOp("->") || x.isOp("->>") || x.isOp("."));
-    }
-
-    // Whether the token at k stands alone: no operator binds it to what is beside it.
-    bool alone(size_t k) const
-    {
-        return !(k + 1 < t_.size() && bindsTighter(t_[k + 1])) && !(k > 0 && bindsTighter(t_[k - 1]));
-    }
-
-    // The plain column ending at `last` (a name, maybe qualified), when nothing binds it to more.
-    bool columnBefore(size_t last, ColumnTexts::Slot* slot) const
-    {
-        if (last >= t_.size() || !t_[last].isName())
-            return false;
-        size_t first = last;
-        if (last >= 2 && t_[last - 1].isOp(".") && t_[last - 2].isName()) {
-            first = last - 2;
-            slot->qualifier = t_[first].text;
-        }
-        slot->column = t_[last].text;
-        return !(first > 0 && bindsTighter(t_[first - 1]));
-    }
-
-    // The plain column starting at `first`, when nothing binds it to more.
-    bool columnAfter(size_t first, ColumnTexts::Slot* slot) const
-    {
-        if (first >= t_.size() || !t_[first].isName())
-            return false;
-        size_t last = first;
-        if (first + 2 < t_.size() && t_[first + 1].isOp(".") && t_[first + 2].isName()) {
-            last = first + 2;
-            slot->qualifier = t_[first].text;
-        }
-        slot->column = t_[last].text;
-        return !(last + 1 < t_.size() && (bindsTighter(t_[last + 1]) || t_[last + 1].isOp("(")));
-    }
-
-    // The token at `token` compared with the column of `where` ([columnFrom, columnTo), when given).
-    void add(size_t token, const ColumnTexts::Slot& where, size_t columnFrom = 0, size_t columnTo = 0)
-    {
-        ColumnTexts::Slot slot = where;
-        slot.token = token;
-        slot.end = token + 1;
-        slot.compared = true;
-        slot.columnFrom = columnFrom;
-        slot.columnTo = columnTo;
-        texts_.places.push_back(std::move(slot));
-    }
-
-    // The operand from `from` on, signs included: its end, or npos when none starts there.
-    size_t rightOperand(size_t from) const
-    {
-        size_t first = from;
-        while (first < t_.size() && (t_[first].isOp("-") || t_[first].isOp("+")))
-            ++first;
-        const size_t end = first < t_.size() ? operandEnd(t_, first) : first;
-        return end == first ? npos : end;
-    }
-
-    // An UPDATE's SET list assigns with the `=` after each column: no comparison there (a subquery of the
-    // list compares).
-    void findAssignments()
-    {
-        const size_t set = !t_.empty() && t_[0].is("UPDATE") ? findTop(t_, 1, t_.size(), "SET") : npos;
-        if (set == npos)
-            return;
-        const size_t setEnd = std::min(
-            {findTop(t_, set + 1, t_.size(), "FROM"), findTop(t_, set + 1, t_.size(), "WHERE"), t_.size()});
-        for (const Range& item : splitCommas(t_, set + 1, setEnd)) {
-            size_t eq = item.first;
-            while (eq < item.second && !t_[eq].isOp("="))
-                ++eq;
-            assignments_.push_back(eq);
-        }
-    }
-
-    // A binary literal compared with a plain column: the column's type says whether it is bytes or a number.
-    bool hexAt(size_t k) const
-    {
-        return k < t_.size() && t_[k].kind == Token::Number &&
-               t_[k].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && alone(k);
+        return x.kind == Token::Number && x.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
     }
 
     // A variable declared sql_variant, or a conversion to it.
@@ -138,35 +46,42 @@ private:
         return (x.kind == Token::Variable || x.kind == Token::String) && word.size() == 11 &&
                word.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0;
     }
-    // Whether a sql_variant variable or a conversion may stand beside the comparison at k: a variable of the
-    // type, or a call, next to it.
-    bool variantBeside(size_t k) const
+
+    // Whether an operand is a column alone: its qualifier and name in `slot`.
+    bool column(const BoundNode& operand, ColumnTexts::Slot* slot) const
     {
-        size_t before = k - 1;
-        if (before >= 2 && t_[before - 1].is("COLLATE"))
-            before -= 2;
-        if (t_[before].is("NOT") && before > 0)
-            --before;
-        const Token& x = t_[before];
-        const Token* y = k + 1 < t_.size() ? &t_[k + 1] : nullptr;
-        return (x.kind == Token::Variable && variantWord(x)) || x.isOp(")") ||
-               (y && ((y->kind == Token::Variable && variantWord(*y)) ||
-                      y->text.compare(QLatin1String("tsql_convert"), Qt::CaseInsensitive) == 0));
+        return plainColumn(t_, operand.range, &slot->qualifier, &slot->column);
     }
-    bool variantOperand(size_t from, size_t to) const;
-    ColumnTexts::Slot::Operand typedOperand(size_t from, size_t to) const;
-    void variantValue(size_t k);
-    void binaryLiterals(size_t k);
+
+    bool binaryAlone(const BoundNode& operand) const
+    {
+        return operand.range.second == operand.range.first + 1 && binaryLiteral(t_[operand.range.first]);
+    }
+
+    // The binary literal `operand` compared with the column of `where`.
+    void add(const BoundNode& operand, const ColumnTexts::Slot& where)
+    {
+        ColumnTexts::Slot slot = where;
+        slot.token = operand.range.first;
+        slot.end = operand.range.second;
+        slot.compared = true;
+        texts_.places.push_back(std::move(slot));
+    }
+
+    bool variantOperand(Range r) const;
+    ColumnTexts::Slot::Operand typedOperand(Range r) const;
+    void variantValue(const BoundNode& n);
+    void binaryLiterals(const BoundNode& n);
     void sources();
 
     const Toks& t_;
     ColumnTexts& texts_;
-    std::vector<size_t> assignments_;
 };
 
 // Whether [from, to) is a sql_variant value: a variable of the type, or a conversion to it.
-bool ComparedPlaces::variantOperand(size_t from, size_t to) const
+bool ComparedPlaces::variantOperand(Range r) const
 {
+    auto [from, to] = r;
     while (to - from >= 3 && t_[from].isOp("(") && matchParen(t_, from) == to - 1) {
         ++from;
         --to;
@@ -178,17 +93,18 @@ bool ComparedPlaces::variantOperand(size_t from, size_t to) const
            matchParen(t_, from + 1) == to - 1;
 }
 
-// [from, to) with the typing part its form gives it (ResultTypes.cpp): a literal's, a variable's declared
+// An operand with the typing part its form gives it (ResultTypes.cpp): a literal's, a variable's declared
 // type, else its expression's.
-ColumnTexts::Slot::Operand ComparedPlaces::typedOperand(size_t from, size_t to) const
+ColumnTexts::Slot::Operand ComparedPlaces::typedOperand(Range r) const
 {
+    const auto [from, to] = r;
     const Token& x = t_[to - 1];
     if (to == from + 1 && x.kind == Token::String)
         return {from, to, QLatin1String(x.upper == QLatin1String("N") ? "tnvarchar" : "tvarchar")};
     if (to == from + 1 && x.kind == Token::Variable)
         return {from, to, QLatin1Char('t') + declaredTypeOf(x)};
     if (x.kind == Token::Number && to <= from + 2) {
-        const bool hex = x.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        const bool hex = binaryLiteral(x);
         const bool exponent = !hex && x.text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
         const bool point = x.text.contains(QLatin1Char('.'));
         return {from, to, QLatin1String(hex ? "tvarbinary" : exponent ? "tfloat" : point ? "tnumeric" : "tint")};
@@ -196,72 +112,44 @@ ColumnTexts::Slot::Operand ComparedPlaces::typedOperand(size_t from, size_t to) 
     return {from, to, expressionTypeParts(t_, from, to).value(0)};
 }
 
-// A comparison of a sql_variant value that is no column's (a variable's, a conversion's) with any value:
-// both compare by their order keys. Beside a plain column, the column's own slot writes both.
-void ComparedPlaces::variantValue(size_t k)
+// A predicate of a sql_variant value that is no column's (a variable's, a conversion's) with any value: both
+// compare by their order keys. Beside a plain column, the column's own slot writes both.
+void ComparedPlaces::variantValue(const BoundNode& n)
 {
     ColumnTexts::Slot where;
-    size_t before = t_[k].is("BETWEEN") || t_[k].is("IN") ? (t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1)
-                                                          : k - 1;
-    if (before >= 2 && t_[before - 1].is("COLLATE")) // the collation the translator gives a variable
-        before -= 2;
-    const size_t from = t_[before].kind == Token::Variable ? before : operandStart(t_, before + 1);
-    if (from > before || columnBefore(before, &where))
+    const std::vector<BoundNode>& o = n.children;
+    if (column(o[0], &where) || (n.kind == BoundNode::Compare && column(o[1], &where)))
         return;
-    // a variable alone is an operand of its own
-    const auto operandAt = [&](size_t first) {
-        return first < t_.size() && t_[first].kind == Token::Variable ? first + 1 : rightOperand(first);
-    };
-    // the places of the values beside it first, typed only where a sql_variant is compared
-    std::vector<Range> others;
-    if (t_[k].is("IN")) {
-        const size_t close = k + 1 < t_.size() && t_[k + 1].isOp("(") ? matchParen(t_, k + 1) : npos;
-        if (close == npos || (k + 2 < t_.size() && t_[k + 2].is("SELECT")))
-            return;
-        others = splitCommas(t_, k + 2, close);
-    } else if (t_[k].is("BETWEEN")) {
-        const size_t low = operandAt(k + 1);
-        const size_t high = low != npos && low < t_.size() && t_[low].is("AND") ? operandAt(low + 1) : npos;
-        if (high == npos)
-            return;
-        others = {{k + 1, low}, {low + 1, high}};
-    } else {
-        const size_t end = operandAt(k + 1);
-        if (end == npos || columnAfter(k + 1, &where))
-            return;
-        others = {{k + 1, end}};
-    }
-    const bool left = variantOperand(from, before + 1);
-    if (!left && (others.size() != 1 || !variantOperand(others[0].first, others[0].second)))
+    const bool left = variantOperand(o[0].range);
+    if (!left && (o.size() != 2 || !variantOperand(o[1].range)))
         return;
     ColumnTexts::Slot slot;
     slot.compared = slot.itself = slot.variable = true;
-    slot.token = left ? from : others[0].first;
-    slot.end = left ? before + 1 : others[0].second;
-    if (!left) // value op variant
-        others = {{from, before + 1}};
-    for (const Range& r : others)
-        slot.operands.push_back(typedOperand(r.first, r.second));
+    std::tie(slot.token, slot.end) = o[left ? 0 : 1].range;
+    if (left)
+        for (size_t i = 1; i < o.size(); ++i)
+            slot.operands.push_back(typedOperand(o[i].range));
+    else // value op variant
+        slot.operands.push_back(typedOperand(o[0].range));
     texts_.places.push_back(std::move(slot));
 }
 
-// A binary literal beside a plain column (alone or in an IN list).
-void ComparedPlaces::binaryLiterals(size_t k)
+// A binary literal beside a plain column (compared with it, or in its IN list): the column's type says
+// whether it is bytes or a number.
+void ComparedPlaces::binaryLiterals(const BoundNode& n)
 {
     ColumnTexts::Slot where;
-    if (isComparison(t_[k]) && hexAt(k + 1) && columnBefore(k - 1, &where)) {
-        add(k + 1, where);
-    } else if (isComparison(t_[k]) && hexAt(k - 1) && columnAfter(k + 1, &where)) {
-        add(k - 1, where);
-    } else if (t_[k].is("IN") && k + 1 < t_.size() && t_[k + 1].isOp("(") &&
-               columnBefore(t_[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
-        const size_t close = matchParen(t_, k + 1);
-        for (size_t i = k + 2; close != npos && i < close && (t_[i + 1].isOp(",") || i + 1 == close); i += 2)
-            if (hexAt(i))
-                add(i, where);
+    const std::vector<BoundNode>& o = n.children;
+    if (n.kind == BoundNode::Compare) {
+        for (size_t side = 0; side < 2; ++side)
+            if (binaryAlone(o[side]) && column(o[1 - side], &where))
+                add(o[side], where);
+    } else if (n.kind == BoundNode::In && column(o[0], &where)) {
+        for (size_t i = 1; i < o.size(); ++i)
+            if (binaryAlone(o[i]))
+                add(o[i], where);
     }
 }
-
 // The tables of the statement, for the compared columns.
 void ComparedPlaces::sources()
 {

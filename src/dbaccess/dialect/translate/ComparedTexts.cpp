@@ -2,6 +2,7 @@
 // nvarchar's pairs), and a binary literal beside a binary value is its bytes, never the number SQLite reads.
 // The other conversions between compared values are written from their bound types (Binder.cpp).
 
+#include "dbaccess/dialect/translate/Binder.h"
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -12,12 +13,6 @@
 namespace dialect::detail {
 
 namespace {
-
-bool comparesValues(const Token& x)
-{
-    return x.isOp("=") || x.isOp("<>") || x.isOp("!=") || x.isOp("<") || x.isOp(">") || x.isOp("<=") ||
-           x.isOp(">=");
-}
 
 // Whether [from, to) is binary by its form: a conversion to a binary type, or HASHBYTES.
 bool binaryByForm(const Toks& t, size_t from, size_t to)
@@ -82,13 +77,14 @@ QStringList BinaryOperands::declaredBy(Range r, bool* call)
     *call = to > from + 2 && isSchemaFunction(t[from]) && t[from + 1].isOp("(") && matchParen(t, from + 1) == to - 1;
     if (*call)
         return {QString(), t[from].text};
-    const bool qualified = to == from + 3 && t[from].isName() && t[from + 1].isOp(".");
-    if (!(to == from + 1 || qualified) || !t[to - 1].isName() || isKeyword(t[to - 1], EndsOperand))
+    QString qualifier;
+    QString name;
+    if (!plainColumn(t, r, &qualifier, &name))
         return {};
     if (!tables)
         tables.emplace(t);
-    const QString in = tables->candidates(qualified ? t[from].text : QString());
-    return in.isEmpty() ? QStringList() : QStringList{in, t[to - 1].text};
+    const QString in = tables->candidates(qualifier);
+    return in.isEmpty() ? QStringList() : QStringList{in, name};
 }
 
 void BinaryOperands::wrap(Range a, std::vector<Token> call, const QStringList& after)
@@ -135,26 +131,23 @@ void BinaryOperands::compared(Range a, Range b)
     }
 }
 
-// The binary operands of comparisons rewritten as BinaryOperands says.
+// Whether a token may make a compared operand binary: a binary literal, HASHBYTES, a binary type's name.
+bool binaryWord(const Token& x)
+{
+    return hexLiteral(x) || x.is("HASHBYTES") ||
+           x.text.compare(QLatin1String("tsql_hashbytes"), Qt::CaseInsensitive) == 0 ||
+           (x.kind == Token::String && x.text.contains(QLatin1String("binary"), Qt::CaseInsensitive));
+}
+
+// The binary operands of the bound comparisons rewritten as BinaryOperands says.
 Toks binaryCompared(Toks t)
 {
+    if (std::none_of(t.begin(), t.end(), binaryWord))
+        return t;
     BinaryOperands binary(t);
-    for (size_t k = 1; k + 1 < t.size(); ++k) {
-        if (!comparesValues(t[k]))
-            continue;
-        // a binary literal or a variable alone on one side, or a call on either
-        const Token& before = t[k - 1];
-        const Token& after = t[k + 1];
-        if (hexLiteral(before) || hexLiteral(after) || before.kind == Token::Variable ||
-            after.kind == Token::Variable || before.isOp(")") || (k + 2 < t.size() && t[k + 2].isOp("("))) {
-            size_t from = before.kind == Token::Variable ? k - 1 : operandStart(t, k);
-            if (from > 0 && from < k && t[from].isOp("(") && isSchemaFunction(t[from - 1]))
-                --from; // a schema function's call, whose name is written quoted
-            const size_t end = after.kind == Token::Variable ? k + 2 : operandEnd(t, k + 1);
-            if (from < k && end > k + 1)
-                binary.compared({from, k}, {k + 1, end});
-        }
-    }
+    for (const BoundNode& n : boundPredicates(t))
+        if (n.kind == BoundNode::Compare)
+            binary.compared(n.children[0].range, n.children[1].range);
     if (binary.edits.empty())
         return t;
     Toks out;
