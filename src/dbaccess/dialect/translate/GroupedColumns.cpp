@@ -4,82 +4,13 @@
 // is refused; in a nested query only the columns of its own tables are looked at (any other may be an outer
 // reference, a constant of the group).
 
-#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/translate/GroupingSets.h"
 
 #include <optional>
 
 namespace dialect::detail {
 
 namespace {
-
-// The clauses of one SELECT at its own level: [list, listEnd), the FROM clause, GROUP BY's items and HAVING.
-struct GroupedQuery {
-    size_t list = npos;
-    size_t listEnd = npos;
-    size_t from = npos, fromEnd = npos;
-    size_t group = npos, groupEnd = npos;
-    size_t having = npos, havingEnd = npos;
-};
-
-bool endsClause(const Token& x)
-{
-    static constexpr ListedWord kWords[] = {"FROM",  "WHERE",  "GROUP",     "HAVING", "ORDER", "UNION",
-                                            "EXCEPT", "INTERSECT", "OPTION", "FOR",    "INTO",  "WINDOW"};
-    if (x.kind != Token::Word)
-        return false;
-    for (const ListedWord w : kWords)
-        if (x.is(w))
-            return true;
-    return false;
-}
-
-GroupedQuery clausesOf(const Toks& t, size_t select, size_t to)
-{
-    GroupedQuery q;
-    size_t k = select + 1;
-    while (k < to && (t[k].is("DISTINCT") || t[k].is("ALL")))
-        ++k;
-    if (k < to && t[k].is("TOP")) {
-        ++k;
-        k = k < to && t[k].isOp("(") ? std::min(matchParen(t, k), to - 1) + 1 : k + 1;
-        while (k < to && (t[k].is("PERCENT") || t[k].is("WITH") || t[k].is("TIES")))
-            ++k;
-    }
-    q.list = k;
-    size_t other = npos;        // the end of a clause nobody reads (WHERE, INTO, WINDOW)
-    size_t* open = &q.listEnd;  // the end of the clause being read
-    int depth = 0;
-    for (; k < to; ++k) {
-        const Token& x = t[k];
-        if (x.isOp("(")) {
-            ++depth;
-            continue;
-        }
-        if (x.isOp(")") && --depth < 0)
-            break;
-        if (depth != 0 || !(endsClause(x) || x.isOp(";")) ||
-            (x.is("GROUP") && !(k + 1 < to && t[k + 1].is("BY")))) // WITHIN GROUP
-            continue;
-        *open = k;
-        if (x.is("UNION") || x.is("EXCEPT") || x.is("INTERSECT") || x.is("ORDER") || x.is("OPTION") ||
-            x.is("FOR") || x.isOp(";"))
-            return q;
-        if (x.is("FROM")) {
-            q.from = k + 1;
-            open = &q.fromEnd;
-        } else if (x.is("GROUP") && k + 1 < to && t[k + 1].is("BY")) {
-            q.group = ++k + 1;
-            open = &q.groupEnd;
-        } else if (x.is("HAVING")) {
-            q.having = k + 1;
-            open = &q.havingEnd;
-        } else {
-            open = &other;
-        }
-    }
-    *open = k;
-    return q;
-}
 
 // Whether an aggregate is called at k (not over a window) in [k, to).
 bool groupingAggregate(const Toks& t, size_t k, size_t to)
@@ -203,8 +134,8 @@ std::optional<SqlError> ungroupedColumn(const Toks& t, size_t from, size_t to)
     for (size_t k = from; k < to; ++k) {
         if (!t[k].is("SELECT"))
             continue;
-        const GroupedQuery q = clausesOf(t, k, to);
-        if (q.listEnd == npos || q.listEnd <= q.list)
+        const QuerySpec q = specAt(t, k, to);
+        if (q.listEnd <= q.list)
             continue;
         const auto items = splitCommas(t, q.list, q.listEnd);
         bool aggregated = q.group != npos;
@@ -219,11 +150,13 @@ std::optional<SqlError> ungroupedColumn(const Toks& t, size_t from, size_t to)
         if (!aggregated)
             continue;
         QStringList grouped;
-        for (size_t j = q.group; q.group != npos && j < q.groupEnd; ++j)
+        const size_t tail = std::min({q.order, q.tail, q.end});
+        for (size_t j = q.group + 2; q.group != npos && j < std::min(q.having, tail); ++j)
             if (t[j].isName())
                 grouped << t[j].text;
         const std::vector<Source> sources =
-            q.from == npos ? std::vector<Source>() : fromSources(t, q.from, q.fromEnd);
+            q.from == npos ? std::vector<Source>()
+                           : fromSources(t, q.from + 1, std::min({q.where, q.group, q.having, tail}));
         const bool nested = k > 0 && t[k - 1].isOp("(");
         for (const Range& item : items) {
             const Range value = itemValue(t, item);
@@ -232,7 +165,7 @@ std::optional<SqlError> ungroupedColumn(const Toks& t, size_t from, size_t to)
                 return errors::ungroupedColumn(shownColumn(t, u, sources), false);
         }
         if (q.having != npos) {
-            const Ungrouped u = ungroupedIn(t, q.having, q.havingEnd, grouped, nested ? &sources : nullptr);
+            const Ungrouped u = ungroupedIn(t, q.having + 1, tail, grouped, nested ? &sources : nullptr);
             if (u.at != npos)
                 return errors::ungroupedColumn(shownColumn(t, u, sources), true);
         }

@@ -90,22 +90,7 @@ bool isWordOf(const Token& t, WordList words)
 
 namespace {
 
-// One query block (SELECT ... [INTO] FROM ... GROUP BY ... [HAVING] [ORDER BY] [OPTION / FOR]).
-struct QuerySpec {
-    size_t select = 0;
-    size_t list = 0; // after DISTINCT and TOP
-    size_t listEnd = 0;
-    size_t into = npos;
-    size_t from = npos;
-    size_t group = npos;
-    size_t having = npos;
-    size_t order = npos;
-    size_t tail = npos;
-    size_t end = 0;
-    bool compound = false; // a part of UNION, EXCEPT or INTERSECT: the order is the whole query's
-};
-
-size_t afterHead(const Toks& t, size_t k, size_t to)
+size_t afterListHead(const Toks& t, size_t k, size_t to)
 {
     if (k < to && (t[k].is("DISTINCT") || t[k].is("ALL")))
         ++k;
@@ -125,11 +110,13 @@ size_t afterHead(const Toks& t, size_t k, size_t to)
     return std::min(k, to);
 }
 
+} // namespace
+
 QuerySpec specAt(const Toks& t, size_t select, size_t to)
 {
     QuerySpec q;
     q.select = select;
-    q.list = afterHead(t, select + 1, to);
+    q.list = afterListHead(t, select + 1, to);
     q.compound = select > 0 && isWordOf(t[select - 1], {"UNION", "ALL", "EXCEPT", "INTERSECT"});
     int depth = 0;
     size_t k = q.list;
@@ -155,19 +142,23 @@ QuerySpec specAt(const Toks& t, size_t select, size_t to)
             q.from = k;
         else if (x.is("GROUP") && k + 1 < to && t[k + 1].is("BY") && q.group == npos && q.from != npos)
             q.group = k;
-        else if (x.is("HAVING") && q.having == npos && q.group != npos)
+        else if (x.is("WHERE") && q.where == npos)
+            q.where = k;
+        else if (x.is("HAVING") && q.having == npos)
             q.having = k;
         else if (x.is("ORDER") && k + 1 < to && t[k + 1].is("BY") && q.order == npos) {
             if (q.compound)
                 break; // the whole query's
             q.order = k;
-        } else if ((x.is("OPTION") || x.is("FOR")) && q.tail == npos && q.group != npos)
+        } else if ((x.is("OPTION") || x.is("FOR")) && q.tail == npos && (q.group != npos || q.having != npos))
             q.tail = k;
     }
     q.end = k;
-    q.listEnd = std::min({q.into, q.from, q.end});
+    q.listEnd = std::min({q.into, q.from, q.where, q.group, q.having, q.order, q.tail, q.end});
     return q;
 }
+
+namespace {
 
 // The grouping expressions and sets of a GROUP BY.
 class GroupingSets {
