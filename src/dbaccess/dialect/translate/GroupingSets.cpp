@@ -691,11 +691,12 @@ bool groupsBySets(const Toks& t, size_t group, const QuerySpec& q)
     return false;
 }
 
-// The SELECT of the query a GROUP BY at k belongs to: the nearest before it at its own depth.
-size_t owningSelect(const Toks& t, size_t from, size_t group)
+} // namespace
+
+size_t owningSelect(const Toks& t, size_t from, size_t clause)
 {
     int depth = 0;
-    for (size_t k = group; k-- > from;) {
+    for (size_t k = clause; k-- > from;) {
         if (t[k].isOp(")"))
             ++depth;
         else if (t[k].isOp("(") && --depth < 0)
@@ -705,8 +706,6 @@ size_t owningSelect(const Toks& t, size_t from, size_t group)
     }
     return npos;
 }
-
-} // namespace
 
 bool rewriteOneGrouping(Toks& t, Ctx& ctx)
 {

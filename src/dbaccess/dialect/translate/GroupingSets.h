@@ -30,6 +30,9 @@ struct QuerySpec {
 };
 // The query block whose SELECT is at `select`, read up to `to` at the most.
 QuerySpec specAt(const Toks& t, size_t select, size_t to);
+// The SELECT of the query a clause at `clause` belongs to: the nearest before it at its own depth (from `from`
+// on); npos when none is.
+size_t owningSelect(const Toks& t, size_t from, size_t clause);
 // One query with grouping sets rewritten (the deepest first, so that none is copied into every set of
 // another); false when none is left.
 bool rewriteOneGrouping(Toks& t, Ctx& ctx);

@@ -5,6 +5,7 @@
 // integers, short decimals, texts and dates keep SQLite's own comparisons and indexes.
 
 #include "dbaccess/dialect/translate/Binder.h"
+#include "dbaccess/dialect/translate/GroupingSets.h"
 
 #include <optional>
 
@@ -123,24 +124,11 @@ std::optional<std::pair<size_t, size_t>> distinctPlace(const Toks& t, size_t dis
 // The items of the select list of the query whose ORDER BY is at k.
 std::vector<Range> selectItems(const Toks& t, size_t k)
 {
-    int depth = 0;
-    size_t select = npos;
-    for (size_t j = k; j-- > 0;) {
-        if (t[j].isOp(")"))
-            ++depth;
-        else if (t[j].isOp("(") && --depth < 0)
-            break;
-        else if (depth == 0 && t[j].is("SELECT")) {
-            select = j;
-            break;
-        }
-    }
+    const size_t select = owningSelect(t, 0, k);
     if (select == npos)
         return {};
-    size_t first = select + 1;
-    if (first < k && (t[first].is("DISTINCT") || t[first].is("ALL")))
-        ++first;
-    return splitCommas(t, first, std::min(findTop(t, first, k, "FROM"), k));
+    const QuerySpec q = specAt(t, select, k);
+    return splitCommas(t, q.list, q.listEnd);
 }
 
 // An item's expression, without its alias.
