@@ -137,7 +137,7 @@ TEST_F(StartupTest, AnEarlierBuildsDatabaseBusyPastTheWaitStopsTheRunUnwrittenAn
     }
     db.gCnn.Close();
     db.gOpenFlag = false;
-    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 14);
+    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 15);
 }
 
 TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLoggedAndKept)

@@ -145,6 +145,56 @@ int compareCi(void* none, int n1, const void* p1, int n2, const void* p2)
     return compareCiAs<false>(none, n1, p1, n2, p2);
 }
 
+// A case-sensitive collation orders as a case-insensitive one first: its base letters, then (but under _AI)
+// its accents; only texts equal in both are told apart by case, the first letter whose case differs putting
+// its small letter first (a < A < b).
+template <bool Spanish, bool Accents>
+int compareCased(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    n1 = unpadded(a, n1);
+    n2 = unpadded(b, n2);
+    int i = 0;
+    int j = 0;
+    int accent = 0; // the first accent that differs
+    int cased = 0;  // the first case that differs
+    while (i < n1 && j < n2) {
+        const unsigned char ca = a[i];
+        const unsigned char cb = b[j];
+        if (!((ca | cb) & 0x80)) {
+            ++i;
+            ++j;
+            if (ca == cb)
+                continue;
+            const unsigned char fa = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
+            const unsigned char fb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
+            if (fa != fb)
+                return fa < fb ? -1 : 1;
+            if (cased == 0)
+                cased = fa == ca ? -1 : 1;
+            continue;
+        }
+        const char32_t x = nextCodePoint(a, n1, i);
+        const char32_t y = nextCodePoint(b, n2, j);
+        Weight wa = weightOf(x);
+        Weight wb = weightOf(y);
+        if constexpr (Spanish) {
+            wa = spanishWeight(wa);
+            wb = spanishWeight(wb);
+        }
+        if (wa.primary != wb.primary)
+            return wa.primary < wb.primary ? -1 : 1;
+        if (Accents && accent == 0 && wa.secondary != wb.secondary)
+            accent = wa.secondary < wb.secondary ? -1 : 1;
+        if (const bool upper = QChar::isUpper(x); cased == 0 && upper != QChar::isUpper(y))
+            cased = upper ? 1 : -1;
+    }
+    if (i < n1 || j < n2)
+        return i < n1 ? 1 : -1;
+    return accent != 0 ? accent : cased;
+}
+
 // A uniqueidentifier's 36 characters, in SQL Server's order of significance: the last group's six bytes
 // first, then the fourth group's two, then the third, second and first groups, each read from its last byte
 // (the order in which the value keeps their bytes). Each entry is the place of a byte's two hex digits.
@@ -489,16 +539,19 @@ void patIndex(sqlite3_context* ctx, sqlite3_value* patternText, sqlite3_value* t
     sqlite3_result_int(ctx, 0);
 }
 
-// The text as an accent-insensitive collation reads it, one unit for each: every letter its base letter in
-// one case, ñ still ñ in Modern_Spanish.
-QString withoutAccents(const QString& s, bool spanish)
+// The text as an accent-insensitive collation reads it, one unit for each: every letter its base letter, in
+// one case but under a case-sensitive collation, ñ still ñ in Modern_Spanish.
+QString withoutAccents(const QString& s, const CollationRules& r)
 {
     QString out(s.size(), Qt::Uninitialized);
     QChar* o = out.data();
     for (const QChar c : s) {
         const char32_t u = c.unicode();
         const Weight w = weightOf(u);
-        *o++ = QChar(char16_t(spanish && w.secondary == 0xF1 ? u'ñ' : w.primary > 0xFFFF ? u : w.primary));
+        char32_t base = r.spanish && w.secondary == 0xF1 ? u'ñ' : w.primary > 0xFFFF ? u : w.primary;
+        if (r.caseSensitive && c.isUpper())
+            base = QChar::toUpper(base);
+        *o++ = QChar(char16_t(base));
     }
     return out;
 }
@@ -513,7 +566,7 @@ CollationRules rulesIn(sqlite3_value* collation)
 // (searched with its case by a case-sensitive one).
 QString searched(const QString& s, const CollationRules& r)
 {
-    return r.accentless ? withoutAccents(s, r.spanish) : s;
+    return r.accentless ? withoutAccents(s, r) : s;
 }
 
 } // namespace
@@ -680,7 +733,7 @@ void functions::fnCollationName(sqlite3_context* ctx, int, sqlite3_value** v)
 void functions::appendCollationOrder(const unsigned char* s, int n, const CollationRules& rules, QByteArray* key)
 {
     n = unpadded(s, n);
-    if (rules.caseSensitive) { // the bytes, a NUL among them doubled, then a NUL pair
+    if (rules.binary) { // the bytes, a NUL among them doubled, then a NUL pair
         for (int i = 0; i < n; ++i) {
             key->append(char(s[i]));
             if (s[i] == 0)
@@ -689,24 +742,31 @@ void functions::appendCollationOrder(const unsigned char* s, int n, const Collat
         key->append(2, '\0');
         return;
     }
-    // the letters' primary weights, a NUL, then their accents: the first accent that differs breaks a tie
+    // the letters' primary weights, a NUL, then their accents: the first accent that differs breaks a tie;
+    // under a case-sensitive collation a NUL and their cases after them (a small letter first)
     const auto weight = [&](char32_t w) {
         w += 0x10000; // no weight's first byte is the NUL after them
         key->append(char(w >> 16)).append(char((w >> 8) & 0xff)).append(char(w & 0xff));
     };
     std::vector<char32_t> accents;
+    QByteArray cases;
     for (int i = 0; i < n;) {
-        Weight w = weightOf(nextCodePoint(s, n, i));
+        const char32_t c = nextCodePoint(s, n, i);
+        Weight w = weightOf(c);
         if (rules.spanish)
             w = spanishWeight(w);
         weight(w.primary);
         if (!rules.accentless)
             accents.push_back(w.secondary);
+        if (rules.caseSensitive)
+            cases.append(QChar::isUpper(c) ? '\x02' : '\x01');
     }
     key->append('\0');
     for (const char32_t a : accents)
         weight(a);
     key->append('\0');
+    if (rules.caseSensitive)
+        key->append(cases).append('\0');
 }
 
 void functions::appendGuidOrder(const unsigned char* s, int n, QByteArray* key)
@@ -726,8 +786,8 @@ int functions::compareCollated(void* none, int n1, const void* p1, int n2, const
 
 namespace {
 
-// A case-sensitive collation a column or a COLLATE clause keeps: the texts' bytes, their trailing blanks
-// ignored as every collation of the server ignores them.
+// A binary collation (_BIN, SQLite's BINARY) a column or a COLLATE clause keeps: the texts' bytes, their
+// trailing blanks ignored as every collation of the server ignores them.
 int compareBytes(void*, int n1, const void* p1, int n2, const void* p2)
 {
     const auto* a = static_cast<const unsigned char*>(p1);
@@ -746,9 +806,11 @@ void collationNeeded(void*, sqlite3* h, int, const char* name)
     const CollationRules r = collationRules(QString::fromUtf8(name));
     if (!r.text)
         return;
-    const Compare compare = r.caseSensitive ? compareBytes
-                            : r.accentless  ? (r.spanish ? compareCiAs<true, false> : compareCiAs<false, false>)
-                                            : (r.spanish ? compareCiAs<true> : compareCi);
+    const Compare cased = r.accentless ? (r.spanish ? compareCased<true, false> : compareCased<false, false>)
+                                       : (r.spanish ? compareCased<true, true> : compareCased<false, true>);
+    const Compare folded = r.accentless ? (r.spanish ? compareCiAs<true, false> : compareCiAs<false, false>)
+                                        : (r.spanish ? compareCiAs<true> : compareCi);
+    const Compare compare = r.binary ? compareBytes : r.caseSensitive ? cased : folded;
     sqlite3_create_collation_v2(h, name, SQLITE_UTF8, nullptr, compare, nullptr);
 }
 

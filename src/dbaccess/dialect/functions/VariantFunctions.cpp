@@ -355,7 +355,7 @@ QByteArray variantOrderKey(const Ordered& o, const CollationRules& rules)
         key.append('\0');
         break;
     case Binaries:
-        appendCollationOrder(bytes, size, CollationRules{true, true, false, false}, &key);
+        appendCollationOrder(bytes, size, CollationRules{true, true, false, false, true}, &key);
         break;
     }
     return key;

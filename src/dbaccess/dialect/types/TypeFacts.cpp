@@ -226,7 +226,7 @@ CollationRules collationRules(QStringView name)
         return r;
     }
     if (is("BINARY")) {
-        r.text = r.caseSensitive = true;
+        r.text = r.caseSensitive = r.binary = true;
         return r;
     }
     // a Windows or SQL collation: its name ends in its case and accent rules or its binary order
@@ -234,7 +234,8 @@ CollationRules collationRules(QStringView name)
     if (!(has("_CI") || has("_CS") || has("_BIN")))
         return r;
     r.text = true;
-    r.caseSensitive = has("_CS") || has("_BIN");
+    r.binary = has("_BIN");
+    r.caseSensitive = has("_CS") || r.binary;
     r.accentless = has("_AI");
     r.spanish = name.startsWith(QLatin1String("Modern_Spanish"), Qt::CaseInsensitive);
     return r;

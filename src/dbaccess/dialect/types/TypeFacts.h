@@ -79,9 +79,10 @@ extern const char* const kDefaultCollationName;
 // name a column or a COLLATE clause keeps (TypeFacts.cpp).
 struct CollationRules {
     bool text = false;          // a collation of texts the server has (false: uniqueidentifier's, unknown)
-    bool caseSensitive = false; // _CS or _BIN: texts compared by their bytes, trailing blanks aside
+    bool caseSensitive = false; // _CS or _BIN: capitals are letters of their own
     bool accentless = false;    // _AI: accents never tell letters apart
     bool spanish = false;       // Modern_Spanish: ñ a letter of its own after n
+    bool binary = false;        // _BIN or SQLite's BINARY: texts ordered by their bytes
 };
 CollationRules collationRules(QStringView name);
 // Whether the collation SQLite knows by `name` is the layer's default one (or none: BINARY of a column of no

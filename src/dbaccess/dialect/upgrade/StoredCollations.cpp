@@ -1,6 +1,7 @@
-// The upgrade of the collation names earlier builds declared text columns in: the layer's own names of the
+// The upgrade of the collations earlier builds declared text columns in: the layer's own names of the
 // server's collations (Modern_Spanish and the accent-insensitive ones) become the server's, as columns are
-// declared now. Each name stands for the same order, so the indexes stay as they are.
+// declared now (each name stands for the same order, so the indexes stay as they are); the indexes of
+// case-sensitive columns, which earlier builds ordered by bytes, are made again in the server's order.
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
@@ -8,6 +9,8 @@
 #include "dbaccess/dialect/types/TypeFacts.h"
 #include "dbaccess/dialect/upgrade/StoredTableTexts.h"
 #include "dbaccess/dialect/upgrade/Upgrade.h"
+
+#include <sqlite3.h>
 
 namespace dialect {
 
@@ -59,6 +62,35 @@ bool nameServerCollations(Engine& e, QStringList* renamed)
             }))
         return false;
     *renamed << lines;
+    return true;
+}
+
+bool reorderCaseSensitive(Engine& e)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT m.name, c.name FROM main.sqlite_master m, pragma_table_info(m.name, "
+                                "'main') c WHERE m.type = 'table' AND m.sql LIKE '%COLLATE%' AND m.name NOT "
+                                "LIKE 'sqlite!_%' ESCAPE '!' AND EXISTS (SELECT 1 FROM main.sqlite_master i "
+                                "WHERE i.type = 'index' AND i.tbl_name = m.name)"),
+                 {}, &rows))
+        return false;
+    QStringList tables;
+    for (const QVariantList& r : rows) {
+        const QString table = r[0].toString();
+        const char* collation = nullptr;
+        if (tables.contains(table) ||
+            sqlite3_table_column_metadata(e.handle(), "main", table.toUtf8().constData(),
+                                          r[1].toString().toUtf8().constData(), nullptr, &collation, nullptr,
+                                          nullptr, nullptr) != SQLITE_OK ||
+            !collation)
+            continue;
+        const CollationRules c = collationRules(QString::fromUtf8(collation));
+        if (c.caseSensitive && !c.binary)
+            tables << table;
+    }
+    for (QString table : tables)
+        if (!e.exec(QStringLiteral("REINDEX main.\"%1\"").arg(table.replace(u'"', QLatin1String("\"\"")))))
+            return false;
     return true;
 }
 

@@ -215,7 +215,7 @@ TEST_F(CollationRules, AnEarlierFilesColumnsAreNamedByTheCollationTheyCompareIn)
     };
     expectAnswers(answers);
     EXPECT_EQ(integrityCheck(), "ok");
-    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 14);
+    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 15);
 }
 
 TEST_F(CollationRules, CollationPropertyTellsACollationsFacts)
@@ -258,4 +258,61 @@ TEST_F(CollationRules, AViewsComputedColumnKeepsItsColumnsCollation)
     for (const char* s : kViewsSetUp)
         ok(QString::fromUtf8(s));
     expectAnswers(kViewExpressionCollations);
+}
+
+// A case-sensitive collation orders as the server's: by letter first, then by accent, a small letter before
+// its capital only between texts otherwise equal; an accent-insensitive one of them holds á and a equal.
+TEST_F(CollationRules, CaseSensitiveTextsOrderByLetterBeforeCase)
+{
+    ok(QStringLiteral("CREATE TABLE dbo.Codigos (k varchar(10) COLLATE Latin1_General_CS_AS NOT NULL, "
+                      "s varchar(10) COLLATE Latin1_General_CS_AI NULL, n nvarchar(10) NULL)"));
+    ok(QStringLiteral("CREATE INDEX IX_Codigos_k ON dbo.Codigos (k)"));
+    ok(QString::fromUtf8("INSERT dbo.Codigos VALUES ('b','b',N'b'),('A','A',N'A'),('ab','ab',N'ab'),"
+                         "('B','B',N'B'),('á','á',N'á'),('Ab','Ab',N'Ab'),('a','a',N'a')"));
+    const struct {
+        const char* tsql;
+        const char* rows; // the first column's values in order, joined by commas
+    } answers[] = {
+        {"SELECT k FROM dbo.Codigos ORDER BY k", "a,A,á,ab,Ab,b,B"},
+        {"select [k] from [dbo].[Codigos] where k>'a' and k<'b' order by 1 desc", "Ab,ab,á,A"},
+        {"SELECT n FROM Codigos ORDER BY n COLLATE SQL_Latin1_General_CP1_CS_AS", "a,A,á,ab,Ab,b,B"},
+        {"SELECT MIN(k)+MAX(k) FROM Codigos WHERE k LIKE '_b'", "abAb"},
+        {"SELECT COUNT(*) FROM Codigos WHERE s='a'", "2"},
+        {"SELECT COUNT(DISTINCT s) FROM Codigos", "6"},
+        {"SELECT s FROM Codigos WHERE s<'b' /* a, á, A */ ORDER BY s, k", "a,á,A,ab,Ab"},
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(column(QString::fromUtf8(a.tsql)).toStdString(), a.rows) << a.tsql;
+}
+
+// A file an earlier build wrote, whose case-sensitive column's index ordered by bytes (every capital before
+// every small letter): at its first open the index is made again in the server's order, and finds its rows.
+TEST_F(CollationRules, AnEarlierFilesCaseSensitiveIndexTakesTheServersOrder)
+{
+    const QString file = dir_.file(QStringLiteral("VIEJA.sqlite"));
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    sqlite3_create_collation(h, "Latin1_General_CS_AS", SQLITE_UTF8, nullptr,
+                             [](void*, int n1, const void* a, int n2, const void* b) {
+                                 const int c = memcmp(a, b, size_t(std::min(n1, n2)));
+                                 return c != 0 ? c : n1 - n2;
+                             });
+    ASSERT_EQ(sqlite3_exec(h,
+                           "CREATE TABLE Claves (Id int NOT NULL, k varchar(10) COLLATE Latin1_General_CS_AS "
+                           "NOT NULL);"
+                           "CREATE UNIQUE INDEX UX_Claves_k ON Claves (k);"
+                           "INSERT INTO Claves VALUES (1, 'b'), (2, 'B'), (3, 'a'), (4, 'A'), (5, 'Ab');"
+                           "PRAGMA user_version = 14;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+    close();
+    open(QStringLiteral("VIEJA"));
+    EXPECT_TRUE(tsql_->upgradeLeftovers().isEmpty()) << tsql_->upgradeLeftovers().join(u'\n').toStdString();
+    EXPECT_EQ(integrityCheck(), "ok");
+    EXPECT_EQ(column(QStringLiteral("SELECT Id FROM Claves ORDER BY k")), "3,4,5,1,2");
+    EXPECT_EQ(column(QStringLiteral("SELECT Id FROM Claves WHERE k>='A' AND k<'b' ORDER BY k")), "4,5");
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Claves WHERE k IN ('a','B','ab')")), "2");
+    EXPECT_EQ(native(QStringLiteral("INSERT Claves VALUES (6, 'Ab')")), 2601);
+    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 15);
 }

@@ -157,7 +157,7 @@ TEST_F(DatetimeTicks, AnEarlierFilesMomentsAndClockDefaultsComeOntoTheirTypesGri
     EXPECT_EQ(column("SELECT definition FROM sys.default_constraints WHERE parent_object_id = "
                      "OBJECT_ID('Citas') ORDER BY definition"),
               QStringLiteral("(getdate()),(getdate()),(getdate()),(getutcdate())"));
-    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 14);
+    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 15);
 }
 
 TEST_F(DatetimeTicks, AnUpgradeKilledAfterItsFirstTableIsMadeWholeAtTheNextOpen)
@@ -177,7 +177,7 @@ TEST_F(DatetimeTicks, AnUpgradeKilledAfterItsFirstTableIsMadeWholeAtTheNextOpen)
         },
         ::testing::ExitedWithCode(9), "");
     open(QStringLiteral("VIEJA"));
-    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 14);
+    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 15);
     EXPECT_EQ(column("SELECT CONVERT(varchar(23), alta, 121) FROM Citas ORDER BY id"),
               QStringLiteral("2004-06-08 10:20:30.000,2004-06-08 10:20:30.001"));
     EXPECT_EQ(column("SELECT CONVERT(varchar(23), cuando, 121) FROM Avisos"),

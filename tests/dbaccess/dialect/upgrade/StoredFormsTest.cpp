@@ -253,7 +253,7 @@ TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
     sqlite3_finalize(st);
     ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 14);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 15);
     sqlite3_finalize(st);
     close();
     open(QStringLiteral("EMPRESA"));
@@ -357,7 +357,7 @@ TEST_F(StoredForms, EachEarlierLevelIsBroughtUpByTheLevelsAboveItsOwn)
                       ? QStringList{name + QStringLiteral(": M.c (id=1): 'abcdef' se dejó como estaba: es más largo que la columna")}
                       : QStringList{})
             << level;
-        EXPECT_EQ(raw("PRAGMA user_version").toInt(), 14) << level;
+        EXPECT_EQ(raw("PRAGMA user_version").toInt(), 15) << level;
         EXPECT_EQ(raw("PRAGMA integrity_check"), QStringLiteral("ok")) << level;
     }
 }
@@ -810,5 +810,5 @@ TEST_F(StoredForms, AnEarlierBuildsPlainTriggerFailsAsOneMadeNow)
     ok("INSERT INTO Pedidos VALUES (2, 2) INSERT INTO Despues VALUES (3)");
     EXPECT_EQ(column("SELECT CAST(Id AS varchar) FROM Unico ORDER BY Id"), "1,2");
     EXPECT_EQ(sqliteScalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt(), 1);
-    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 14);
+    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 15);
 }
