@@ -310,6 +310,10 @@ inline constexpr Message<QString> invalidCollation{448, "Invalid collation '%1'.
 // A comparison of texts of two columns' collations, neither named by a COLLATE clause.
 inline constexpr Message<QString, QString, QString> collationConflict{
     468, "Cannot resolve the collation conflict between \"%1\" and \"%2\" in the %3 operation."};
+// A set operation's column (%4 from 1) whose branches bring two columns' collations, none named by COLLATE.
+inline constexpr Message<QString, QString, QString, qint64> setColumnCollationConflict{
+    451, "Cannot resolve collation conflict between \"%1\" and \"%2\" in %3 operator occurring in SELECT "
+         "statement column %4."};
 // A column named in a default.
 inline constexpr Message<QString> columnNotPermitted{
     128, "The name \"%1\" is not permitted in this context. Valid expressions are constants, constant "

@@ -229,6 +229,17 @@ bool compound(const Toks& t, size_t select)
 
 namespace {
 
+// The set operator whose branch holds the token at k, as the server names it (UNION ALL, EXCEPT, ...).
+QString setOperatorBefore(const Toks& t, size_t k)
+{
+    while (k > 0 && !(t[k - 1].is("UNION") || t[k - 1].is("EXCEPT") || t[k - 1].is("INTERSECT")))
+        --k;
+    if (k == 0)
+        return QStringLiteral("UNION");
+    const bool all = k < t.size() && t[k].is("ALL");
+    return t[k - 1].text.toUpper() + (all ? QStringLiteral(" ALL") : QString());
+}
+
 // Where a statement's texts take a collation: before each place, the collation SQLite knows it by (empty:
 // the database's), a uniqueidentifier's order where one is made.
 class CollationPlaces {
@@ -326,6 +337,7 @@ void CollationPlaces::setOperationItems()
         for (size_t i = 0; branches.size() > 1 && i < branches.front().size(); ++i) {
             std::vector<Range> items;
             std::optional<Derived> column;
+            QStringList implicit; // the columns' collations the branches bring, none named
             for (const auto& branch : branches) {
                 if (i >= branch.size())
                     break;
@@ -343,6 +355,20 @@ void CollationPlaces::setOperationItems()
                 const Derived d = derivedOf(item.first, item.second);
                 if (!column || (d.named && !column->named) || (!column->named && column->name.isEmpty()))
                     column = d;
+                if (const ExpressionCollation c = collations.active() ? collations.of(item.first, item.second)
+                                                                      : ExpressionCollation();
+                    !c.name.isEmpty() && !implicit.contains(c.name, Qt::CaseInsensitive))
+                    implicit << c.name;
+            }
+            if (!column->named && implicit.size() > 1) { // two columns' collations: the column has none
+                const size_t second = std::find_if(items.begin(), items.end(), [&](const Range& r) {
+                                          return collations.of(r.first, r.second).name == implicit[1];
+                                      })->first;
+                ctx.failed = true;
+                ctx.error = errors::setColumnCollationConflict(serverCollationName(implicit[0]),
+                                                               serverCollationName(implicit[1]),
+                                                               setOperatorBefore(t, second), int(i) + 1);
+                return;
             }
             for (size_t b = 0; b < items.size(); ++b) {
                 const auto [from, to] = items[b];

@@ -16,12 +16,14 @@ const char* const kSetUp[] = {
     "CREATE TABLE Claves (k varchar(10) COLLATE Latin1_General_CS_AS NULL)",
     "CREATE TABLE Lugares (l varchar(30) COLLATE Latin1_General_CI_AI NULL)",
     "CREATE TABLE Voces (v nvarchar(30) COLLATE Modern_Spanish_CI_AS NULL)",
+    "CREATE TABLE Siglas (s varchar(10) COLLATE Latin1_General_CS_AI NULL)",
     "INSERT dbo.Fijos VALUES ('AB'),('CD')",
     "INSERT INTO dbo.Libres(v) VALUES('AB'),('ab'),('EF')",
     "INSERT Paises VALUES ('Italia'),('alemania'),('francia')",
     "INSERT Claves VALUES ('AB'),('ab')",
     "INSERT Lugares VALUES ('Córdoba'),('CORDOBA')",
     "INSERT Voces VALUES (N'ñandú'),(N'nube'),(N'oso'),(N'nada')",
+    "INSERT Siglas VALUES ('ab'),('Ab'),('áb'),('ÁB')",
 };
 
 struct CollatedCase {
@@ -141,6 +143,41 @@ TEST_F(SetOperationCollations, PatternsAndSearchesMatchInTheDerivedCollation)
         {"SELECT REPLACE(k,'A','-') FROM Claves WHERE k='ab'", "ab"},
         {"SELECT PATINDEX('%B%',k) FROM Claves WHERE k='ab'", "0"},
         {"SELECT PATINDEX('%B%',k) FROM Claves WHERE k='AB'", "2"},
+        // case-sensitive and accent-insensitive: capitals apart, accents not
+        {"SELECT COUNT(*) FROM Siglas WHERE s LIKE 'a%'", "2"},
+        {"SELECT COUNT(*) FROM dbo.Siglas WHERE [s] NOT LIKE '_b'", "1"},
+        {"SELECT COUNT(*) FROM Siglas WHERE LTRIM(s) LIKE '[A-A]B'", "1"},
+        {"DECLARE @p varchar(5)='AB' SELECT COUNT(*) FROM Siglas WHERE s LIKE @p", "1"},
+        {"SELECT COUNT(*) FROM Siglas WHERE s LIKE 'A%' COLLATE Latin1_General_CI_AI", "4"},
+        {"SELECT COUNT(*) FROM Siglas WHERE CHARINDEX('a',s)>0", "2"},
+        {"SELECT REPLACE(s,'A','-') FROM Siglas WHERE s='AB'", "-B"},
+    };
+    for (const CollatedCase& c : cases)
+        EXPECT_EQ(column(QString::fromUtf8(c.tsql)).toStdString(), c.rows) << c.tsql;
+}
+
+// The columns of a set operation whose branches bring two columns' different collations, none named by a
+// COLLATE clause, have none: SQL Server refuses the statement (451), whichever branch and place.
+TEST_F(SetOperationCollations, BranchesOfTwoColumnsCollationsAreRefused)
+{
+    for (const char* s : kSetUp)
+        ok(QString::fromUtf8(s));
+    for (const char* tsql : {
+             "SELECT k FROM Claves UNION SELECT Nombre FROM Paises",
+             "select Nombre from dbo.Paises except select [k] from [dbo].[Claves]",
+             "SELECT COUNT(*) FROM (SELECT 1 AS i,k FROM Claves UNION ALL SELECT 2,Nombre FROM Paises) u",
+             "SELECT l FROM Lugares INTERSECT SELECT s FROM Siglas",
+             "SELECT k FROM Claves UNION SELECT 'x' UNION SELECT LTRIM(l) FROM Lugares",
+         })
+        EXPECT_EQ(native(QString::fromUtf8(tsql)), 451) << tsql;
+    const CollatedCase cases[] = {
+        {"SELECT COUNT(*) FROM (SELECT k FROM Claves\n"
+         "UNION SELECT Nombre COLLATE Latin1_General_CS_AS FROM Paises) u",
+         "5"},
+        {"SELECT COUNT(*) FROM (SELECT k COLLATE database_default AS k FROM Claves\n"
+         "UNION SELECT Nombre FROM Paises) x",
+         "4"},
+        {"SELECT COUNT(*) FROM (SELECT k FROM Claves c UNION SELECT c2.k FROM Claves c2) u", "2"},
     };
     for (const CollatedCase& c : cases)
         EXPECT_EQ(column(QString::fromUtf8(c.tsql)).toStdString(), c.rows) << c.tsql;
