@@ -69,31 +69,6 @@ Weight spanishWeight(Weight w)
     return Weight{w.primary * 2, w.secondary};
 }
 
-// Under an accent-insensitive collation (`Accents` false) the accents never break a tie: á, Á, a and A are
-// one letter, and so are ñ and n but in Modern_Spanish, whose ñ is a letter of its own.
-template <bool Spanish, bool Accents>
-int compareAccented(const unsigned char* a, int n1, const unsigned char* b, int n2)
-{
-    int i = 0;
-    int j = 0;
-    int tie = 0; // the first accent that differs
-    while (i < n1 && j < n2) {
-        Weight wa = weightOf(nextCodePoint(a, n1, i));
-        Weight wb = weightOf(nextCodePoint(b, n2, j));
-        if constexpr (Spanish) {
-            wa = spanishWeight(wa);
-            wb = spanishWeight(wb);
-        }
-        if (wa.primary != wb.primary)
-            return wa.primary < wb.primary ? -1 : 1;
-        if (Accents && tie == 0 && wa.secondary != wb.secondary)
-            tie = wa.secondary < wb.secondary ? -1 : 1;
-    }
-    if (i < n1 || j < n2)
-        return i < n1 ? 1 : -1;
-    return tie;
-}
-
 // A text's length without its trailing blanks, which every collation of the server ignores.
 inline int unpadded(const unsigned char* s, int n)
 {
@@ -102,61 +77,25 @@ inline int unpadded(const unsigned char* s, int n)
     return n;
 }
 
-// Texts equal but for case up to `at`: read by characters from their first byte past ASCII, as if no byte
-// before had been passed over (the same bytes weigh the same); by their lengths when there is none.
-template <bool Spanish, bool Accents>
-int compareFromAccent(const unsigned char* a, int n1, const unsigned char* b, int n2, int at)
-{
-    int from = 0;
-    while (from < at && !(a[from] & 0x80))
-        ++from;
-    if (from == n1 || from == n2)
-        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
-    return compareAccented<Spanish, Accents>(a + from, n1 - from, b + from, n2 - from);
-}
-
-template <bool Spanish, bool Accents = true>
-int compareCiAs(void*, int n1, const void* p1, int n2, const void* p2)
+// Texts in a collation of the server's: by their letters' base letters first; then, but under an
+// accent-insensitive one (`Accents` false: á, Á, a and A one letter, ñ and n too but in Modern_Spanish), by
+// the first accent that differs; then, under a case-sensitive one (`Cased`), by the first case that differs,
+// a small letter before its capital (a < A < b).
+template <bool Spanish, bool Accents, bool Cased>
+int compareTexts(void*, int n1, const void* p1, int n2, const void* p2)
 {
     const auto* a = static_cast<const unsigned char*>(p1);
     const auto* b = static_cast<const unsigned char*>(p2);
     n1 = unpadded(a, n1);
     n2 = unpadded(b, n2);
+    // the bytes both begin with weigh the same: read on from the letter where they part
     const int n = std::min(n1, n2);
-    for (int i = 0; i < n; ++i) {
-        unsigned char ca = a[i];
-        unsigned char cb = b[i];
-        if (ca == cb)
-            continue;
-        if ((ca | cb) & 0x80)
-            return compareFromAccent<Spanish, Accents>(a, n1, b, n2, i);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = ca + 32;
-        if (cb >= 'A' && cb <= 'Z')
-            cb = cb + 32;
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return n1 == n2 ? 0 : compareFromAccent<Spanish, Accents>(a, n1, b, n2, n);
-}
-
-int compareCi(void* none, int n1, const void* p1, int n2, const void* p2)
-{
-    return compareCiAs<false>(none, n1, p1, n2, p2);
-}
-
-// A case-sensitive collation orders as a case-insensitive one first: its base letters, then (but under _AI)
-// its accents; only texts equal in both are told apart by case, the first letter whose case differs putting
-// its small letter first (a < A < b).
-template <bool Spanish, bool Accents>
-int compareCased(void*, int n1, const void* p1, int n2, const void* p2)
-{
-    const auto* a = static_cast<const unsigned char*>(p1);
-    const auto* b = static_cast<const unsigned char*>(p2);
-    n1 = unpadded(a, n1);
-    n2 = unpadded(b, n2);
     int i = 0;
-    int j = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    while (i > 0 && i < n && (a[i] & 0xC0) == 0x80)
+        --i;
+    int j = i;
     int accent = 0; // the first accent that differs
     int cased = 0;  // the first case that differs
     while (i < n1 && j < n2) {
@@ -165,13 +104,11 @@ int compareCased(void*, int n1, const void* p1, int n2, const void* p2)
         if (!((ca | cb) & 0x80)) {
             ++i;
             ++j;
-            if (ca == cb)
-                continue;
             const unsigned char fa = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
             const unsigned char fb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
             if (fa != fb)
                 return fa < fb ? -1 : 1;
-            if (cased == 0)
+            if (Cased && cased == 0 && ca != cb)
                 cased = fa == ca ? -1 : 1;
             continue;
         }
@@ -187,12 +124,17 @@ int compareCased(void*, int n1, const void* p1, int n2, const void* p2)
             return wa.primary < wb.primary ? -1 : 1;
         if (Accents && accent == 0 && wa.secondary != wb.secondary)
             accent = wa.secondary < wb.secondary ? -1 : 1;
-        if (const bool upper = QChar::isUpper(x); cased == 0 && upper != QChar::isUpper(y))
+        if (const bool upper = QChar::isUpper(x); Cased && cased == 0 && upper != QChar::isUpper(y))
             cased = upper ? 1 : -1;
     }
     if (i < n1 || j < n2)
         return i < n1 ? 1 : -1;
     return accent != 0 ? accent : cased;
+}
+
+int compareCi(void* none, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareTexts<false, true, false>(none, n1, p1, n2, p2);
 }
 
 // A uniqueidentifier's 36 characters, in SQL Server's order of significance: the last group's six bytes
@@ -798,36 +740,43 @@ int compareBytes(void*, int n1, const void* p1, int n2, const void* p2)
     return c != 0 ? c : n1 - n2;
 }
 
+using Compare = int (*)(void*, int, const void*, int, const void*);
+
+template <bool Spanish> Compare textOrder(bool accents, bool cased)
+{
+    return accents ? (cased ? compareTexts<Spanish, true, true> : compareTexts<Spanish, true, false>)
+                   : (cased ? compareTexts<Spanish, false, true> : compareTexts<Spanish, false, false>);
+}
+
+// The order of texts under the collation of these rules.
+Compare textOrder(const CollationRules& r)
+{
+    if (r.binary)
+        return compareBytes;
+    return r.spanish ? textOrder<true>(!r.accentless, r.caseSensitive)
+                     : textOrder<false>(!r.accentless, r.caseSensitive);
+}
+
 // A server's collation named in a statement or a column is registered when SQLite first needs it, by the
 // rules its name tells; a name that tells none stays unknown (448).
 void collationNeeded(void*, sqlite3* h, int, const char* name)
 {
-    using Compare = int (*)(void*, int, const void*, int, const void*);
-    const CollationRules r = collationRules(QString::fromUtf8(name));
-    if (!r.text)
-        return;
-    const Compare cased = r.accentless ? (r.spanish ? compareCased<true, false> : compareCased<false, false>)
-                                       : (r.spanish ? compareCased<true, true> : compareCased<false, true>);
-    const Compare folded = r.accentless ? (r.spanish ? compareCiAs<true, false> : compareCiAs<false, false>)
-                                        : (r.spanish ? compareCiAs<true> : compareCi);
-    const Compare compare = r.binary ? compareBytes : r.caseSensitive ? cased : folded;
-    sqlite3_create_collation_v2(h, name, SQLITE_UTF8, nullptr, compare, nullptr);
+    if (const CollationRules r = collationRules(QString::fromUtf8(name)); r.text)
+        sqlite3_create_collation_v2(h, name, SQLITE_UTF8, nullptr, textOrder(r), nullptr);
 }
 
 } // namespace
 
 bool functions::registerCollations(sqlite3* h)
 {
-    using Compare = int (*)(void*, int, const void*, int, const void*);
-    if (sqlite3_collation_needed(h, nullptr, collationNeeded) != SQLITE_OK)
+    if (sqlite3_collation_needed(h, nullptr, collationNeeded) != SQLITE_OK ||
+        sqlite3_create_collation_v2(h, kGuidCollation, SQLITE_UTF8, nullptr, compareGuids, nullptr) != SQLITE_OK)
         return false;
-    for (const auto& [name, compare] : {std::pair<const char*, Compare>{kCollation, compareCi},
-                                        {kSpanishCollation, compareCiAs<true>},
-                                        {kAccentlessCollation, compareCiAs<false, false>},
-                                        {kSpanishAccentlessCollation, compareCiAs<true, false>},
-                                        {kGuidCollation, compareGuids}})
-        if (sqlite3_create_collation_v2(h, name, SQLITE_UTF8, nullptr, compare, nullptr) != SQLITE_OK)
+    for (const char* name : {kCollation, kSpanishCollation, kAccentlessCollation, kSpanishAccentlessCollation}) {
+        const Compare order = textOrder(collationRules(QString::fromUtf8(name)));
+        if (sqlite3_create_collation_v2(h, name, SQLITE_UTF8, nullptr, order, nullptr) != SQLITE_OK)
             return false;
+    }
     return true;
 }
 
