@@ -49,16 +49,30 @@ const IdentityFacts& Engine::knownIdentity(const QString& table)
     const bool temp = table.startsWith(QLatin1Char('#'));
     std::vector<QVariantList> rows;
     const OwnStatements own(*this);
-    if (OwnStatements::query(
-            *this,
-            temp ? QStringLiteral("SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                  "COLLATE " TSQL_NAMES)
-                 : QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                  "COLLATE " TSQL_NAMES),
-            {table}, &rows) &&
-        !rows.empty() &&
-        (sql = rows.front().front().toString())
-            .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
+    // a main table's text from the catalogue's list, which the schema's readers keep, rather than a scan
+    ConstraintCatalogue* catalogue = temp ? nullptr : constraints();
+    const std::vector<TableList::Row>* listed =
+        catalogue ? catalogue->tables().rows(h_, catalogue->watch()) : nullptr;
+    if (listed) {
+        TableList& list = catalogue->tables();
+        const TableList::Row* row = list.tableOrView(table.toUtf8());
+        const QHash<qint64, QByteArray>* texts = list.tableTexts();
+        QByteArray text;
+        bool isNull = false;
+        if (row && row->kind == TableList::Kind::Table &&
+            (texts ? (text = texts->value(row->rowid), true) : list.sqlOf(h_, row->rowid, &text, &isNull)))
+            sql = QString::fromUtf8(text);
+    } else if (OwnStatements::query(
+                   *this,
+                   temp ? QStringLiteral("SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                         "COLLATE " TSQL_NAMES)
+                        : QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                         "COLLATE " TSQL_NAMES),
+                   {table}, &rows) &&
+               !rows.empty()) {
+        sql = rows.front().front().toString();
+    }
+    if (sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
         query(QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
               {table, QLatin1String(temp ? "temp" : "main")}, &rows) &&
         rows.size() == 1)
