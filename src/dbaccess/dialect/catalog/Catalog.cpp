@@ -80,14 +80,25 @@ bool objectExists(Engine& e, const QString& name, QString* type)
 {
     const Engine::OwnStatements own(e);
     QVariant v;
-    const char* schema = name.startsWith(QLatin1Char('#')) ? "temp" : "main";
-    if (Engine::OwnStatements::value(
+    const bool temp = name.startsWith(QLatin1Char('#'));
+    const char* schema = temp ? "temp" : "main";
+    if (TableList* list = temp ? nullptr : catalogueList(e)) {
+        static const char* const kTypes[] = {"table", "index", "view", "trigger", ""};
+        const QByteArray stored = name.toUtf8();
+        for (const TableList::Row& r : list->listed())
+            if (r.kind != TableList::Kind::Index && sameStoredName(list->name(r), stored)) {
+                v = QString::fromLatin1(kTypes[int(r.kind)]);
+                break;
+            }
+    } else {
+        Engine::OwnStatements::value(
             e,
             QStringLiteral("SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE " TSQL_NAMES
                            " AND type <> 'index'")
                 .arg(QLatin1String(schema)),
-            {name}, &v) &&
-        v.isValid()) {
+            {name}, &v);
+    }
+    if (v.isValid()) {
         *type = v.toString();
         return true;
     }
@@ -144,6 +155,29 @@ bool hintableIndex(Engine& e, const QString& table, const QString& name)
 
 QString findIndex(Engine& e, const QString& table, const QString& name)
 {
+    if (TableList* list = catalogueList(e)) {
+        // an index of the table named `name`, or stored under the table's name and `name` (the layer's own
+        // indexes, named _tsql_..., aside); one alone answers
+        const QByteArray stored = name.toUtf8();
+        const QByteArray ofTable = table.toUtf8();
+        const QByteArray own("_tsql_");
+        QString found;
+        int matches = 0;
+        for (const TableList::Row& r : list->listed()) {
+            const QByteArrayView index = list->name(r);
+            if (r.kind != TableList::Kind::Index ||
+                (!ofTable.isEmpty() && !sameStoredName(list->table(r), ofTable)) ||
+                (index.size() >= own.size() && sameStoredName(index.first(own.size()), own)))
+                continue;
+            const QByteArray qualified =
+                (ofTable.isEmpty() ? list->table(r).toByteArray() : ofTable) + '.' + stored;
+            if (sameStoredName(index, stored) || sameStoredName(index, qualified)) {
+                found = QString::fromUtf8(index);
+                ++matches;
+            }
+        }
+        return matches == 1 ? found : QString();
+    }
     const Engine::OwnStatements own(e);
     std::vector<QVariantList> rows;
     const SqlError keep = e.lastError();

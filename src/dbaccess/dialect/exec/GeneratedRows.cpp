@@ -56,18 +56,20 @@ const IdentityFacts& Engine::knownIdentity(const QString& table)
     if (listed) {
         TableList& list = catalogue->tables();
         const TableList::Row* row = list.tableOrView(table.toUtf8());
-        const QHash<qint64, QByteArray>* texts = list.tableTexts();
         QByteArray text;
         bool isNull = false;
-        if (row && row->kind == TableList::Kind::Table &&
-            (texts ? (text = texts->value(row->rowid), true) : list.sqlOf(h_, row->rowid, &text, &isNull)))
-            sql = QString::fromUtf8(text);
+        if (row && row->kind == TableList::Kind::Table) {
+            if (const QHash<qint64, QByteArray>* texts = list.tableTexts())
+                text = texts->value(row->rowid);
+            else
+                list.sqlOf(h_, row->rowid, &text, &isNull);
+        }
+        sql = QString::fromUtf8(text);
     } else if (OwnStatements::query(
                    *this,
-                   temp ? QStringLiteral("SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                         "COLLATE " TSQL_NAMES)
-                        : QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
-                                         "COLLATE " TSQL_NAMES),
+                   QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                  "COLLATE " TSQL_NAMES)
+                       .arg(QLatin1String(temp ? "temp" : "main")),
                    {table}, &rows) &&
                !rows.empty()) {
         sql = rows.front().front().toString();
