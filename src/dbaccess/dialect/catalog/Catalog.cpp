@@ -206,12 +206,22 @@ bool makeWayForObject(Engine& e, const QString& name, bool ofDbo)
     if (!ofDbo && !schemaOfNameExists(e, name))
         return e.fail(errors::schemaMissing(detail::schemaOfStored(name)));
     std::vector<QVariantList> rows;
-    if (!Engine::OwnStatements::query(
-            e,
-            QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 "
-                           "COLLATE " TSQL_NAMES " AND sql IS NOT NULL"),
-            {name}, &rows))
+    if (TableList* list = readCatalogueList(e)) {
+        const QByteArray stored = name.toUtf8();
+        for (const TableList::Row& r : list->listed()) {
+            QByteArray sql;
+            bool isNull = true;
+            if (r.kind == TableList::Kind::Index && sameStoredName(list->name(r), stored) &&
+                list->sqlOf(e.handle(), r.rowid, &sql, &isNull) && !isNull)
+                rows.push_back({QString::fromUtf8(list->table(r)), QString::fromUtf8(sql)});
+        }
+    } else if (!Engine::OwnStatements::query(
+                   e,
+                   QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' AND "
+                                  "name = ?1 COLLATE " TSQL_NAMES " AND sql IS NOT NULL"),
+                   {name}, &rows)) {
         return false;
+    }
     for (const QVariantList& row : rows) {
         const QString table = row[0].toString();
         const QString sql = row[1].toString();
@@ -523,6 +533,13 @@ TableList* catalogueList(Engine& e)
     ConstraintCatalogue* catalogue = e.constraints();
     return catalogue && catalogue->tables().rows(e.handle(), catalogue->watch()) ? &catalogue->tables()
                                                                                  : nullptr;
+}
+
+TableList* readCatalogueList(Engine& e)
+{
+    ConstraintCatalogue* catalogue = e.constraints();
+    return catalogue && catalogue->tables().rowsIfRead(e.handle(), catalogue->watch()) ? &catalogue->tables()
+                                                                                        : nullptr;
 }
 
 void keepCatalogueList(Engine& e, const QStringList& edited)

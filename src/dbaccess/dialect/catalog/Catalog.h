@@ -171,6 +171,8 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
 // The catalogue's list of objects as the schema is now, read once per schema version (TableList); null when
 // the engine keeps no list or it cannot be read.
 TableList* catalogueList(Engine& e);
+// The list when it is read for the schema as it is now, else null (TableList::rowsIfRead).
+TableList* readCatalogueList(Engine& e);
 // The list stays as read: the schema moved by a change of the caller's that left every row as it was, and
 // changed no text but those of the tables `edited`.
 void keepCatalogueList(Engine& e, const QStringList& edited);

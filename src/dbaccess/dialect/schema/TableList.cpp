@@ -167,6 +167,13 @@ const std::vector<TableList::Row>* TableList::rows(sqlite3* h, SchemaWatch& watc
     return refresh(h, watch) ? &rows_ : nullptr;
 }
 
+const std::vector<TableList::Row>* TableList::rowsIfRead(sqlite3* h, SchemaWatch& watch)
+{
+    const OwnLookup own(h);
+    const bool current = read_ && list_ && sqlite3_db_handle(list_) == h && watch.mainGeneration(h) == seen_;
+    return current ? &rows_ : nullptr;
+}
+
 const TableList::Row* TableList::tableOrView(QByteArrayView name) const
 {
     for (const Row& r : rows_)

@@ -52,6 +52,9 @@ public:
 
     // The rows in the catalogue's order; null when they cannot be read. They stay until the next question.
     const std::vector<Row>* rows(sqlite3* h, SchemaWatch& watch);
+    // The rows when they were read at the schema's present generation, else null (nothing is read): for a
+    // question a scan answers for less than a whole read of the catalogue costs.
+    const std::vector<Row>* rowsIfRead(sqlite3* h, SchemaWatch& watch);
     // The rows the last question read.
     const std::vector<Row>& listed() const { return rows_; }
     QByteArrayView name(const Row& r) const { return QByteArrayView(names_.data() + r.nameAt, r.nameSize); }
