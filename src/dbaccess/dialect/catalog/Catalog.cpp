@@ -52,13 +52,19 @@ bool installCatalog(Engine& e)
 
 bool layerTableKept(Engine& e, const char* table, bool* kept)
 {
+    // SQLite's own look-up by name, which finds no view: the layer's tables are named by it alone
+    const int rc = sqlite3_table_column_metadata(e.handle(), "main", table, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+    *kept = rc == SQLITE_OK;
+    if (rc == SQLITE_OK || rc == SQLITE_ERROR)
+        return true;
+    // a schema SQLite cannot read now: the scan reports why
     QVariant v;
-    if (!Engine::OwnStatements::value(
-            e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
-            {QLatin1String(table)}, &v))
-        return false;
+    const bool read = Engine::OwnStatements::value(
+        e, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1"),
+        {QLatin1String(table)}, &v);
     *kept = v.isValid();
-    return true;
+    return read;
 }
 
 bool moduleExists(Engine& e, const QString& name, QString* xtype)
@@ -155,50 +161,30 @@ bool hintableIndex(Engine& e, const QString& table, const QString& name)
 
 QString findIndex(Engine& e, const QString& table, const QString& name)
 {
-    if (TableList* list = catalogueList(e)) {
-        // an index of the table named `name`, or stored under the table's name and `name` (the layer's own
-        // indexes, named _tsql_..., aside); one alone answers
-        const QByteArray stored = name.toUtf8();
-        const QByteArray ofTable = table.toUtf8();
-        const QByteArray own("_tsql_");
-        QString found;
-        int matches = 0;
-        for (const TableList::Row& r : list->listed()) {
-            const QByteArrayView index = list->name(r);
-            if (r.kind != TableList::Kind::Index ||
-                (!ofTable.isEmpty() && !sameStoredName(list->table(r), ofTable)) ||
-                (index.size() >= own.size() && sameStoredName(index.first(own.size()), own)))
-                continue;
-            const QByteArray qualified =
-                (ofTable.isEmpty() ? list->table(r).toByteArray() : ofTable) + '.' + stored;
-            if (sameStoredName(index, stored) || sameStoredName(index, qualified)) {
-                found = QString::fromUtf8(index);
-                ++matches;
-            }
+    TableList* list = catalogueList(e);
+    if (!list)
+        return QString();
+    // an index of the table named `name`, or stored under the table's name and `name` (the layer's own
+    // indexes, named _tsql_..., aside); one alone answers
+    const QByteArray stored = name.toUtf8();
+    const QByteArray ofTable = table.toUtf8();
+    const QByteArray own("_tsql_");
+    QString found;
+    int matches = 0;
+    for (const TableList::Row& r : list->listed()) {
+        const QByteArrayView index = list->name(r);
+        if (r.kind != TableList::Kind::Index ||
+            (!ofTable.isEmpty() && !sameStoredName(list->table(r), ofTable)) ||
+            (index.size() >= own.size() && sameStoredName(index.first(own.size()), own)))
+            continue;
+        const QByteArray qualified =
+            (ofTable.isEmpty() ? list->table(r).toByteArray() : ofTable) + '.' + stored;
+        if (sameStoredName(index, stored) || sameStoredName(index, qualified)) {
+            found = QString::fromUtf8(index);
+            ++matches;
         }
-        return matches == 1 ? found : QString();
     }
-    const Engine::OwnStatements own(e);
-    std::vector<QVariantList> rows;
-    const SqlError keep = e.lastError();
-    const bool ok =
-        table.isEmpty()
-            ? Engine::OwnStatements::query(
-                  e,
-                  QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND (name = ?1 "
-                                 "COLLATE " TSQL_NAMES " OR name = tbl_name || '.' || ?1 COLLATE " TSQL_NAMES
-                                 ") AND name NOT "
-                                 "LIKE '!_tsql!_%' ESCAPE '!'"),
-                  {name}, &rows)
-            : Engine::OwnStatements::query(
-                  e,
-                  QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
-                                 "COLLATE " TSQL_NAMES " AND (name = ?2 COLLATE " TSQL_NAMES
-                                 " OR name = ?1 || '.' || ?2 "
-                                 "COLLATE " TSQL_NAMES ") AND name NOT LIKE '!_tsql!_%' ESCAPE '!'"),
-                  {table, name}, &rows);
-    e.fail(keep);
-    return ok && rows.size() == 1 ? rows.front().front().toString() : QString();
+    return matches == 1 ? found : QString();
 }
 
 bool makeWayForObject(Engine& e, const QString& name, bool ofDbo)

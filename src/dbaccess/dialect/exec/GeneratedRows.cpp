@@ -49,10 +49,10 @@ const IdentityFacts& Engine::knownIdentity(const QString& table)
     const bool temp = table.startsWith(QLatin1Char('#'));
     std::vector<QVariantList> rows;
     const OwnStatements own(*this);
-    // a main table's text from the catalogue's list, which the schema's readers keep, rather than a scan
+    // a main table's text from the catalogue's list when it is read for the schema as it is, else by a scan
     ConstraintCatalogue* catalogue = temp ? nullptr : constraints();
     const std::vector<TableList::Row>* listed =
-        catalogue ? catalogue->tables().rows(h_, catalogue->watch()) : nullptr;
+        catalogue ? catalogue->tables().rowsIfRead(h_, catalogue->watch()) : nullptr;
     if (listed) {
         TableList& list = catalogue->tables();
         const TableList::Row* row = list.tableOrView(table.toUtf8());
