@@ -3,7 +3,6 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "platform/Paths.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,9 +23,6 @@
 namespace ado::detail {
 
 namespace {
-
-// Days from 1900-01-01 beyond which no date type reaches (NaN is not below it either).
-constexpr double kDaysOfAnyDate = 3.0e6;
 
 // Columns without a declared type take the type of their values.
 void inferUndeclared(FieldInfo& f, int column, const std::vector<QVariantList>& rows)
@@ -701,154 +696,6 @@ private:
 };
 
 } // namespace
-
-QVariant valueAsDeclared(const QVariant& v, int type)
-{
-    if (v.isNull())
-        return QVariant();
-    if (v.typeId() == QMetaType::QByteArray) {
-        // a number no double holds comes as its digits
-        if (QString digits; dialect::wideNumberText(v.toByteArray(), &digits))
-            return QVariant(digits);
-        // a sql_variant's value as a value of its base type
-        if (QVariant base; dialect::variantBaseValue(v.toByteArray(), &base))
-            return valueAsDeclared(base, type);
-    }
-    switch (type) {
-    case adBoolean:
-        return QVariant(v.toLongLong() != 0);
-    case adCurrency:
-    case adDouble:
-    case adSingle:
-        return QVariant(v.toDouble());
-    case adNumeric:
-        return v.typeId() == QMetaType::QString ? QVariant(v.toDouble()) : v;
-    case adDBTimeStamp: {
-        // A number an earlier build stored counts days from 1900-01-01; one past any date stays a number.
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            return std::fabs(v.toDouble()) < kDaysOfAnyDate
-                       ? QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0))
-                                      .addMSecs(qRound64(v.toDouble() * 86400000.0)))
-                       : v;
-        if (v.typeId() != QMetaType::QString)
-            return v;
-        QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-        return dt.isValid() ? QVariant(dt) : v;
-    }
-    case adDBDate: {
-        // A number an earlier build stored counts days from 1900-01-01.
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            return std::fabs(v.toDouble()) < kDaysOfAnyDate
-                       ? QVariant(QDate(1900, 1, 1).addDays(qint64(std::floor(v.toDouble()))))
-                       : v;
-        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : v;
-    }
-    case adDBTime: {
-        const QTime t = QTime::fromString(v.toString(), Qt::ISODateWithMs);
-        return t.isValid() ? QVariant(t) : v;
-    }
-    default:
-        return v;
-    }
-}
-
-Error errorFromTsql(const dialect::SqlError& e)
-{
-    Error out;
-    out.NativeError = e.native;
-    out.driverNative = e.native;
-    out.SQLState = e.sqlState;
-    out.Description = e.description;
-    out.Number = numberForProviderError(e.sqlState, e.native);
-    out.messagesBefore = e.messagesBefore;
-    return out;
-}
-
-// the driver's own errors, which carry no server number
-Error driverError(int number, const QString& sqlState, const QString& text)
-{
-    Error e;
-    e.Number = number;
-    e.SQLState = sqlState;
-    e.Description = text;
-    return e;
-}
-
-Error queryTimeoutError()
-{
-    return driverError(errnum::QueryTimeout, QStringLiteral("HYT00"), QStringLiteral("Query timeout expired"));
-}
-
-Error cancelledError()
-{
-    return driverError(errnum::OperationCancelled, QStringLiteral("HY008"), QStringLiteral("Operation canceled"));
-}
-
-Outcome adoTransaction(dialect::SqliteTsql& tsql,
-                       const std::function<bool(dialect::SqliteTsql&, dialect::SqlError*)>& verb)
-{
-    Outcome out;
-    dialect::SqlError error;
-    if (!verb(tsql, &error)) {
-        out.ok = false;
-        out.errors.append(errorFromTsql(error));
-    }
-    return out;
-}
-
-Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const QString& sql,
-                    int timeoutSeconds, const TsqlRowReader& readRows, const dialect::StatementValues* values)
-{
-    Outcome out;
-    deadline.arm(timeoutSeconds);
-    // Each result is read when its statement ends, so the batch's later statements neither change it nor wait
-    // on it; the first one read is the batch's, as the server's first result set is.
-    std::optional<RowSet> last;
-    const dialect::SqliteTsql::RowReader read =
-        [&](QSqlQuery& query, const std::vector<dialect::ResultColumn>& columns, qint64* count) {
-            RowSet rows;
-            QList<Error> rowErrors;
-            if (!readRows(query, columns, &rows, &rowErrors))
-                return false;
-            *count = qint64(rows.rows.size());
-            if (!last)
-                last = std::move(rows);
-            return true;
-        };
-    dialect::SqliteTsql::Result r = values ? tsql.execute(sql, *values, read) : tsql.execute(sql, read);
-    if (!r.ok) {
-        out.ok = false;
-        // Every statement that failed, in order; a timeout or a cancel is what ended the batch.
-        const auto ending = [&](const dialect::SqlError& e) {
-            return deadline.cancelled()  ? cancelledError()
-                   : deadline.timedOut() ? queryTimeoutError()
-                                         : errorFromTsql(e);
-        };
-        for (size_t k = 0; k < r.errors.size(); ++k)
-            out.errors.append(k + 1 == r.errors.size() ? ending(r.errors[k]) : errorFromTsql(r.errors[k]));
-        if (r.errors.empty())
-            out.errors.append(ending(r.error));
-        // the messages after the errors, as the ODBC engine orders a batch's diagnostics
-        for (const dialect::SqlError& m : r.messages)
-            out.errors.append(errorFromTsql(m));
-        // what the batch returned before the error, as the server sends it ahead of the error
-        out.rows = std::move(last);
-        deadline.disarm();
-        return out;
-    }
-    for (const dialect::SqlError& m : r.messages)
-        out.errors.append(errorFromTsql(m));
-    out.recordsAffected = r.recordsAffected;
-    out.rows = std::move(last);
-    deadline.disarm();
-    if (deadline.timedOut() || deadline.cancelled()) {
-        out.ok = false;
-        out.rows.reset();
-        out.errors.prepend(deadline.cancelled() ? cancelledError() : queryTimeoutError());
-    }
-    return out;
-}
 
 std::unique_ptr<Engine> openSqliteEngine(const DriverTarget& target, const Environment& env,
                                          const QString& connectionName, QList<Error>* errors)

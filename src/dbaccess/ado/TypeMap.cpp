@@ -1,7 +1,12 @@
 #include "dbaccess/ado/Engine.h"
 
+#include "dbaccess/dialect/SqliteTsql.h"
+
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+
+#include <cmath>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -9,6 +14,9 @@
 namespace ado::detail {
 
 namespace {
+
+// Days from 1900-01-01 beyond which no date type reaches (NaN is not below it either).
+constexpr double kDaysOfAnyDate = 3.0e6;
 
 FieldInfo fieldOfDeclaration(const QString& decl)
 {
@@ -128,6 +136,57 @@ FieldInfo fieldFromDeclaration(const QString& name, const QString& decl)
     }
     f.name = name;
     return f;
+}
+
+QVariant valueAsDeclared(const QVariant& v, int type)
+{
+    if (v.isNull())
+        return QVariant();
+    if (v.typeId() == QMetaType::QByteArray) {
+        // a number no double holds comes as its digits
+        if (QString digits; dialect::wideNumberText(v.toByteArray(), &digits))
+            return QVariant(digits);
+        // a sql_variant's value as a value of its base type
+        if (QVariant base; dialect::variantBaseValue(v.toByteArray(), &base))
+            return valueAsDeclared(base, type);
+    }
+    switch (type) {
+    case adBoolean:
+        return QVariant(v.toLongLong() != 0);
+    case adCurrency:
+    case adDouble:
+    case adSingle:
+        return QVariant(v.toDouble());
+    case adNumeric:
+        return v.typeId() == QMetaType::QString ? QVariant(v.toDouble()) : v;
+    case adDBTimeStamp: {
+        // A number an earlier build stored counts days from 1900-01-01; one past any date stays a number.
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+            return std::fabs(v.toDouble()) < kDaysOfAnyDate
+                       ? QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0))
+                                      .addMSecs(qRound64(v.toDouble() * 86400000.0)))
+                       : v;
+        if (v.typeId() != QMetaType::QString)
+            return v;
+        QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        return dt.isValid() ? QVariant(dt) : v;
+    }
+    case adDBDate: {
+        // A number an earlier build stored counts days from 1900-01-01.
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+            return std::fabs(v.toDouble()) < kDaysOfAnyDate
+                       ? QVariant(QDate(1900, 1, 1).addDays(qint64(std::floor(v.toDouble()))))
+                       : v;
+        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : v;
+    }
+    case adDBTime: {
+        const QTime t = QTime::fromString(v.toString(), Qt::ISODateWithMs);
+        return t.isValid() ? QVariant(t) : v;
+    }
+    default:
+        return v;
+    }
 }
 
 int adoTypeFromOdbc(int sqlType, int precision, int scale)
