@@ -1,5 +1,6 @@
 #include "update/catalogues/Catalogue2009AL14.h"
 #include "CatalogueSupport.h"
+#include "Catalogue2009AL14Tally.h"
 #include "dbaccess/DB_Dll.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/StepKey.h"
@@ -11,154 +12,11 @@
 #include <QSqlRecord>
 
 using namespace catalogues;
+using namespace al14_tests;
 
 namespace {
 
 using catalogue_tests::L;
-
-// What a stretch of a table holds, counted the way its totals are stated.
-struct StretchTally {
-    int steps = 0;
-    int keys = 0;
-    int empty = 0;
-    int columns = 0;
-    QSet<QString> distinctColumns; // TABLE.COLUMN, upper case: the server compares names without case
-    QSet<QString> tables;
-    int scripts = 0;
-    int scriptsWithDrops = 0;
-    QSet<QString> files;
-    int statsScripts = 0;
-    int statements = 0; // main database, menu rows included
-    int menuInserts = 0;
-    QSet<QString> menuKeys;
-    int menuDeletes = 0;
-    int menuUpdates = 0;
-    int grants = 0;
-    int fills = 0;
-    int otherStatements = 0;
-    int statsStatements = 0;
-    int builtStatements = 0; // named actions that build one statement when they run, named by its text
-    int direct = 0;
-    int soloGuarded = 0; // actions behind the box's own test
-    int tasks = 0;
-    int taskGrants = 0;
-    int errorNotices = 0;
-    int named = 0; // other named actions
-    int statsColumns = 0;
-
-    // The counts in words, so that a difference shows which count moved.
-    std::string summary() const
-    {
-        const auto n = [](qsizetype v) { return std::to_string(v); };
-        return "steps " + n(steps) + ", keys " + n(keys) + ", empty " + n(empty) + ", columns " + n(columns) +
-               " (" + n(distinctColumns.size()) + " distinct, " + n(tables.size()) + " tables, " +
-               n(statsColumns) + " on statistics), scripts " + n(scripts) + " (" + n(files.size()) +
-               " files, " + n(scriptsWithDrops) + " with drops), statistics scripts " + n(statsScripts) +
-               ", statements " + n(statements) + " (menu rows " + n(menuInserts) + " of " +
-               n(menuKeys.size()) + " keys, menu deletes " + n(menuDeletes) + ", menu updates " +
-               n(menuUpdates) + ", grants " + n(grants) + ", fills " + n(fills) + ", other " +
-               n(otherStatements) + "), built at run time " + n(builtStatements) +
-               ", statistics statements " + n(statsStatements) + ", direct " + n(direct) +
-               ", behind the box " + n(soloGuarded) + ", tasks " + n(tasks) + " (" + n(taskGrants) +
-               " grants), error notices " + n(errorNotices) + ", named " + n(named);
-    }
-
-    void add(const Actions& actions)
-    {
-        for (const Action& action : actions)
-            add(action);
-    }
-    void add(const Action& action)
-    {
-        if (const auto* c = std::get_if<AddColumn>(&action.v)) {
-            ++columns;
-            statsColumns += c->statistics ? 1 : 0;
-            distinctColumns << (c->table + QLatin1Char('.') + c->column).toUpper();
-            tables << c->table.toUpper();
-        } else if (const auto* s = std::get_if<Script>(&action.v)) {
-            if (s->statistics) {
-                ++statsScripts;
-                return;
-            }
-            ++scripts;
-            scriptsWithDrops += s->dropAllowed ? 1 : 0;
-            files << s->file.toUpper();
-        } else if (const auto* st = std::get_if<Statement>(&action.v)) {
-            if (st->statistics) {
-                ++statsStatements;
-                return;
-            }
-            ++statements;
-            const QString sql = st->sql.trimmed().toUpper();
-            if (sql.startsWith(QLatin1String("DELETE")) && sql.contains(QLatin1String("TA_MENU")))
-                ++menuDeletes;
-            else if (sql.startsWith(QLatin1String("UPDATE TA_MENU")))
-                ++menuUpdates;
-            else if (sql.startsWith(QLatin1String("INSERT INTO TA_TAREAS")))
-                ++grants;
-            else if (sql.startsWith(QLatin1String("UPDATE")))
-                ++fills;
-            else
-                ++otherStatements;
-        } else if (const auto* m = std::get_if<MenuRow>(&action.v)) {
-            ++statements;
-            ++menuInserts;
-            menuKeys << m->clave;
-        } else if (std::holds_alternative<MenuUpdate>(action.v)) {
-            ++statements;
-            ++menuUpdates;
-        } else if (std::holds_alternative<DirectStatement>(action.v)) {
-            ++direct;
-        } else if (const auto* task = std::get_if<Task>(&action.v)) {
-            ++tasks;
-            taskGrants += task->name == QLatin1String("AutorizarUsuarios") ? 1 : 0;
-        } else if (std::holds_alternative<ErrorNotice>(action.v)) {
-            ++errorNotices;
-        } else if (const auto* custom = std::get_if<Custom>(&action.v)) {
-            static const QRegularExpression statement(QStringLiteral("^(INSERT|UPDATE) "),
-                                                      QRegularExpression::CaseInsensitiveOption);
-            if (statement.match(custom->name).hasMatch())
-                ++builtStatements;
-            else
-                ++named;
-        } else if (const auto* g = std::get_if<Guard>(&action.v)) {
-            if (g->condition.kind == Condition::Kind::SoloCamposNuevosClear && !g->condition.negate)
-                soloGuarded += int(g->actions.size());
-            add(g->actions);
-        }
-    }
-    void add(const Step& step)
-    {
-        ++steps;
-        keys += int(step.keys.size());
-        empty += step.actions.empty() ? 1 : 0;
-        add(step.actions);
-    }
-};
-
-StretchTally tallyOf(const std::vector<Step>& steps, size_t from, size_t to)
-{
-    StretchTally t;
-    for (size_t i = from; i < to && i < steps.size(); ++i)
-        t.add(steps[i]);
-    return t;
-}
-
-size_t indexOf(const std::vector<Step>& steps, const QString& key)
-{
-    for (size_t i = 0; i < steps.size(); ++i)
-        if (steps[i].keys.contains(key))
-            return i;
-    return steps.size();
-}
-
-std::vector<Step> wholeTable()
-{
-    std::vector<Step> all = steps2009To2011();
-    const std::vector<Step> second = steps2011To2017();
-    all.insert(all.end(), second.begin(), second.end());
-    return all;
-}
 
 // An update run whose window tasks are only recorded.
 class TaskRecordingRun : public UpdateRun {
@@ -217,98 +75,6 @@ QStringList columnsAdded(const QString& batch)
 }
 
 } // namespace
-
-TEST(Catalogue2009AL14Table, FirstHalfTalliesMatchTheirStatedTotals)
-{
-    const std::vector<Step> steps = steps2009To2011();
-    const size_t split = indexOf(steps, QStringLiteral("15/03/2010"));
-    ASSERT_EQ(split, 73u);
-    // 02/01/2009 to 10/02/2010: 20 of its statements write menu rows (17 inserts, 3 deletes); the other is
-    // the index of 01/08/2009.
-    EXPECT_EQ(
-        tallyOf(steps, 0, split).summary(),
-        std::string("steps 73, keys 73, empty 0, columns 69 (63 distinct, 20 tables, 0 on statistics), "
-                    "scripts 78 (55 files, 64 with drops), statistics scripts 0, statements 29 (menu rows 17 "
-                    "of 14 keys, menu deletes 3, menu updates 0, grants 0, fills 8, other 1), built at run "
-                    "time 0, statistics statements 0, direct 1, behind the box 0, tasks 0 (0 grants), error "
-                    "notices 0, named 0"));
-    // 15/03/2010 to 24/11/2011: 9 inserts of 8 menu rows, 2 renames, 2 grants, 12 fills and the primary-key
-    // drop on the main database; 4 inserts on the statistics database, after the connection is opened again.
-    EXPECT_EQ(tallyOf(steps, split, steps.size()).summary(),
-              std::string(
-                  "steps 68, keys 68, empty 2, columns 71 (67 distinct, 19 tables, 0 on statistics), "
-                  "scripts 66 (45 files, 66 with drops), statistics scripts 4, statements 26 (menu rows 9 of "
-                  "8 keys, menu deletes 0, menu updates 2, grants 2, fills 12, other 1), built at run time "
-                  "0, statistics statements 4, direct 0, behind the box 18, tasks 0 (0 grants), error "
-                  "notices 0, named 1"));
-
-    const StretchTally half = tallyOf(steps, 0, steps.size());
-    EXPECT_EQ(half.steps, 141);
-    EXPECT_EQ(half.keys, 141);
-    EXPECT_EQ(half.empty, 2);
-    EXPECT_EQ(half.columns, 140);
-    EXPECT_EQ(half.distinctColumns.size(), 126);
-    EXPECT_EQ(half.scripts + half.statsScripts, 148);
-    EXPECT_EQ(half.statements + half.statsStatements, 59);
-    EXPECT_EQ(half.direct, 1);
-}
-
-TEST(Catalogue2009AL14Table, FirstHalfChainsWithoutGapsIntoTheSecond)
-{
-    const std::vector<Step> steps = steps2009To2011();
-    ASSERT_FALSE(steps.empty());
-    EXPECT_EQ(steps.front().keys.first(), QStringLiteral("02/01/2009"));
-    QSet<QString> keys;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        SCOPED_TRACE(steps[i].keys.first().toStdString());
-        for (const QString& k : steps[i].keys) {
-            EXPECT_TRUE(StepKey::parse(k).has_value());
-            EXPECT_FALSE(keys.contains(k));
-            keys << k;
-        }
-        const QString expected =
-            i + 1 < steps.size() ? steps[i + 1].keys.first() : QStringLiteral("28/11/2011");
-        EXPECT_EQ(steps[i].next, expected);
-    }
-}
-
-TEST(Catalogue2009AL14Table, SecondHalfTalliesMatchTheirStatedTotals)
-{
-    const std::vector<Step> steps = steps2011To2017();
-    const size_t split = indexOf(steps, QStringLiteral("28/04/2014"));
-    ASSERT_EQ(split, 65u);
-    // 28/11/2011 to 11/04/2014: 14 menu inserts, the PROCESO of D6029, the delete of D9809 and 2 fixes, the 4
-    // classification rows and the colour update inside the walk of 29/11/2013 (with its error notice); grants
-    // and task-key fixes are the window's tasks.
-    EXPECT_EQ(
-        tallyOf(steps, 0, split).summary(),
-        std::string("steps 65, keys 65, empty 2, columns 49 (45 distinct, 14 tables, 0 on statistics), "
-                    "scripts 61 (49 files, 18 with drops), statistics scripts 1, statements 18 (menu "
-                    "rows 14 of 14 keys, menu deletes 1, menu updates 1, grants 0, fills 2, other 0), "
-                    "built at run time 4, statistics statements 0, direct 0, behind the box 12, tasks 8 "
-                    "(4 grants), error notices 8, named 2"));
-    // 28/04/2014 to 27/03/2017: 3 menu rows, the rename of D016020, one fill, the 4 classification rows and
-    // the PROCESO fix of 11/06/2016.
-    EXPECT_EQ(
-        tallyOf(steps, split, steps.size()).summary(),
-        std::string("steps 75, keys 76, empty 1, columns 60 (56 distinct, 21 tables, 2 on statistics), "
-                    "scripts 87 (70 files, 0 with drops), statistics scripts 1, statements 5 (menu rows "
-                    "3 of 3 keys, menu deletes 0, menu updates 1, grants 0, fills 1, other 0), built at "
-                    "run time 5, statistics statements 0, direct 0, behind the box 0, tasks 0 (0 "
-                    "grants), error notices 0, named 2"));
-
-    // The whole table: the colour walk's update counts once among the statements.
-    const std::vector<Step> all = wholeTable();
-    const StretchTally whole = tallyOf(all, 0, all.size());
-    EXPECT_EQ(whole.steps, 281);
-    EXPECT_EQ(whole.keys, 282);
-    EXPECT_EQ(whole.columns, 249);
-    EXPECT_EQ(whole.distinctColumns.size(), 225);
-    EXPECT_EQ(whole.scripts + whole.statsScripts, 298);
-    EXPECT_EQ(whole.statsScripts, 6);
-    EXPECT_EQ(whole.statements + whole.statsStatements + whole.builtStatements + 1, 92);
-    EXPECT_EQ(whole.direct, 1);
-}
 
 class Catalogue2009AL14Test : public DbRuntimeTest {
 protected:
@@ -687,25 +453,6 @@ TEST_F(Catalogue2009AL14Test, PrimaryKeyDropOf21112010LeavesTheDatabaseReadable)
     QSqlQuery q(session.gBaseDatos().gCnn.database());
     ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
-}
-
-TEST(Catalogue2009AL14Table, SecondHalfChainsFrom28112011BackTo12012011AndOnTo28032017)
-{
-    const std::vector<Step> all = wholeTable();
-    ASSERT_EQ(all.size(), 281u);
-    EXPECT_EQ(&catalogue2009AL14().steps.back() - &catalogue2009AL14().steps.front(), 280);
-    EXPECT_EQ(catalogue2009AL14().steps.back().keys, QStringList{QStringLiteral("27/03/2017")});
-    QSet<QString> keys;
-    for (size_t i = 0; i < all.size(); ++i) {
-        SCOPED_TRACE(all[i].keys.first().toStdString());
-        for (const QString& k : all[i].keys) {
-            EXPECT_FALSE(keys.contains(k));
-            keys << k;
-        }
-        EXPECT_EQ(all[i].next, i + 1 < all.size() ? all[i + 1].keys.first() : QStringLiteral("28/03/2017"));
-    }
-    EXPECT_EQ(all[141].keys.first(), QStringLiteral("28/11/2011"));
-    EXPECT_EQ(all[142].keys.first(), QStringLiteral("12/01/2011"));
 }
 
 TEST_F(Catalogue2009AL14Test, WholeCatalogueFrom02012009RunsEachStepOnceAndLeavesAt28032017)
