@@ -8,12 +8,15 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <iterator>
 
 namespace dialect::detail {
 
 class Parser {
 public:
     Parser(const Toks& t, const QString& src) : t_(t), src_(src) {}
+    // A parser that moves each simple statement's tokens out of `t`: it reads none behind where it is.
+    Parser(Toks& t, const QString& src, bool) : t_(t), src_(src), taken_(&t) {}
 
     // One statement at i: a module definition (to the batch's end) or a simple statement; i moves past it.
     Node next(size_t& i)
@@ -197,7 +200,11 @@ private:
     void simple(Node& n)
     {
         const size_t end = platform::sql::simpleStatementEnd(t_, i_);
-        n.toks.assign(t_.begin() + long(i_), t_.begin() + long(end));
+        if (taken_)
+            n.toks.assign(std::make_move_iterator(taken_->begin() + long(i_)),
+                          std::make_move_iterator(taken_->begin() + long(end)));
+        else
+            n.toks.assign(t_.begin() + long(i_), t_.begin() + long(end));
         i_ = end;
         if (i_ < t_.size() && t_[i_].isOp(";"))
             ++i_;
@@ -205,6 +212,7 @@ private:
 
     const Toks& t_;
     const QString& src_;
+    Toks* taken_ = nullptr;
     size_t i_ = 0;
     int depth_ = 0;
 };
@@ -243,9 +251,9 @@ std::vector<Node> parseBatch(const Toks& t, const QString& source)
     return parser.batch();
 }
 
-std::vector<Node> parseBatch(const Toks& t, const QString& source, std::vector<size_t>* starts)
+std::vector<Node> parseBatch(Toks& t, const QString& source, std::vector<size_t>* starts)
 {
-    Parser parser(t, source);
+    Parser parser(t, source, true);
     return parser.batch(starts);
 }
 

@@ -22,8 +22,9 @@ struct Node {
     bool casesTooDeep = false;
 };
 std::vector<Node> parseBatch(const Toks& t, const QString& source);
-// The same, with the index of each statement's first token.
-std::vector<Node> parseBatch(const Toks& t, const QString& source, std::vector<size_t>* starts);
+// The same, with the index of each statement's first token; each simple statement's tokens are moved out of
+// `t` into its node (a reader of a long text that reads each piece once), `t` keeping its places.
+std::vector<Node> parseBatch(Toks& t, const QString& source, std::vector<size_t>* starts);
 // The statement at i (a module to the batch's end, or a simple statement); i moves past it.
 Node parseStatementAt(const Toks& t, const QString& source, size_t& i);
 // Whether t[k] begins CREATE, ALTER or CREATE OR ALTER of a procedure, function, trigger or view.
