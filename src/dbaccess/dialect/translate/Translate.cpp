@@ -510,7 +510,9 @@ void Translator::simple(const Node& n, Program& out)
             if ((in[0].is("INSERT") || in[0].is("UPDATE") || in[0].is("DELETE")) && out.size() == before + 1 &&
                 out.back().kind == Step::Sql)
                 out.back().throughView = std::make_shared<const std::function<std::optional<bool>(Engine&)>>(
-                    [in, db = currentDb, order = dateOrder](Engine& e) { return writeThroughView(e, in, db, order); });
+                    [toks = in, db = currentDb, order = dateOrder](Engine& e) {
+                        return writeThroughView(e, toks, db, order);
+                    });
             if (in[0].is("SELECT") && !out.empty() && (out.back().rows || !out.back().selectInto.isEmpty()))
                 out.back().resultColumns =
                     out.back().selectInto.isEmpty() ? resultColumns(in) : selectIntoColumns(in);
