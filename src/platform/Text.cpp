@@ -126,22 +126,36 @@ bool containsCi(QStringView text, QLatin1StringView word)
 
 bool containsAnyCi(QStringView text, std::initializer_list<QLatin1StringView> words)
 {
-    // A bit for each word (of the first 32) beginning with an ASCII character, in either case.
+    // A bit for each word (of the first 32) beginning with an ASCII character, in either case, by its first
+    // character and by its second (a word of one character is in every second's bits): most first letters of
+    // a script's text begin no pair of a word.
     constexpr size_t kBits = 32;
     std::array<quint32, 128> starting{};
+    std::array<quint32, 128> second{};
+    quint32 single = 0;
     const QLatin1StringView* w = words.begin();
     const size_t bitted = std::min(words.size(), kBits);
+    const auto mark = [](std::array<quint32, 128>& table, uchar c, quint32 bit) {
+        table[c] |= bit;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+            table[c ^ 0x20] |= bit;
+    };
     for (size_t j = 0; j < bitted; ++j) {
         if (w[j].isEmpty())
             return true;
         const uchar c = uchar(w[j].front().toLatin1());
-        if (c >= 0x80)
+        const uchar d = w[j].size() > 1 ? uchar(w[j][1].toLatin1()) : 0;
+        if (c >= 0x80 || d >= 0x80)
             return std::any_of(words.begin(), words.end(),
                                [&](QLatin1StringView x) { return containsCi(text, x); });
-        starting[c] |= 1u << j;
-        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
-            starting[c ^ 0x20] |= 1u << j;
+        mark(starting, c, 1u << j);
+        if (w[j].size() > 1)
+            mark(second, d, 1u << j);
+        else
+            single |= 1u << j;
     }
+    for (quint32& bits : second)
+        bits |= single;
     const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     const char16_t* t = text.utf16();
     const qsizetype n = text.size();
@@ -149,9 +163,10 @@ bool containsAnyCi(QStringView text, std::initializer_list<QLatin1StringView> wo
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = t[i];
         seen |= c;
-        if (c >= 0x80)
+        if (c >= 0x80 || starting[c] == 0)
             continue;
-        for (quint32 bits = starting[c]; bits != 0; bits &= bits - 1) {
+        const char16_t next = i + 1 < n ? t[i + 1] : 0;
+        for (quint32 bits = starting[c] & (next < 0x80 ? second[next] : single); bits != 0; bits &= bits - 1) {
             const QLatin1StringView word = w[std::countr_zero(bits)];
             const qsizetype m = word.size();
             if (n - i < m)

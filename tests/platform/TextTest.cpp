@@ -105,12 +105,13 @@ TEST(Text, ContainsCiAnswersAsQStringDoes)
 }
 
 // Several words looked for at once answer as QString's search of each: letters in either case, words sharing
-// a first letter, signs first, a word at the very end, and texts whose other characters fold to ASCII.
+// a first letter, signs first, a word of one character, a word at the very end, and texts whose other
+// characters fold to ASCII.
 TEST(Text, ContainsAnyCiAnswersAsQStringDoesForEachWord)
 {
     const QList<QLatin1StringView> words{QLatin1StringView("DATABASE"), QLatin1StringView("DROP"),
                                          QLatin1StringView("sp_"), QLatin1StringView("@ADMIN_"),
-                                         QLatin1StringView("KEY")};
+                                         QLatin1StringView("KEY"), QLatin1StringView("#")};
     const char16_t* const texts[] = {
         u"INSERT INTO B (a) VALUES (1)\r\nINSERT INTO B (a) VALUES (2)",
         u"insert into t values ('x')\r\ndrop table t",
@@ -124,13 +125,16 @@ TEST(Text, ContainsAnyCiAnswersAsQStringDoesForEachWord)
         u"\u212Aey",                      // Kelvin sign
         u"\u00D1 y",
         u"",
+        u"SELECT * FROM [#t]",
+        u"k\u00E9y #",
+        u"DRO\u00D1P #",
     };
     for (const char16_t* raw : texts) {
         const QString text = QString::fromUtf16(raw);
         bool any = false;
         for (QLatin1StringView w : words)
             any = any || text.contains(w, Qt::CaseInsensitive);
-        EXPECT_EQ(containsAnyCi(text, {words[0], words[1], words[2], words[3], words[4]}), any)
+        EXPECT_EQ(containsAnyCi(text, {words[0], words[1], words[2], words[3], words[4], words[5]}), any)
             << text.toStdString();
         EXPECT_EQ(containsAnyCi(text, {QLatin1StringView("DROP")}),
                   containsCi(text, QLatin1StringView("DROP")))
