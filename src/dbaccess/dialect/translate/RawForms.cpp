@@ -62,45 +62,36 @@ QString optionWords(const Toks& in)
 // The options set ON or OFF: those of one value only, the session's reading and writing options, NOCOUNT.
 std::optional<Step> onOffOption(const Toks& in)
 {
-    static constexpr ListedWord kOnlyOn[] = {"CONCAT_NULL_YIELDS_NULL"};
-    static constexpr ListedWord kOnlyOff[] = {"IMPLICIT_TRANSACTIONS", "NUMERIC_ROUNDABORT", "ARITHIGNORE"};
+    // the options of one value only, and that value
+    struct OneValue {
+        ListedWord name;
+        ListedWord only;
+    };
+    static constexpr OneValue kOneValue[] = {{"CONCAT_NULL_YIELDS_NULL", "ON"},
+                                             {"IMPLICIT_TRANSACTIONS", "OFF"},
+                                             {"NUMERIC_ROUNDABORT", "OFF"},
+                                             {"ARITHIGNORE", "OFF"}};
+    static constexpr ListedWord kSession[] = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_PADDING",
+                                              "ANSI_WARNINGS", "NOCOUNT"};
     const Token& option = in[1];
     const bool onOff = in.size() == 3 && (in[2].is("ON") || in[2].is("OFF"));
-    for (const ListedWord name : kOnlyOn)
+    for (const auto& [name, only] : kOneValue)
         if (option.is(name))
             return !onOff           ? failStep(errors::syntaxNear(in.back().text))
-                   : in[2].is("ON") ? Step{}
+                   : in[2].is(only) ? Step{}
                                     : refusedWhenRun(optionWords(in));
-    for (const ListedWord name : kOnlyOff)
-        if (option.is(name))
-            return !onOff            ? failStep(errors::syntaxNear(in.back().text))
-                   : in[2].is("OFF") ? Step{}
-                                     : refusedWhenRun(optionWords(in));
-    if (option.is("ANSI_NULLS") || option.is("QUOTED_IDENTIFIER") || option.is("ANSI_PADDING") ||
-        option.is("ANSI_WARNINGS")) {
-        if (!onOff)
-            return failStep(errors::syntaxNear(in.back().text));
-        const bool on = in[2].is("ON");
-        const int which = option.is("ANSI_NULLS")          ? 0
-                          : option.is("QUOTED_IDENTIFIER") ? 1
-                          : option.is("ANSI_PADDING")      ? 2
-                                                           : 3;
-        return nativeStep([on, which](Engine& e) {
-            SessionOptions& s = e.options();
-            bool* const set[] = {&s.reading.ansiNulls, &s.reading.quotedIdentifier, &s.ansiPadding,
-                                 &s.ansiWarnings};
-            *set[which] = on;
-            return true;
-        });
-    }
     if (option.is("ARITHABORT")) // under ANSI_WARNINGS ON its OFF changes nothing
         return onOff ? Step{} : failStep(errors::syntaxNear(in.back().text));
-    if (option.is("NOCOUNT")) {
+    for (size_t which = 0; which < std::size(kSession); ++which) {
+        if (!option.is(kSession[which]))
+            continue;
         if (!onOff)
             return failStep(errors::syntaxNear(in.back().text));
-        const bool on = in[2].is("ON");
-        return nativeStep([on](Engine& e) {
-            e.options().noCount = on;
+        return nativeStep([on = in[2].is("ON"), which](Engine& e) {
+            SessionOptions& s = e.options();
+            bool* const set[] = {&s.reading.ansiNulls, &s.reading.quotedIdentifier, &s.ansiPadding,
+                                 &s.ansiWarnings, &s.noCount};
+            *set[which] = on;
             return true;
         });
     }
@@ -111,41 +102,23 @@ std::optional<Step> onOffOption(const Toks& in)
 std::optional<Step> numberOption(const Toks& in)
 {
     const Token& option = in[1];
-    if (option.is("ROWCOUNT")) {
-        const std::optional<qint64> n = setNumber(in, 2);
-        if (!n)
-            return failStep(errors::syntaxNear(in.back().text));
-        return nativeStep([n = std::max<qint64>(*n, 0)](Engine& e) {
-            e.options().rowCountLimit = n;
-            return true;
-        });
-    }
-    if (option.is("TEXTSIZE")) {
-        const std::optional<qint64> n = setNumber(in, 2);
-        if (!n)
-            return failStep(errors::syntaxNear(in.back().text));
-        // Texts cut short would change what a statement reads: only "no limit" runs here.
+    if (option.is("DEADLOCK_PRIORITY")) // changes no result here
+        return in.size() != 3 && !setNumber(in, 2) ? failStep(errors::syntaxNear(in.back().text)) : Step{};
+    if (!option.is("ROWCOUNT") && !option.is("TEXTSIZE") && !option.is("LOCK_TIMEOUT"))
+        return std::nullopt;
+    const std::optional<qint64> n = setNumber(in, 2);
+    if (!n)
+        return failStep(errors::syntaxNear(in.back().text));
+    // Texts cut short would change what a statement reads: only "no limit" runs here.
+    if (option.is("TEXTSIZE"))
         return *n <= 0 || *n == 2147483647 ? Step{} : refusedWhenRun(optionWords(in));
-    }
-    if (option.is("LOCK_TIMEOUT")) {
-        const std::optional<qint64> n = setNumber(in, 2);
-        if (!n)
-            return failStep(errors::syntaxNear(in.back().text));
-        return nativeStep([n = int(*n)](Engine& e) {
-            e.options().lockTimeout = n;
-            return true;
-        });
-    }
-    if (option.is("DEADLOCK_PRIORITY")) {
-        if (in.size() != 3 && !setNumber(in, 2))
-            return failStep(errors::syntaxNear(in.back().text));
-        const QString value = optionWords(in).section(QLatin1Char(' '), 2);
-        return nativeStep([value](Engine& e) {
-            e.options().deadlockPriority = value;
-            return true;
-        });
-    }
-    return std::nullopt;
+    return nativeStep([n = *n, rows = option.is("ROWCOUNT")](Engine& e) {
+        if (rows)
+            e.options().rowCountLimit = std::max<qint64>(n, 0);
+        else
+            e.options().lockTimeout = int(n);
+        return true;
+    });
 }
 
 // SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED | READ COMMITTED | REPEATABLE READ | SNAPSHOT |
@@ -160,17 +133,13 @@ Step isolationOption(const Toks& in)
     if (std::none_of(std::begin(kLevels), std::end(kLevels),
                      [&](const char* l) { return level == QLatin1String(l); }))
         return failStep(errors::syntaxNear(in.back().text));
-    return nativeStep([level](Engine& e) {
-        e.options().isolationLevel = level;
-        return true;
-    });
+    return Step{};
 }
 
 // The SET options whose SQL Server default is the only behaviour this engine has: the default is kept, any
 // other value refused, never ignored. ANSI_NULLS, QUOTED_IDENTIFIER (which change how the texts after them
-// read: readAsSession), ANSI_PADDING, ANSI_WARNINGS and ROWCOUNT are the session's. NOCOUNT, LOCK_TIMEOUT,
-// DEADLOCK_PRIORITY and the isolation level change no result here and are kept for the script runner to give
-// back.
+// read: readAsSession), ANSI_PADDING, ANSI_WARNINGS and ROWCOUNT are the session's. NOCOUNT and LOCK_TIMEOUT
+// are kept for @@OPTIONS and @@LOCK_TIMEOUT; DEADLOCK_PRIORITY and the isolation level change no result here.
 std::optional<Step> keptOption(const Toks& in)
 {
     if (in.size() < 2)

@@ -73,11 +73,9 @@ struct SessionOptions {
     bool ansiWarnings = true;
     // SET ROWCOUNT: the most rows a SELECT, INSERT, UPDATE or DELETE reads or changes (0: no limit).
     qint64 rowCountLimit = 0;
-    // SET NOCOUNT, and the settings the layer keeps without acting on them (they change no result here).
+    // SET NOCOUNT and SET LOCK_TIMEOUT, which change no result here but @@OPTIONS and @@LOCK_TIMEOUT read.
     bool noCount = false;
     int lockTimeout = -1;
-    QString isolationLevel = QStringLiteral("READ COMMITTED");
-    QString deadlockPriority = QStringLiteral("NORMAL");
 
     // Back to the settings `kept` holds, keeping what the session's statements made since (the identity
     // values, @@ROWCOUNT), which are no settings.
