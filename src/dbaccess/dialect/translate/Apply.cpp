@@ -173,8 +173,7 @@ Toks appliedColumn(const Token& alias, qsizetype i)
     at.spaceBefore = false;
     const QString path = QStringLiteral("$[%1]").arg(i);
     const auto call = [&](const char* function) {
-        Token f = raw(QString::fromLatin1(function));
-        f.setUpper(f.text.toUpper());
+        const Token f = word(function);
         Token place = str(path);
         place.spaceBefore = true;
         return Toks{f, op("("), at, op("."), raw(QStringLiteral("value"), false), op(","), place, op(")")};
@@ -199,10 +198,8 @@ bool applyDerived(Toks& t, size_t k, Ctx& ctx)
 {
     const std::optional<AppliedTable> a = readApplied(t, k);
     if (!a) {
-        ctx.failed = true;
-        ctx.error = errors::notOnEmbeddedEngine(
-            QStringLiteral("APPLY of a derived table whose columns are not named"));
-        return false;
+        return ctx.fail(errors::notOnEmbeddedEngine(
+            QStringLiteral("APPLY of a derived table whose columns are not named")));
     }
     const Toks w = appliedJoin(t, *a);
     const auto placeOf = [&](const QString& name) {
@@ -263,8 +260,7 @@ Toks rewriteApply(Toks t, Ctx& ctx)
             continue;
         }
         if (at + 1 >= t.size() || !t[at].isName() || !t[at + 1].isOp("(")) {
-            ctx.failed = true;
-            ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("APPLY of a derived table or subquery"));
+            ctx.fail(errors::notOnEmbeddedEngine(QStringLiteral("APPLY of a derived table or subquery")));
             return t;
         }
         size_t end = matchParen(t, at + 1);

@@ -8,24 +8,10 @@ namespace dialect::detail {
 
 namespace {
 
-Token named(const char* name, bool space = true)
-{
-    Token f = raw(QLatin1String(name), space);
-    f.setUpper(f.text.toUpper());
-    return f;
-}
-
 // A call of `name` at k: not a column or a schema's function of that name.
 bool callAt(const Toks& t, size_t k, ListedWord name)
 {
     return t[k].is(name) && k + 1 < t.size() && t[k + 1].isOp("(") && !(k > 0 && t[k - 1].isOp("."));
-}
-
-bool refuse(Ctx& ctx, const SqlError& e)
-{
-    ctx.failed = true;
-    ctx.error = e;
-    return false;
 }
 
 // HASHBYTES(algorithm, value) at k: tsql_hashbytes(algorithm, value, part...), the parts typing the value.
@@ -33,9 +19,8 @@ bool rewriteHashBytes(Toks& t, size_t k, size_t close, Ctx& ctx)
 {
     const auto args = splitCommas(t, k + 2, close);
     if (args.size() != 2 || args[0].first == args[0].second || args[1].first == args[1].second)
-        return refuse(ctx,
-                      errors::error(174, QStringLiteral("The hashbytes function requires 2 argument(s).")));
-    Toks w{named("tsql_hashbytes", t[k].spaceBefore), op("(")};
+        return ctx.fail(errors::error(174, QStringLiteral("The hashbytes function requires 2 argument(s).")));
+    Toks w{word("tsql_hashbytes", t[k].spaceBefore), op("(")};
     appendRange(w, t, args[0].first, args[0].second);
     w.push_back(op(","));
     appendRange(w, t, args[1].first, args[1].second);
@@ -52,17 +37,17 @@ bool rewriteParse(Toks& t, size_t k, size_t close, Ctx& ctx)
 {
     const size_t as = findTop(t, k + 2, close, "AS");
     if (as == npos || as == k + 2 || as + 1 == close)
-        return refuse(ctx, errors::syntaxNear(t[as == npos || as + 1 == close ? close : as].text));
+        return ctx.fail(errors::syntaxNear(t[as == npos || as + 1 == close ? close : as].text));
     size_t typeEnd = findTop(t, as + 1, close, "USING");
     if (typeEnd == as + 1 || typeEnd + 1 == close)
-        return refuse(ctx, errors::syntaxNear(t[typeEnd == as + 1 ? typeEnd : close].text));
+        return ctx.fail(errors::syntaxNear(t[typeEnd == as + 1 ? typeEnd : close].text));
     const bool culture = typeEnd != npos;
     if (!culture)
         typeEnd = close;
     const bool attempt = t[k].is("TRY_PARSE");
     Toks w{word(attempt ? "TRY_CONVERT" : "CONVERT", t[k].spaceBefore), op("(")};
     appendRange(w, t, as + 1, typeEnd);
-    w.insert(w.end(), {op(","), named("tsql_parse"), op("(")});
+    w.insert(w.end(), {op(","), word("tsql_parse"), op("(")});
     appendRange(w, t, k + 2, as);
     w.insert(w.end(), {op(","), str(readType(t, as + 1, typeEnd).sql.toLower()), op(",")});
     if (culture)
@@ -90,25 +75,24 @@ bool rewriteStringSplit(Toks& t, size_t k, size_t close, Ctx& ctx)
     const auto args = splitCommas(t, k + 2, close);
     if (args.size() < 2 || args.size() > 3 ||
         std::any_of(args.begin(), args.end(), [](const Range& r) { return r.first == r.second; }))
-        return refuse(ctx, errors::wrongArgumentCount(QStringLiteral("STRING_SPLIT"), true));
+        return ctx.fail(errors::wrongArgumentCount(QStringLiteral("STRING_SPLIT"), true));
     const bool ordinal = args.size() == 3 && args[2].second == args[2].first + 1 &&
                          t[args[2].first].text == QLatin1String("1");
-    const Token source = named("tsql_split");
-    const auto column = [&](const char* name) { return Toks{source, op("."), named(name)}; };
+    const Token source = word("tsql_split");
+    const auto column = [&](const char* name) { return Toks{source, op("."), word(name)}; };
     Toks w{op("(", t[k].spaceBefore), word("SELECT", false)};
     const Toks value = column("value");
     w.insert(w.end(), value.begin(), value.end());
     // the pieces compare as the database's texts do
     w.insert(w.end(), {word("COLLATE"), raw(QStringLiteral("SQL_Latin1_General_CP1_CI_AS")), word("AS"),
-                       named("value")});
+                       word("value")});
     if (ordinal) {
         const Toks key = column("key");
         w.push_back(op(","));
         w.insert(w.end(), key.begin(), key.end());
-        w.insert(w.end(), {op("+", true), raw(QStringLiteral("1")), word("AS"), named("ordinal")});
+        w.insert(w.end(), {op("+", true), raw(QStringLiteral("1")), word("AS"), word("ordinal")});
     }
-    w.insert(w.end(),
-             {word("FROM"), named("json_each"), op("("), named("tsql_string_split", false), op("(")});
+    w.insert(w.end(), {word("FROM"), word("json_each"), op("("), word("tsql_string_split", false), op("(")});
     appendRange(w, t, args[0].first, args[0].second);
     w.push_back(op(","));
     appendRange(w, t, args[1].first, args[1].second);
@@ -141,7 +125,7 @@ bool otherArgumentCount(Ctx& ctx, const char* function, size_t given, size_t wan
 {
     if (given == wanted)
         return false;
-    refuse(ctx, errors::wrongArgumentCount(QLatin1String(function), given > wanted));
+    ctx.fail(errors::wrongArgumentCount(QLatin1String(function), given > wanted));
     return true;
 }
 

@@ -35,9 +35,7 @@ bool readCast(const Toks& in, size_t open, size_t close, Ctx& ctx, ConversionPar
     if (as == npos)
         return false;
     if (as + 1 == close || as == open + 1) {
-        ctx.failed = true;
-        ctx.error = errors::syntaxNear(in[as + 1 == close ? close : as].text);
-        return false;
+        return ctx.fail(errors::syntaxNear(in[as + 1 == close ? close : as].text));
     }
     c->typeSql = readType(in, as + 1, close).sql;
     c->source = {open + 1, as};
@@ -54,9 +52,7 @@ bool readConvert(const Toks& in, size_t open, size_t close, Ctx& ctx, Conversion
         return false;
     for (const auto& [first, last] : parts)
         if (first == last) {
-            ctx.failed = true;
-            ctx.error = errors::syntaxNear(in[first].text);
-            return false;
+            return ctx.fail(errors::syntaxNear(in[first].text));
         }
     c->typeSql = readType(in, parts[0].first, parts[0].second).sql;
     c->source = parts[1];
@@ -80,8 +76,7 @@ void textBytes(const Toks& in, ConversionParts& c)
     const QStringList parts = expressionTypeParts(in, c.source.first, c.source.second);
     if (parts.isEmpty())
         return;
-    Token bytes = raw(QStringLiteral("tsql_text_bytes"), c.args.front().spaceBefore);
-    bytes.setUpper(QStringLiteral("TSQL_TEXT_BYTES"));
+    Token bytes = word("tsql_text_bytes", c.args.front().spaceBefore);
     c.args.insert(c.args.begin(), {bytes, op("(")});
     for (const QString& part : parts)
         c.args.insert(c.args.end(), {op(","), str(part)});
@@ -136,8 +131,7 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
         args[0] = raw(blobLiteral(args[0].text), args[0].spaceBefore);
     textBytes(in, c);
     storedDateForm(in, c);
-    Token f = raw(QStringLiteral("tsql_convert"), in[k].spaceBefore);
-    f.setUpper(QStringLiteral("TSQL_CONVERT"));
+    Token f = word("tsql_convert", in[k].spaceBefore);
     out.push_back(f);
     out.push_back(op("("));
     Token ty = str(c.typeSql.toLower());
@@ -188,8 +182,7 @@ bool rewriteVariantConversion(const Toks& in, size_t& k, size_t to, Toks& out, C
     if (source.first >= source.second)
         return false;
     const QStringList parts = expressionTypeParts(in, source.first, source.second);
-    Token f = raw(QStringLiteral("tsql_variant"), in[k].spaceBefore);
-    f.setUpper(QStringLiteral("TSQL_VARIANT"));
+    Token f = word("tsql_variant", in[k].spaceBefore);
     out.insert(out.end(), {f, op("(")});
     normalizeRange(in, source.first, source.second, out, ctx);
     out.insert(out.end(), {op(","), str(parts.size() == 1 ? parts[0] : QString()), op(")")});

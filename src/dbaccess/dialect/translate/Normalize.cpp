@@ -188,6 +188,14 @@ private:
         ++k;
     }
 
+    // The statement fails with `e`: nothing more of it is read.
+    bool refuse(SqlError e)
+    {
+        ctx.fail(std::move(e));
+        stop_ = true;
+        return true;
+    }
+
     // Hints, storage clauses, COLLATE, TOP, functions; true when the token was consumed.
     bool keyword(const Token& t, const Token* next)
     {
@@ -208,8 +216,7 @@ private:
         // NEXT VALUE FOR [schema.]sequence [OVER (ORDER BY ...)]: its next number, each row's in turn
         if (t.is("NEXT") && next && next->is("VALUE") && k + 3 < to && in[k + 2].is("FOR") &&
             in[k + 3].isName()) {
-            Token f = raw(QStringLiteral("tsql_next_value"), t.spaceBefore);
-            f.setUpper(f.text.toUpper());
+            Token f = word("tsql_next_value", t.spaceBefore);
             k += 3;
             const QString sequence = readStoredName(in, k);
             if (k + 1 < to && in[k].is("OVER") && in[k + 1].isOp("(")) {
@@ -243,10 +250,7 @@ private:
         }
         // SQL Server reads a LIMIT after a table as its alias, and the count after it as an error
         if (t.is("LIMIT") && next && next->kind == Token::Number && !(k > 0 && in[k - 1].is("ORDER"))) {
-            ctx.failed = true;
-            ctx.error = errors::syntaxNear(next->text);
-            stop_ = true;
-            return true;
+            return refuse(errors::syntaxNear(next->text));
         }
         if (t.is("TOP") && !out.empty() &&
             (out.back().is("SELECT") || out.back().is("DISTINCT") || out.back().is("ALL")))
@@ -270,22 +274,17 @@ private:
     // The clock read as `function` gives it, a value of `type`: tsql_now('getdate', 'datetime').
     void now(const char* function, const char* type, bool spaceBefore)
     {
-        Token f = raw(QStringLiteral("tsql_now"), spaceBefore);
-        f.setUpper(f.text.toUpper());
         Token first = str(QLatin1String(function));
         first.spaceBefore = false;
-        out.insert(out.end(), {f, op("("), first, op(","), str(QLatin1String(type)), op(")")});
+        out.insert(out.end(), {word("tsql_now", spaceBefore), op("("), first, op(","),
+                               str(QLatin1String(type)), op(")")});
     }
 
     void unicodePattern(Token pattern)
     {
-        Token f = raw(QStringLiteral("tsql_unicode_pattern"), pattern.spaceBefore);
-        f.setUpper(f.text.toUpper());
-        out.push_back(f);
-        out.push_back(op("("));
+        const bool space = pattern.spaceBefore;
         pattern.spaceBefore = false;
-        out.push_back(pattern);
-        out.push_back(op(")"));
+        out.insert(out.end(), {word("tsql_unicode_pattern", space), op("("), pattern, op(")")});
     }
 
     // TOP n [PERCENT] [WITH TIES] becomes LIMIT n at the end of its level.
@@ -316,10 +315,7 @@ private:
             ties = true;
             j += 2;
             if (!orderedLevel(j)) {
-                ctx.failed = true;
-                ctx.error = errors::tiesWithoutOrder();
-                stop_ = true;
-                return true;
+                return refuse(errors::tiesWithoutOrder());
             }
         }
         size_t select = out.size();
@@ -335,10 +331,7 @@ private:
             const size_t first = enclosed ? 1 : 0;
             const size_t n = count.size() - (enclosed ? 2 : 0);
             if (n == 2 && count[first].isOp("-") && count[first + 1].kind == Token::Number) {
-                ctx.failed = true;
-                ctx.error = errors::negativeTop();
-                stop_ = true;
-                return true;
+                return refuse(errors::negativeTop());
             }
             if (n > 1 || (n == 1 && count[first].kind != Token::Number)) {
                 // a count known as it runs: LIMIT would read a negative one as no limit
@@ -401,9 +394,8 @@ private:
     {
         // a '...' literal is a varchar, one byte a character (a column's type is read as it runs)
         if (k + 3 < to && in[k + 2].kind == Token::String && in[k + 3].isOp(")")) {
-            Token f = raw(QStringLiteral("tsql_datalength"), t.spaceBefore);
-            f.setUpper(f.text.toUpper());
-            out.insert(out.end(), {f, op("("), in[k + 2], op(","), str(QStringLiteral("varchar")), op(")")});
+            out.insert(out.end(), {word("tsql_datalength", t.spaceBefore), op("("), in[k + 2], op(","),
+                                   str(QStringLiteral("varchar")), op(")")});
             out[out.size() - 4].spaceBefore = false;
             k += 4;
             return true;
@@ -415,9 +407,7 @@ private:
             !(close == k + 5 && in[k + 3].isOp("."))) {
             const QStringList type = close < to ? resultTypeArguments(in, {k + 2, close}) : QStringList();
             if (!type.isEmpty()) {
-                Token f = raw(QStringLiteral("tsql_datalength"), t.spaceBefore);
-                f.setUpper(f.text.toUpper());
-                out.insert(out.end(), {f, op("(")});
+                out.insert(out.end(), {word("tsql_datalength", t.spaceBefore), op("(")});
                 normalizeRange(in, k + 2, close, out, ctx);
                 for (const QString& a : type)
                     out.insert(out.end(), {op(","), str(a)});
@@ -433,10 +423,11 @@ private:
     bool functionCall(const Token& t)
     {
 
-        if (t.is("ISNULL")) {
-            Token f = raw(QStringLiteral("IFNULL"), t.spaceBefore);
-            f.setUpper(f.text);
-            out.push_back(f);
+        if (t.is("ISNULL") || t.is("LEFT") || t.is("RIGHT")) {
+            out.push_back(word(t.is("ISNULL") ? "IFNULL"
+                               : t.is("LEFT") ? "tsql_left"
+                                              : "tsql_right",
+                               t.spaceBefore));
             ++k;
             return true;
         }
@@ -444,14 +435,6 @@ private:
         if (t.is("SCOPE_IDENTITY") && k + 2 < to && in[k + 1].isOp("(") && in[k + 2].isOp(")")) {
             out.push_back(raw(QStringLiteral("tsql_scope_identity()"), t.spaceBefore));
             k += 3;
-            return true;
-        }
-        if (t.is("LEFT") || t.is("RIGHT")) {
-            Token f =
-                raw(t.is("LEFT") ? QStringLiteral("tsql_left") : QStringLiteral("tsql_right"), t.spaceBefore);
-            f.setUpper(f.text.toUpper());
-            out.push_back(f);
-            ++k;
             return true;
         }
         if ((t.is("GETDATE") || t.is("GETUTCDATE") || t.is("SYSDATETIME") || t.is("SYSUTCDATETIME")) &&
@@ -478,12 +461,8 @@ private:
                 close == npos || close >= to ? std::vector<Range>{} : splitCommas(in, k + 2, close);
             const int cap = args.size() == 2 ? replicateCap(in, args[0].first, args[0].second) : 8000;
             if (cap != 8000) {
-                Token f = raw(QStringLiteral("tsql_replicate"), t.spaceBefore);
-                f.setUpper(f.text.toUpper());
-                out.push_back(f);
-                out.push_back(op("("));
-                out.push_back(raw(QString::number(cap), false));
-                out.push_back(op(","));
+                out.insert(out.end(), {word("tsql_replicate", t.spaceBefore), op("("),
+                                       raw(QString::number(cap), false), op(",")});
                 ++depth;
                 k += 2;
                 return true;
@@ -503,11 +482,9 @@ private:
             }
             Token f = raw(QLatin1String("tsql_") + t.text.toLower(), t.spaceBefore);
             f.setUpper(f.text.toUpper());
-            out.push_back(f);
-            out.push_back(op("("));
             Token part = str(in[k + 2].text.toLower());
             part.spaceBefore = false;
-            out.push_back(part);
+            out.insert(out.end(), {f, op("("), part});
             ++depth;
             k += 3;
             return true;
@@ -625,13 +602,11 @@ Toks wideLiterals(Toks t)
 Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
 {
     if (orderedWithoutTop(source, from, to, false)) {
-        ctx.failed = true;
-        ctx.error = errors::orderByInTableExpression();
+        ctx.fail(errors::orderByInTableExpression());
         return Toks();
     }
     if (std::optional<SqlError> ungrouped = ungroupedColumn(source, from, to)) {
-        ctx.failed = true;
-        ctx.error = *ungrouped;
+        ctx.fail(*ungrouped);
         return Toks();
     }
     Toks vendor;
@@ -647,10 +622,10 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
     size_t wrong = npos;
     const bool named = selectAliases(written, from, to, &aliased, &wrong);
     if (wrong != npos) {
-        ctx.failed = true;
-        ctx.error = written[wrong].is("AND") || written[wrong].is("OR") || !isKeyword(written[wrong], Keyword(~0u))
-                        ? errors::syntaxNear(written[wrong].text)
-                        : errors::syntaxNearKeyword(written[wrong].text);
+        ctx.fail(written[wrong].is("AND") || written[wrong].is("OR") ||
+                         !isKeyword(written[wrong], Keyword(~0u))
+                     ? errors::syntaxNear(written[wrong].text)
+                     : errors::syntaxNearKeyword(written[wrong].text));
         return Toks();
     }
     const Toks& in = named ? aliased : written;
@@ -660,8 +635,7 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
     }
     Toks out;
     if (nestedAggregate(in, from, to)) {
-        ctx.failed = true;
-        ctx.error = errors::nestedAggregate();
+        ctx.fail(errors::nestedAggregate());
         return out;
     }
     Toks forms;
@@ -689,8 +663,7 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
     }
     for (size_t k = 0; k + 2 < out.size(); ++k) {
         if (out[k].is("IN") && out[k + 1].isOp("(") && out[k + 2].isOp(")")) {
-            ctx.failed = true;
-            ctx.error = errors::syntaxNear(QStringLiteral(")"));
+            ctx.fail(errors::syntaxNear(QStringLiteral(")")));
             return out;
         }
     }
@@ -706,8 +679,7 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
             checkScalarSubqueries(convertSettledOperands(wideLiterals(rewriteApply(std::move(out), ctx)))),
             &overLimit);
         if (overLimit) {
-            ctx.failed = true;
-            ctx.error = errors::expressionTooComplex();
+            ctx.fail(errors::expressionTooComplex());
             return out;
         }
     }
@@ -727,11 +699,7 @@ bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared)
     t = binaryBitOperands(rewriteArithmetic(
         rewriteAverages(rewriteColumnTyped(rewriteMixedResults(convertedChoices(rewriteTextLengths(std::move(t)))))),
         &refused, declared));
-    if (refused) {
-        ctx.failed = true;
-        ctx.error = *refused;
-    }
-    return !refused;
+    return !refused || ctx.fail(*refused);
 }
 
 Toks computedExpression(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared,

@@ -102,8 +102,7 @@ Operand bitwise(Operand&& l, const Token& sign, const Operand& r)
     Operand out;
     const bool spaced = !l.toks.empty() && l.toks.front().spaceBefore;
     if (sign.isOp("^")) {
-        Token f = raw(QStringLiteral("tsql_xor"), spaced);
-        f.setUpper(QStringLiteral("TSQL_XOR"));
+        Token f = word("tsql_xor", spaced);
         out.toks = {f, op("(")};
     } else {
         out.toks = {op("(", spaced)};
@@ -229,8 +228,7 @@ Operand combine(Operand&& l, const Token& sign, const Operand& r)
 // The call `tsql_operands('operations', ...` of a run, its arguments and ')' to follow.
 Toks operandsCall(const QString& operations)
 {
-    Token f = raw(QStringLiteral("tsql_operands"), false);
-    f.setUpper(QStringLiteral("TSQL_OPERANDS"));
+    Token f = word("tsql_operands", false);
     return {f, op("("), str(operations)};
 }
 

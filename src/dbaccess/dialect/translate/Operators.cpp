@@ -103,8 +103,7 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
         return;
     Toks wrapped;
     wrapped.reserve(o->toks.size() + 5);
-    Token f = raw(QStringLiteral("tsql_convert"), o->toks.front().spaceBefore);
-    f.setUpper(QStringLiteral("TSQL_CONVERT"));
+    Token f = word("tsql_convert", o->toks.front().spaceBefore);
     wrapped.push_back(f);
     wrapped.push_back(op("("));
     wrapped.push_back(str(type));
@@ -384,8 +383,7 @@ private:
         if (!told)
             return;
         o->toks.push_back(op(","));
-        Token f = raw(QStringLiteral("tsql_argument_types"), true);
-        f.setUpper(QStringLiteral("TSQL_ARGUMENT_TYPES"));
+        Token f = word("tsql_argument_types", true);
         o->toks.push_back(f);
         o->toks.push_back(op("("));
         for (qsizetype k = 0; k < parts.size(); ++k) {
@@ -429,8 +427,7 @@ private:
                 Level(in_, args[a].first, args[a].second, into, tables_).run();
                 continue;
             }
-            Token convert = raw(QStringLiteral("tsql_number_text"), in_[args[a].first].spaceBefore);
-            convert.setUpper(QStringLiteral("TSQL_NUMBER_TEXT"));
+            Token convert = word("tsql_number_text", in_[args[a].first].spaceBefore);
             into.push_back(convert);
             into.push_back(op("("));
             const size_t first = into.size();
@@ -645,13 +642,9 @@ bool averageOfParts(const Toks& t, size_t k, size_t close, const QStringList& ta
     if (type.isEmpty())
         return false;
     out.insert(out.end(), t.begin() + qsizetype(*copied), t.begin() + qsizetype(k));
-    Token f = raw(QStringLiteral("tsql_average"), t[k].spaceBefore);
-    f.setUpper(QStringLiteral("TSQL_AVERAGE"));
-    out.insert(out.end(), {f, op("(")});
+    out.insert(out.end(), {word("tsql_average", t[k].spaceBefore), op("(")});
     for (const char* aggregate : {"SUM", "COUNT"}) {
-        Token a = raw(QLatin1String(aggregate), aggregate[0] == 'C');
-        a.setUpper(QLatin1String(aggregate));
-        out.push_back(a);
+        out.push_back(word(aggregate, aggregate[0] == 'C'));
         out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(end));
         out.push_back(op(","));
     }
@@ -811,8 +804,7 @@ Toks binaryBitOperands(Toks t)
             break;
         if (const auto o = opens.find(k); o != opens.end())
             for (int i = 0; i < o->second; ++i) {
-                Token f = raw(QStringLiteral("tsql_bits"), i == 0 && t[k].spaceBefore);
-                f.setUpper(QStringLiteral("TSQL_BITS"));
+                Token f = word("tsql_bits", i == 0 && t[k].spaceBefore);
                 out.insert(out.end(), {f, op("(")});
             }
         out.push_back(t[k]);

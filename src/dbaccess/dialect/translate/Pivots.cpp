@@ -61,10 +61,8 @@ namespace {
 
 void refusePivot(Ctx& ctx, const QString& form)
 {
-    if (!ctx.failed) {
-        ctx.failed = true;
-        ctx.error = errors::notOnEmbeddedEngine(form);
-    }
+    if (!ctx.failed)
+        ctx.fail(errors::notOnEmbeddedEngine(form));
 }
 
 Toks literalOf(const Token& name)

@@ -84,10 +84,8 @@ bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& c
         const Token& x = in[k];
         if (x.kind == Token::Op) {
             if (x.isOp(".") && xmlMethod(in, k, to)) {
-                ctx.failed = true;
-                ctx.error = errors::notOnEmbeddedEngine(
-                    QStringLiteral("The xml data type method %1()").arg(in[k + 1].text.toLower()));
-                return false;
+                return ctx.fail(errors::notOnEmbeddedEngine(
+                    QStringLiteral("The xml data type method %1()").arg(in[k + 1].text.toLower())));
             }
             if (!columnLists && x.isOp(")") && k + 2 < to) {
                 const size_t alias = in[k + 1].is("AS") ? k + 2 : k + 1;
@@ -97,9 +95,7 @@ bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& c
             }
         } else if (x.kind == Token::Word && x.is("FOR") && k + 1 < to &&
                    (in[k + 1].is("XML") || in[k + 1].is("JSON"))) {
-            ctx.failed = true;
-            ctx.error = errors::notOnEmbeddedEngine(QLatin1String("FOR ") + in[k + 1].upper);
-            return false;
+            return ctx.fail(errors::notOnEmbeddedEngine(QLatin1String("FOR ") + in[k + 1].upper));
         } else if (x.kind == Token::Word && !grouping) {
             grouping = isWordOf(x, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}) ||
                        (x.is("GROUP") && k + 3 < to && in[k + 1].is("BY") && in[k + 2].isOp("(") &&

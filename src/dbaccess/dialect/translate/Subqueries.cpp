@@ -132,12 +132,9 @@ Toks checkScalarSubqueries(Toks t)
     size_t next = 0;
     for (size_t k = 0; k < t.size(); ++k) {
         if (next < closes.size() && closes[next] == k) {
-            Token check = raw(QStringLiteral("tsql_one_row"));
-            check.setUpper(check.text.toUpper());
-            Token count = raw(QStringLiteral("count"), false);
-            count.setUpper(count.text.toUpper());
-            out.insert(out.end(), {word("GROUP"), word("BY"), word("NULL"), word("HAVING"), check, op("("),
-                                   count, op("("), op("*"), op(")"), op(")")});
+            out.insert(out.end(),
+                       {word("GROUP"), word("BY"), word("NULL"), word("HAVING"), word("tsql_one_row"),
+                        op("("), word("count", false), op("("), op("*"), op(")"), op(")")});
             ++next;
         }
         out.push_back(t[k]);

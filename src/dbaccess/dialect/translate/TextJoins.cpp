@@ -49,8 +49,7 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
         const size_t close = matchParen(t, k + 1);
         const std::vector<Range> args = close == npos ? std::vector<Range>{} : splitCommas(t, k + 2, close);
         if (args.size() != 2 || args[0].first == args[0].second || args[1].first == args[1].second) {
-            ctx.failed = true;
-            ctx.error = errors::syntaxNear(close == npos ? t.back().text : QStringLiteral(")"));
+            ctx.fail(errors::syntaxNear(close == npos ? t.back().text : QStringLiteral(")")));
             return changed;
         }
         size_t end = close + 1;
@@ -61,8 +60,7 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
             const size_t orderClose = open < t.size() && t[open].isOp("(") ? matchParen(t, open) : npos;
             if (orderClose == npos || open + 3 >= orderClose || !t[open + 1].is("ORDER") ||
                 !t[open + 2].is("BY")) {
-                ctx.failed = true;
-                ctx.error = errors::syntaxNear(open < t.size() ? t[open].text : t.back().text);
+                ctx.fail(errors::syntaxNear(open < t.size() ? t[open].text : t.back().text));
                 return changed;
             }
             for (const Range& item : splitCommas(t, open + 3, orderClose)) {
@@ -85,13 +83,10 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
             cap > 0 ? QStringList() : expressionTypeParts(t, args[0].first, args[0].second);
         Toks w;
         if (cap > 0 || !parts.isEmpty()) {
-            w.push_back(raw(QStringLiteral("tsql_joined_limit"), t[k].spaceBefore));
-            w.back().setUpper(w.back().text.toUpper());
-            w.push_back(op("("));
+            w.insert(w.end(), {word("tsql_joined_limit", t[k].spaceBefore), op("(")});
         }
-        w.push_back(raw(keys.empty() ? QStringLiteral("group_concat") : QStringLiteral("tsql_string_agg"),
-                        cap > 0 || !parts.isEmpty() ? false : t[k].spaceBefore));
-        w.back().setUpper(w.back().text.toUpper());
+        w.push_back(word(keys.empty() ? "group_concat" : "tsql_string_agg",
+                         cap > 0 || !parts.isEmpty() ? false : t[k].spaceBefore));
         w.insert(w.end(), {op("("), word("CAST", false), op("(")});
         appendRange(w, t, args[0].first, args[0].second);
         w.insert(w.end(),

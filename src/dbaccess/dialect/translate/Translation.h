@@ -53,6 +53,13 @@ struct Ctx {
     QString selectInto; // SELECT INTO: "CREATE [TEMP] TABLE target" of the statement's text
     bool sequences = false; // the statement takes numbers of sequences (NEXT VALUE FOR)
     bool viewQuery = false; // the text is a view's query: its own columns are compared where it is read
+
+    bool fail(SqlError e)
+    {
+        failed = true;
+        error = std::move(e);
+        return false;
+    }
 };
 // NEXT VALUE FOR the same sequence in several places of one statement gives one number for each row: the
 // second and later places of a row (of each row of a VALUES list) say which place they are.
