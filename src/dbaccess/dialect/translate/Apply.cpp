@@ -10,22 +10,22 @@
 
 namespace dialect::detail {
 
-Range selectListRange(const Toks& t, size_t select, size_t end)
+size_t selectListStart(const Toks& t, size_t k, size_t to)
 {
-    size_t k = select + 1;
-    if (k < end && (t[k].is("DISTINCT") || t[k].is("ALL")))
+    while (k < to && (t[k].is("DISTINCT") || t[k].is("ALL")))
         ++k;
-    if (k < end && t[k].is("TOP")) {
-        ++k;
-        if (k < end && t[k].isOp("(")) {
-            const size_t close = matchParen(t, k);
-            k = close == npos ? end : close + 1;
-        } else {
-            ++k;
-        }
-        while (k < end && (t[k].is("PERCENT") || t[k].is("WITH") || t[k].is("TIES")))
+    if (k < to && t[k].is("TOP")) {
+        const size_t close = k + 1 < to && t[k + 1].isOp("(") ? matchParen(t, k + 1) : k + 1;
+        k = close == npos ? to : close + 1;
+        while (k < to && (t[k].is("PERCENT") || t[k].is("WITH") || t[k].is("TIES")))
             ++k;
     }
+    return std::min(k, to);
+}
+
+Range selectListRange(const Toks& t, size_t select, size_t end)
+{
+    const size_t k = selectListStart(t, select + 1, end);
     size_t listEnd = k;
     for (int depth = 0; listEnd < end; ++listEnd) {
         if (t[listEnd].isOp("("))
@@ -68,15 +68,10 @@ namespace {
 // Words that end a table source's alias.
 bool endsSource(const Token& t)
 {
-    static constexpr ListedWord words[] = {"WHERE",  "JOIN",   "INNER",     "LEFT",  "RIGHT", "FULL",
-                                           "CROSS",  "OUTER",  "ORDER",     "GROUP", "UNION", "LIMIT",
-                                           "HAVING", "EXCEPT", "INTERSECT", "ON",    "WINDOW"};
     if (t.kind != Token::Word)
         return t.kind != Token::Quoted;
-    for (const ListedWord w : words)
-        if (t.is(w))
-            return true;
-    return false;
+    return t.isOneOf({"WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER", "ORDER", "GROUP",
+                      "UNION", "LIMIT", "HAVING", "EXCEPT", "INTERSECT", "ON", "WINDOW"});
 }
 
 // An APPLY of a derived table as read: where it stands, its alias, the names the statement reads its columns

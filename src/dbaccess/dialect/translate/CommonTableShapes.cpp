@@ -52,21 +52,6 @@ bool groupsRows(const Toks& t, size_t select, size_t from, size_t end)
     return false;
 }
 
-// The first select item after SELECT at `k`: past DISTINCT and TOP (n) [PERCENT] [WITH TIES].
-size_t firstItem(const Toks& t, size_t k, size_t from)
-{
-    while (k < from && (t[k].is("DISTINCT") || t[k].is("ALL")))
-        ++k;
-    if (k + 1 < from && t[k].is("TOP")) {
-        k = t[k + 1].isOp("(") ? matchParen(t, k + 1) + 1 : k + 2;
-        if (k < from && t[k].is("PERCENT"))
-            ++k;
-        if (k + 1 < from && t[k].is("WITH") && t[k + 1].is("TIES"))
-            k += 2;
-    }
-    return std::min(k, from);
-}
-
 } // namespace
 
 std::vector<CommonTable> commonTablesOf(const Toks& t, size_t body)
@@ -138,7 +123,7 @@ ExpressionShape shapeOf(const Toks& t, const CommonTable& c)
     if (c.listOpen != npos)
         for (const Range& r : splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen)))
             listed.push_back(t[r.first].text);
-    const auto items = splitCommas(t, firstItem(t, select + 1, s.fromAt), s.fromAt);
+    const auto items = splitCommas(t, selectListStart(t, select + 1, s.fromAt), s.fromAt);
     for (size_t i = 0; i < items.size(); ++i) {
         auto [from, to] = items[i];
         if (to - from == 1 && t[from].isOp("*")) {

@@ -37,30 +37,13 @@ const std::array<bool, platform::sql::kListedWordCount + 1>& spellingWords()
     return words;
 }
 
-// Whether the token ends an operand: a name, constant, variable or closing parenthesis.
-bool operandEndsAt(const Token& x)
+// Whether the token ends an operand (a name, constant, variable or closing parenthesis), or with `begins`
+// may begin one.
+bool operandAt(const Token& x, bool begins = false)
 {
-    switch (x.kind) {
-    case Token::Word:
-        return !isKeyword(x, Keyword::EndsOperand);
-    case Token::Op:
-        return x.isOp(")");
-    default:
-        return true;
-    }
-}
-
-// Whether the token may begin an operand.
-bool operandBeginsAt(const Token& x)
-{
-    switch (x.kind) {
-    case Token::Word:
-        return !isKeyword(x, Keyword::EndsOperand);
-    case Token::Op:
-        return x.isOp("(") || x.isOp("-") || x.isOp("+");
-    default:
-        return true;
-    }
+    if (x.kind == Token::Op)
+        return begins ? x.isOp("(") || x.isOp("-") || x.isOp("+") : x.isOp(")");
+    return x.kind != Token::Word || !isKeyword(x, Keyword::EndsOperand);
 }
 
 // Whether the token at k stands in a condition (WHERE, ON, HAVING, WHEN, IF, WHILE, CHECK) rather than a
@@ -102,16 +85,20 @@ bool standsInCondition(const Toks& t, size_t from, size_t k)
     return false;
 }
 
+// Whether the name ending at `last` is the one a CREATE TABLE makes.
+bool namesTableMade(const Toks& t, size_t from, size_t last)
+{
+    while (last >= from + 2 && t[last - 1].isOp(".") && t[last - 2].isName())
+        last -= 2;
+    return last >= from + 2 && t[last - 1].is("TABLE") && t[last - 2].is("CREATE");
+}
+
 // Whether the parenthesis closing at `close` ends the column list of a CREATE TABLE.
 bool closesTableDefinition(const Toks& t, size_t from, size_t close)
 {
     const size_t open = matchParenBack(t, close);
-    if (open == npos || open < from + 3)
-        return false;
-    size_t at = open - 1;
-    while (at >= from + 2 && t[at - 1].isOp(".") && t[at - 2].isName())
-        at -= 2;
-    return t[at].kind != Token::Op && at >= from + 2 && t[at - 1].is("TABLE") && t[at - 2].is("CREATE");
+    return open != npos && open >= from + 3 && t[open - 1].kind != Token::Op &&
+           namesTableMade(t, from, open - 1);
 }
 
 // A collation of the server: a Windows or SQL collation names its case and accent rules or its binary order.
@@ -191,19 +178,13 @@ std::optional<SqlError> statementSpelling(const Toks& t, size_t from, size_t to,
             return errors::syntaxNearKeyword(x.text);
     } else if (x.is("INTO")) {
         // REPLACE INTO as a statement, where no select list makes REPLACE an alias
-        if (before && before->is("REPLACE") &&
-            (k - 1 == from || !operandEndsAt(t[k - 2]) || t[k - 2].isOp(";")))
+        if (before && before->is("REPLACE") && (k - 1 == from || !operandAt(t[k - 2]) || t[k - 2].isOp(";")))
             return errors::syntaxNearKeyword(x.text);
     } else if (x.is("AS")) {
         // CREATE TABLE name AS SELECT
         if (before && before->isName() && after &&
-            (after->is("SELECT") || after->isOp("(") || after->is("WITH"))) {
-            size_t at = k - 1;
-            while (at >= from + 2 && t[at - 1].isOp(".") && t[at - 2].isName())
-                at -= 2;
-            if (at >= from + 2 && t[at - 1].is("TABLE") && t[at - 2].is("CREATE"))
-                return errors::syntaxNearKeyword(x.text);
-        }
+            (after->is("SELECT") || after->isOp("(") || after->is("WITH")) && namesTableMade(t, from, k - 1))
+            return errors::syntaxNearKeyword(x.text);
     } else if (x.is("TEMP") || x.is("TEMPORARY")) {
         if (before && before->is("CREATE"))
             return errors::unknownObjectType(x.text);
@@ -238,15 +219,15 @@ std::optional<SqlError> operatorSpelling(const Toks& t, size_t from, size_t to, 
         if (after && after->is("INDEXED"))
             return errors::syntaxNearKeyword(x.text);
         // a NOT NULL after an operand in a condition: SQLite's postfix test
-        if (after && after->is("NULL") && before && operandEndsAt(*before) && standsInCondition(t, from, k))
+        if (after && after->is("NULL") && before && operandAt(*before) && standsInCondition(t, from, k))
             return errors::syntaxNear(after->text);
     } else if (x.is("NOTNULL") || (x.is("ISNULL") && !(after && after->isOp("(")))) {
         // postfix tests; in a select list the word is the column's alias
-        if (before && operandEndsAt(*before) && standsInCondition(t, from, k))
+        if (before && operandAt(*before) && standsInCondition(t, from, k))
             return errors::syntaxNear(x.text);
     } else if (x.is("GLOB") || x.is("MATCH") || x.is("REGEXP")) {
-        if (before && operandEndsAt(*before) &&
-            ((after && operandBeginsAt(*after)) || standsInCondition(t, from, k)))
+        if (before && operandAt(*before) &&
+            ((after && operandAt(*after, /*begins=*/true)) || standsInCondition(t, from, k)))
             return errors::syntaxNear(x.text);
     } else if (x.is("IN")) {
         // IN a table, without its parentheses

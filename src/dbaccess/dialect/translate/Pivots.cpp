@@ -13,16 +13,19 @@ size_t pivotSourceSelect(const Toks& t, size_t first, size_t last, size_t* selec
         *selectEnd = matchParen(t, first);
         return *selectEnd == npos || *selectEnd > last ? npos : first + 1;
     }
-    if (first != last || !t[first].isName())
+    const size_t open = first == last && t[first].isName() ? commonTableOpen(t, t[first].text) : npos;
+    if (open == npos || open + 1 >= t.size() || !t[open + 1].is("SELECT"))
         return npos;
-    // WITH name AS (SELECT ...), name AS (...)
-    for (size_t k = 1; k + 3 < t.size(); ++k) {
-        if (!(t[k - 1].is("WITH") || t[k - 1].isOp(",")) || !sameName(t[k].text, t[first].text) ||
-            !t[k + 1].is("AS") || !t[k + 2].isOp("(") || !t[k + 3].is("SELECT"))
-            continue;
-        *selectEnd = matchParen(t, k + 2);
-        return *selectEnd == npos ? npos : k + 3;
-    }
+    *selectEnd = matchParen(t, open);
+    return *selectEnd == npos ? npos : open + 1;
+}
+
+size_t commonTableOpen(const Toks& t, const QString& name)
+{
+    for (size_t k = 1; k + 2 < t.size(); ++k)
+        if ((t[k - 1].is("WITH") || t[k - 1].isOp(",")) && t[k].isName() && sameName(t[k].text, name) &&
+            t[k + 1].is("AS") && t[k + 2].isOp("("))
+            return k + 2;
     return npos;
 }
 
@@ -44,16 +47,8 @@ size_t pivotSourceStart(const Toks& t, size_t pivot, size_t* sourceEnd)
         --k;
     }
     *sourceEnd = k;
-    if (t[k].isOp(")")) {
-        int depth = 0;
-        for (size_t i = k + 1; i-- > 0;) {
-            if (t[i].isOp(")"))
-                ++depth;
-            else if (t[i].isOp("(") && --depth == 0)
-                return i;
-        }
-        return npos;
-    }
+    if (t[k].isOp(")"))
+        return matchParenBack(t, k);
     return t[k].isName() ? k : npos;
 }
 

@@ -36,9 +36,7 @@ bool names(const Token& t, const QString& name)
 // The name each item of a SELECT list gives its column; empty when one is an expression without a name.
 Toks selectNames(const Toks& m)
 {
-    size_t first = 1;
-    if (first < m.size() && (m[first].is("ALL") || m[first].is("DISTINCT")))
-        ++first;
+    const size_t first = selectListStart(m, 1, m.size());
     size_t end = findTop(m, first, m.size(), "FROM");
     if (end == npos)
         end = m.size();
@@ -68,12 +66,8 @@ Toks withColumn(const Toks& member, const Toks& value)
 
 bool endsTableReference(const Token& t)
 {
-    static constexpr ListedWord words[] = {"WHERE", "JOIN", "INNER", "LEFT",  "RIGHT", "CROSS",
-                                        "FULL",  "ON",   "GROUP", "ORDER", "UNION", "OUTER"};
-    for (const ListedWord w : words)
-        if (t.is(w))
-            return true;
-    return false;
+    return t.isOneOf({"WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "CROSS", "FULL", "ON", "GROUP", "ORDER",
+                      "UNION", "OUTER"});
 }
 
 // One recursive expression `name [(columns)] AS (body)` as two: `name__levels`, the body with a level column,
@@ -110,16 +104,10 @@ bool limited(const Token& name, const Toks& columns, const Toks& body, qint64 li
     inner.text = name.text + QLatin1String("__levels");
     inner.setUpper(inner.text.toUpper());
     Token level = word("__level", false);
-    Toks head{inner, op("(", true)};
-    for (const Token& c : cols) {
-        head.push_back(c);
-        head.push_back(op(","));
-    }
-    head.push_back(level);
-    head.push_back(op(")"));
-    head.push_back(word("AS"));
-    head.push_back(op("(", true));
-    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), {inner, op("(", true)});
+    for (const Token& c : cols)
+        out.insert(out.end(), {c, op(",")});
+    out.insert(out.end(), {level, op(")"), word("AS"), op("(", true)});
     for (size_t m = 0; m < members.size(); ++m) {
         Toks member = members[m];
         const bool recursive =
@@ -138,11 +126,8 @@ bool limited(const Token& name, const Toks& columns, const Toks& body, qint64 li
                 if (a < member.size() && member[a].isName() && !endsTableReference(member[a]))
                     reference = member[a];
             }
-            Token dot = op(".");
-            Token levelOf = level;
-            Token call = word("tsql_recursion_level");
-            member = withColumn(member, {call, op("("), reference, dot, levelOf, op(","),
-                                         raw(QString::number(limit)), op(")")});
+            member = withColumn(member, {word("tsql_recursion_level"), op("("), reference, op("."), level,
+                                         op(","), raw(QString::number(limit)), op(")")});
         } else {
             member = withColumn(member, {raw(QStringLiteral("0"))});
         }
@@ -150,11 +135,8 @@ bool limited(const Token& name, const Toks& columns, const Toks& body, qint64 li
             out.insert(out.end(), unions[m - 1].begin(), unions[m - 1].end());
         out.insert(out.end(), member.begin(), member.end());
     }
-    out.push_back(op(")"));
-    out.push_back(op(","));
     // name (columns) AS (SELECT columns FROM name__levels)
-    out.push_back(name);
-    out.push_back(op("(", true));
+    out.insert(out.end(), {op(")"), op(","), name, op("(", true)});
     Toks list;
     for (const Token& c : cols) {
         if (!list.empty())
@@ -162,15 +144,10 @@ bool limited(const Token& name, const Toks& columns, const Toks& body, qint64 li
         list.push_back(c);
     }
     out.insert(out.end(), list.begin(), list.end());
-    out.push_back(op(")"));
-    out.push_back(word("AS"));
-    out.push_back(op("(", true));
-    out.push_back(word("SELECT", false));
+    out.insert(out.end(), {op(")"), word("AS"), op("(", true), word("SELECT", false)});
     out.insert(out.end(), list.begin(), list.end());
-    out.push_back(word("FROM"));
     inner.spaceBefore = true;
-    out.push_back(inner);
-    out.push_back(op(")"));
+    out.insert(out.end(), {word("FROM"), inner, op(")")});
     return true;
 }
 

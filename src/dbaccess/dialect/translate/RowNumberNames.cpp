@@ -22,6 +22,9 @@ struct RowSource {
     QString alias;
     size_t open = npos;    // a derived table's "("
     size_t columns = npos; // the "(" of the column list after its alias
+
+    // what the statement's names call it by
+    const QString& reference() const { return alias.isEmpty() ? name : alias; }
 };
 
 // Whether the word at k ends a clause of a query block, or begins another statement.
@@ -235,8 +238,7 @@ std::vector<RowSource> blockSources(const Toks& t, size_t head, size_t to)
             if (!t[head].is("SELECT") && !t[head].is("MERGE") && sources.size() > 1 &&
                 sources.front().alias.isEmpty())
                 for (size_t i = 1; i < sources.size(); ++i)
-                    if (sameName(sources[i].alias.isEmpty() ? sources[i].name : sources[i].alias,
-                                 sources.front().name)) {
+                    if (sameName(sources[i].reference(), sources.front().name)) {
                         sources.erase(sources.begin());
                         break;
                     }
@@ -376,13 +378,9 @@ bool Binding::derivedDeclares(size_t open)
 // `*` over a source that declares it.
 bool Binding::selectDeclares(size_t select, size_t close)
 {
-    size_t k = select + 1;
     if (++depth > 8)
         return false;
-    if (k < close && (t[k].is("DISTINCT") || t[k].is("ALL")))
-        ++k;
-    if (k + 1 < close && t[k].is("TOP"))
-        k += t[k + 1].isOp("(") ? matchParen(t, k + 1) - k + 1 : 2;
+    const size_t k = selectListStart(t, select + 1, close);
     size_t end = k;
     while (end < close && !t[end].is("FROM") && !t[end].is("INTO") && !endsBlockClause(t[end]))
         end = t[end].isOp("(") ? matchParen(t, end) + 1 : end + 1;
@@ -405,8 +403,7 @@ bool Binding::selectDeclares(size_t select, size_t close)
         if (t[b - 1].isOp("*")) {
             const QString qualifier = b - a >= 3 ? t[b - 3].text : QString();
             for (const RowSource& s : inner)
-                if ((qualifier.isEmpty() || sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier)) &&
-                    declares(s, select))
+                if ((qualifier.isEmpty() || sameName(s.reference(), qualifier)) && declares(s, select))
                     return true;
         }
     }
@@ -590,6 +587,14 @@ QString rowNumberOfSource(const Toks& t, size_t at)
 
 namespace {
 
+// The table or alias that qualifies the name at k, empty when none does.
+QString qualifierOf(const Toks& t, size_t from, size_t k)
+{
+    const bool qualified =
+        k >= from + 2 && t[k - 1].isOp(".") && (t[k - 2].isName() || t[k - 2].kind == Token::TempName);
+    return qualified ? t[k - 2].text : QString();
+}
+
 // The name at k bound to the sources of the blocks around it, innermost first: bound (`*bound`: to a source of
 // a block outside one that has sources of its own, the source's reference in `*outer`), or SQL Server's
 // 207 where a qualifier names a source that does not declare it; neither (nothing bound) when no block's source
@@ -601,9 +606,7 @@ std::optional<SqlError> bindRowNumberName(const Toks& t, size_t from, size_t to,
     if (!readsAColumn(t, from, to, k))
         return std::nullopt;
     Binding b{t, from, to, t[k].text};
-    QString qualifier;
-    if (k >= from + 2 && t[k - 1].isOp(".") && (t[k - 2].isName() || t[k - 2].kind == Token::TempName))
-        qualifier = t[k - 2].text;
+    const QString qualifier = qualifierOf(t, from, k);
     bool exec = false;
     const std::vector<size_t> heads = enclosingHeads(t, from, k, &exec);
     if (exec)
@@ -612,10 +615,9 @@ std::optional<SqlError> bindRowNumberName(const Toks& t, size_t from, size_t to,
     for (const size_t head : heads) {
         const std::vector<RowSource> sources = blockSources(t, head, to);
         for (const RowSource& s : sources) {
-            if (qualifier.isEmpty() ? b.declares(s, k)
-                                    : sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier)) {
+            if (qualifier.isEmpty() ? b.declares(s, k) : sameName(s.reference(), qualifier)) {
                 if (qualifier.isEmpty() && inner && outer)
-                    *outer = s.alias.isEmpty() ? s.name : s.alias;
+                    *outer = s.reference();
                 return qualifier.isEmpty() || b.declares(s, k)
                            ? std::nullopt
                            : std::optional(errors::invalidColumnName(b.name));
@@ -645,9 +647,7 @@ std::optional<SqlError> unboundRowNumberName(const Toks& t, size_t from, size_t 
     if (std::optional<SqlError> error = bindRowNumberName(t, from, to, k, &bound, nullptr); error || bound)
         return error;
     Binding b{t, from, to, t[k].text};
-    QString qualifier;
-    if (k >= from + 2 && t[k - 1].isOp(".") && (t[k - 2].isName() || t[k - 2].kind == Token::TempName))
-        qualifier = t[k - 2].text;
+    const QString qualifier = qualifierOf(t, from, k);
     bool exec = false;
     const std::vector<size_t> heads = enclosingHeads(t, from, k, &exec);
     // a trigger's or an OUTPUT clause's rows are its table's

@@ -22,11 +22,10 @@ size_t selectListEnd(const Toks& t, size_t k, size_t to)
             return k;
         else if (depth == 0 && x.isOp(";"))
             return k;
-        else if (depth == 0 && x.kind == Token::Word)
-            for (const ListedWord w : WordList{"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
-                                  "INTERSECT", "OPTION", "FOR"})
-                if (x.is(w))
-                    return k;
+        else if (depth == 0 && x.kind == Token::Word &&
+                 x.isOneOf({"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
+                            "INTERSECT", "OPTION", "FOR"}))
+            return k;
     }
     return to;
 }
@@ -64,20 +63,7 @@ bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out, size_t* wro
     for (size_t k = from; k < to; ++k) {
         if (!t[k].is("SELECT"))
             continue;
-        size_t start = k + 1;
-        while (start < to && (t[start].is("DISTINCT") || t[start].is("ALL")))
-            ++start;
-        if (start < to && t[start].is("TOP")) {
-            ++start;
-            if (start < to && t[start].isOp("(")) {
-                const size_t close = matchParen(t, start);
-                start = close == npos ? to : close + 1;
-            } else {
-                ++start;
-            }
-            while (start < to && (t[start].is("PERCENT") || t[start].is("WITH") || t[start].is("TIES")))
-                ++start;
-        }
+        const size_t start = selectListStart(t, k + 1, to);
         const size_t end = selectListEnd(t, start, to);
         if (end == start && end < to && t[end].kind == Token::Word && *wrong == npos)
             *wrong = end;

@@ -12,16 +12,6 @@ namespace dialect::detail {
 
 namespace {
 
-// Whether `name` is one of the statement's common table expressions.
-bool commonTableNamed(const Toks& t, const QString& name)
-{
-    for (size_t k = 1; k + 2 < t.size(); ++k)
-        if ((t[k - 1].is("WITH") || t[k - 1].isOp(",")) && t[k].isName() && sameName(t[k].text, name) &&
-            t[k + 1].is("AS") && t[k + 2].isOp("("))
-            return true;
-    return false;
-}
-
 // The table's name before the PIVOT or UNPIVOT at `at` (its alias passed over): [first, last]; npos when the
 // source is no table.
 size_t pivotedTable(const Toks& t, size_t at, size_t* last)
@@ -40,7 +30,7 @@ size_t pivotedTable(const Toks& t, size_t at, size_t* last)
         first -= 2;
     if (first == 0 || !(t[first - 1].is("FROM") || t[first - 1].is("JOIN") || t[first - 1].isOp(",")))
         return npos;
-    return first == k && commonTableNamed(t, t[k].text) ? npos : first;
+    return first == k && commonTableOpen(t, t[k].text) != npos ? npos : first;
 }
 
 bool isStarItem(const Toks& t, Range item)
@@ -267,7 +257,7 @@ Read namedSource(Engine& e, const Toks& t, size_t k, size_t to, std::vector<Sour
         *next = sourceWithAlias(t, close + 1, to, std::move(c), out);
         return Read::Done;
     }
-    if (last == k && x.isName() && commonTableNamed(t, x.text)) {
+    if (last == k && x.isName() && commonTableOpen(t, x.text) != npos) {
         size_t selectEnd = npos;
         const size_t select = pivotSourceSelect(t, k, k, &selectEnd);
         if (select == npos)

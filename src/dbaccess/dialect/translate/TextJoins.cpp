@@ -187,22 +187,7 @@ std::optional<XmlPathQuery> readXmlPathQuery(const Toks& t, size_t k)
 // The subquery's select list when it holds one column, and the element its name asks for; none otherwise.
 std::optional<XmlPathColumn> readXmlPathColumn(const Toks& t, const XmlPathQuery& q)
 {
-    size_t listStart = q.open + 2;
-    if (t[listStart].is("DISTINCT") || t[listStart].is("ALL"))
-        ++listStart;
-    if (t[listStart].is("TOP")) {
-        listStart += t[listStart + 1].isOp("(") ? matchParen(t, listStart + 1) - listStart + 1 : 2;
-    }
-    size_t listEnd = listStart;
-    for (int depth = 0; listEnd < q.forAt; ++listEnd) {
-        if (t[listEnd].isOp("("))
-            ++depth;
-        else if (t[listEnd].isOp(")"))
-            --depth;
-        else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") || t[listEnd].is("ORDER") ||
-                                t[listEnd].is("GROUP")))
-            break;
-    }
+    const auto [listStart, listEnd] = selectListRange(t, q.open + 1, q.forAt);
     const std::vector<Range> items = splitCommas(t, listStart, listEnd);
     if (items.size() != 1 || items[0].first == items[0].second)
         return std::nullopt;

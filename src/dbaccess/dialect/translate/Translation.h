@@ -105,7 +105,10 @@ QStringList resultTypeArguments(const Toks& t, Range r);
 // The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one has
 // no name or a `*` hides them (Apply.cpp).
 std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end);
-// Where the items of the SELECT at `select` begin (past DISTINCT and TOP) and end (Apply.cpp).
+// Where the items of a SELECT whose next token is k begin: past DISTINCT and TOP (n) [PERCENT] [WITH TIES];
+// `to` when nothing follows (Apply.cpp).
+size_t selectListStart(const Toks& t, size_t k, size_t to);
+// Where the items of the SELECT at `select` begin and end (Apply.cpp).
 Range selectListRange(const Toks& t, size_t select, size_t end);
 // The number type text (NumberTypes.h) of [from, to) of the statement `t`'s own tokens, its columns read when
 // the statement runs; "?" when its form does not tell (OperatorTypes.cpp).
@@ -174,6 +177,8 @@ size_t pivotSourceStart(const Toks& t, size_t pivot, size_t* sourceEnd);
 // The SELECT a source [first, last] of the statement stands for: `(SELECT ...) alias`, or the common table
 // expression of its name, its end (the closing parenthesis) at *selectEnd; npos when it is neither.
 size_t pivotSourceSelect(const Toks& t, size_t first, size_t last, size_t* selectEnd);
+// The "(" of the query of the statement's common table expression `name`; npos when it has none (Pivots.cpp).
+size_t commonTableOpen(const Toks& t, const QString& name);
 // t[from, to) appended to `out`; `w` in place of t[from, to) (VendorForms.cpp).
 void appendRange(Toks& out, const Toks& t, size_t from, size_t to);
 void replaceTokens(Toks& t, size_t from, size_t to, const Toks& w);
