@@ -15,6 +15,15 @@
 
 namespace dialect::detail {
 
+bool noRowWhere(Engine& e, const QString& table, const QString& condition, const SqlError& refusal)
+{
+    QVariant row;
+    if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(quoteIdent(table), condition), {},
+                 &row))
+        return false;
+    return !row.isValid() || e.fail(refusal);
+}
+
 // Edits the stored definition of one column; *found tells whether the table has the column.
 // `columns` is what the edit leaves of the table's columns (none: the same).
 bool editColumn(Engine& e, const QString& table, const QString& column, bool* found,
@@ -141,14 +150,9 @@ bool alterationAllowed(Engine& e, const QString& table, const QString& realName,
         std::find_if(stored.begin(), stored.end(), [&](const StoredColumn& c) { return sameName(c.name, col); });
     if (found == stored.end() && !stored.empty())
         return e.fail(errors::alteredColumnMissing(col, table));
-    if (!nullable) {
-        QVariant any;
-        if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1").arg(quoteIdent(table), quoteIdent(col)),
-                     {}, &any))
-            return false;
-        if (any.isValid())
-            return e.fail(errors::nullsInAlteredColumn(col, table));
-    }
+    if (!nullable && !noRowWhere(e, table, quoteIdent(col) + QLatin1String(" IS NULL"),
+                                 errors::nullsInAlteredColumn(col, table)))
+        return false;
     if (found == stored.end())
         return e.fail(errors::alteredColumnMissing(col, table));
     *was = *found;
@@ -210,14 +214,9 @@ bool valuesConverted(Engine& e, const QString& realName, const QString& column, 
         QString whole = convertedValue(column, before, base + QLatin1String("(max)"));
         if (whole.isEmpty())
             whole = quoteIdent(column);
-        QVariant longer;
-        if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE length(%2) > %3 LIMIT 1")
-                         .arg(quoteIdent(realName), whole)
-                         .arg(length),
-                     {}, &longer))
+        if (!noRowWhere(e, realName, QStringLiteral("length(%1) > %2").arg(whole).arg(length),
+                        errors::dataTruncated()))
             return false;
-        if (longer.isValid())
-            return e.fail(errors::dataTruncated());
     }
     if (converted.isEmpty())
         return true;
@@ -458,12 +457,8 @@ bool filledWithDefault(Engine& e, const QString& table, const ColumnDef& c)
         return false;
     if (c.nullable)
         return true;
-    QVariant null;
-    if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1")
-                     .arg(quoteIdent(table), quoteIdent(c.name)),
-                 {}, &null))
-        return false;
-    return !null.isValid() || e.fail(errors::nullsInAddedColumn(c.name, table));
+    return noRowWhere(e, table, quoteIdent(c.name) + QLatin1String(" IS NULL"),
+                      errors::nullsInAddedColumn(c.name, table));
 }
 
 // A column's definition without its CHECKs (*bare) and their conditions, each in its parentheses; false when
@@ -495,13 +490,9 @@ bool checksApart(const QString& column, QString* bare, QStringList* conditions)
 bool rowsKeepChecks(Engine& e, const QString& table, const QStringList& conditions)
 {
     for (const QString& condition : conditions) {
-        QVariant bad;
         const Engine::StoredText script(e);
-        if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE NOT %2 LIMIT 1").arg(quoteIdent(table), condition),
-                     {}, &bad))
+        if (!noRowWhere(e, table, QLatin1String("NOT ") + condition, errors::checkConflict()))
             return false;
-        if (bad.isValid())
-            return e.fail(errors::checkConflict());
     }
     return true;
 }
@@ -585,10 +576,9 @@ bool takenAsWritten(const Toks& t, Range item, const ColumnDef& c)
     bool nullDefault = false;
     for (size_t k = item.first + 1; k < item.second; ++k) {
         const Token& w = t[k];
-        for (const ListedWord refused : WordList{"PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "FOREIGN", "AS", "GENERATED",
-                                    "COLLATE", "IDENTITY"})
-            if (w.is(refused))
-                return false;
+        if (w.isOneOf({"PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "FOREIGN", "AS", "GENERATED", "COLLATE",
+                       "IDENTITY"}))
+            return false;
         if (!w.is("DEFAULT"))
             continue;
         size_t j = k + 1;

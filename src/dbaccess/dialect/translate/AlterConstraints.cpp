@@ -377,15 +377,9 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
         // added WITH NOCHECK: the rows there were not checked
         const QString typedClause = named + clauseInState(sqlText(typed), false, !check);
         const QString checkExpr = isCheck ? sqlText(typedCondition, 1) : QString();
-        if (isCheck && check) {
-            QVariant bad;
-            if (!e.value(
-                    QStringLiteral("SELECT 1 FROM %1 WHERE NOT %2 LIMIT 1").arg(quoteIdent(table), checkExpr),
-                    {}, &bad))
-                return false;
-            if (bad.isValid())
-                return e.fail(errors::checkConflict());
-        }
+        if (isCheck && check &&
+            !noRowWhere(e, table, QLatin1String("NOT ") + checkExpr, errors::checkConflict()))
+            return false;
         Savepoint sp(e);
         if (!patchTable(
                 e, table,
