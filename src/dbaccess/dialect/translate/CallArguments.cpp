@@ -24,9 +24,7 @@ bool isDefaultArgument(const Toks& t, size_t k)
 
 void defaultArgument(const Token& written, Toks& out)
 {
-    out.push_back(raw(QStringLiteral("tsql_default"), written.spaceBefore));
-    out.push_back(op("("));
-    out.push_back(op(")"));
+    out.insert(out.end(), {raw(QStringLiteral("tsql_default"), written.spaceBefore), op("("), op(")")});
 }
 
 } // namespace dialect::detail

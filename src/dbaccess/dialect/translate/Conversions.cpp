@@ -76,8 +76,7 @@ void textBytes(const Toks& in, ConversionParts& c)
     const QStringList parts = expressionTypeParts(in, c.source.first, c.source.second);
     if (parts.isEmpty())
         return;
-    Token bytes = word("tsql_text_bytes", c.args.front().spaceBefore);
-    c.args.insert(c.args.begin(), {bytes, op("(")});
+    c.args.insert(c.args.begin(), {word("tsql_text_bytes", c.args.front().spaceBefore), op("(")});
     for (const QString& part : parts)
         c.args.insert(c.args.end(), {op(","), str(part)});
     c.args.push_back(op(")"));
@@ -131,13 +130,9 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
         args[0] = raw(blobLiteral(args[0].text), args[0].spaceBefore);
     textBytes(in, c);
     storedDateForm(in, c);
-    Token f = word("tsql_convert", in[k].spaceBefore);
-    out.push_back(f);
-    out.push_back(op("("));
     Token ty = str(c.typeSql.toLower());
     ty.spaceBefore = false;
-    out.push_back(ty);
-    out.push_back(op(","));
+    out.insert(out.end(), {word("tsql_convert", in[k].spaceBefore), op("("), ty, op(",")});
     if (!args.empty())
         args.front().spaceBefore = true;
     if (attempt) { // the value when it converts, else NULL
@@ -182,8 +177,7 @@ bool rewriteVariantConversion(const Toks& in, size_t& k, size_t to, Toks& out, C
     if (source.first >= source.second)
         return false;
     const QStringList parts = expressionTypeParts(in, source.first, source.second);
-    Token f = word("tsql_variant", in[k].spaceBefore);
-    out.insert(out.end(), {f, op("(")});
+    out.insert(out.end(), {word("tsql_variant", in[k].spaceBefore), op("(")});
     normalizeRange(in, source.first, source.second, out, ctx);
     out.insert(out.end(), {op(","), str(parts.size() == 1 ? parts[0] : QString()), op(")")});
     k = close + 1;

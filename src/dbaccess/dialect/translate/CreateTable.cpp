@@ -79,8 +79,8 @@ ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c,
         else if (x.is("END"))
             --cases;
         else if (depth == 0 && cases == 0 &&
-                 (x.is("PERSISTED") || x.is("CONSTRAINT") || x.is("PRIMARY") || x.is("UNIQUE") ||
-                  x.is("NOT") || x.is("NULL") || x.is("CHECK") || x.is("REFERENCES") || x.is("FOREIGN")))
+                 x.isOneOf({"PERSISTED", "CONSTRAINT", "PRIMARY", "UNIQUE", "NOT", "NULL", "CHECK",
+                            "REFERENCES", "FOREIGN"}))
             break;
     }
     const bool persisted = end < to && t[end].is("PERSISTED");

@@ -136,32 +136,19 @@ private:
             out.insert(out.end(), l.count.begin(), l.count.end());
             return;
         }
-        Toks counted{op("(", true),
-                     word("SELECT", false),
-                     raw(QStringLiteral("COUNT(*)")),
-                     word("FROM"),
-                     op("(", true),
-                     word("SELECT", false),
-                     raw(QStringLiteral("RANK()")),
-                     word("OVER"),
-                     op("(", true),
-                     word("ORDER", false),
-                     word("BY")};
+        Toks counted{word("LIMIT"), op("(", true), word("SELECT", false), raw(QStringLiteral("COUNT(*)")),
+                     word("FROM"),  op("(", true), word("SELECT", false), raw(QStringLiteral("RANK()")),
+                     word("OVER"),  op("(", true), word("ORDER", false),  word("BY")};
         counted.insert(counted.end(), out.begin() + qsizetype(order + 2), out.end());
-        counted.push_back(op(")"));
-        counted.push_back(word("AS"));
-        counted.push_back(raw(QStringLiteral("tsql_tie")));
+        counted.insert(counted.end(), {op(")"), word("AS"), raw(QStringLiteral("tsql_tie"))});
         counted.insert(counted.end(), out.begin() + qsizetype(from), out.begin() + qsizetype(order));
+        counted.insert(counted.end(),
+                       {op(")"), word("WHERE"), raw(QStringLiteral("tsql_tie")), op("<=", true)});
+        const size_t count = counted.size();
+        counted.insert(counted.end(), l.count.begin(), l.count.end());
+        if (count < counted.size())
+            counted[count].spaceBefore = true;
         counted.push_back(op(")"));
-        counted.push_back(word("WHERE"));
-        counted.push_back(raw(QStringLiteral("tsql_tie")));
-        counted.push_back(op("<=", true));
-        Toks count = l.count;
-        if (!count.empty())
-            count.front().spaceBefore = true;
-        counted.insert(counted.end(), count.begin(), count.end());
-        counted.push_back(op(")"));
-        out.push_back(word("LIMIT"));
         out.insert(out.end(), counted.begin(), counted.end());
     }
 
@@ -374,8 +361,8 @@ private:
                 ++level;
             else if (x.isOp(")") && --level < 0)
                 break;
-            else if (level == 0 && (x.isOp(";") || x.is("ORDER") || x.is("UNION") || x.is("EXCEPT") ||
-                                    x.is("INTERSECT") || x.is("FOR") || x.is("OPTION")))
+            else if (level == 0 &&
+                     (x.isOp(";") || x.isOneOf({"ORDER", "UNION", "EXCEPT", "INTERSECT", "FOR", "OPTION"})))
                 break;
         }
         Toks rows{op("(", true), word("SELECT", false), raw(QStringLiteral("tsql_top_percent")), op("(")};

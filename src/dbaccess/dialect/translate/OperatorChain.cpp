@@ -73,9 +73,7 @@ Operand checked(Operand&& l, const QString& operation, const Operand& r, Kind ki
         out.toks.reserve(l.toks.size() + r.toks.size() + 7);
         appendOperand(out.toks, l, false, !l.toks.empty() && l.toks.front().spaceBefore);
     }
-    out.toks.push_back(op("->", true));
-    out.toks.push_back(str(operation));
-    out.toks.push_back(op("->>", true));
+    out.toks.insert(out.toks.end(), {op("->", true), str(operation), op("->>", true)});
     appendOperand(out.toks, r, isUnit(r.toks), true);
     out.kind = kind;
     out.chained = true;
@@ -102,8 +100,7 @@ Operand bitwise(Operand&& l, const Token& sign, const Operand& r)
     Operand out;
     const bool spaced = !l.toks.empty() && l.toks.front().spaceBefore;
     if (sign.isOp("^")) {
-        Token f = word("tsql_xor", spaced);
-        out.toks = {f, op("(")};
+        out.toks = {word("tsql_xor", spaced), op("(")};
     } else {
         out.toks = {op("(", spaced)};
     }
@@ -228,8 +225,7 @@ Operand combine(Operand&& l, const Token& sign, const Operand& r)
 // The call `tsql_operands('operations', ...` of a run, its arguments and ')' to follow.
 Toks operandsCall(const QString& operations)
 {
-    Token f = word("tsql_operands", false);
-    return {f, op("("), str(operations)};
+    return {word("tsql_operands", false), op("("), str(operations)};
 }
 
 } // namespace

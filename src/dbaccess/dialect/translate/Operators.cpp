@@ -66,10 +66,10 @@ bool readsText(const Token& f, size_t arg)
 {
     if (f.kind != Token::Word)
         return false;
-    if (f.is("LTRIM") || f.is("RTRIM") || f.is("TRIM") || f.is("UPPER") || f.is("LOWER") || f.is("LEN") ||
-        f.is("REVERSE") || f.is("TSQL_LEFT") || f.is("TSQL_RIGHT") || f.is("SUBSTRING") || f.is("REPLICATE"))
+    if (f.isOneOf({"LTRIM", "RTRIM", "TRIM", "UPPER", "LOWER", "LEN", "REVERSE", "TSQL_LEFT", "TSQL_RIGHT",
+                   "SUBSTRING", "REPLICATE"}))
         return arg == 0;
-    if (f.is("REPLACE") || f.is("CONCAT") || f.is("CONCAT_WS"))
+    if (f.isOneOf({"REPLACE", "CONCAT", "CONCAT_WS"}))
         return true;
     if (f.is("CHARINDEX"))
         return arg < 2;
@@ -101,13 +101,7 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
     if (form == TypeFacts::Integer && o->toks.size() == 1 && o->toks[0].kind == Token::Number &&
         !o->toks[0].text.contains(QLatin1Char('.')))
         return;
-    Toks wrapped;
-    wrapped.reserve(o->toks.size() + 5);
-    Token f = word("tsql_convert", o->toks.front().spaceBefore);
-    wrapped.push_back(f);
-    wrapped.push_back(op("("));
-    wrapped.push_back(str(type));
-    wrapped.push_back(op(","));
+    Toks wrapped{word("tsql_convert", o->toks.front().spaceBefore), op("("), str(type), op(",")};
     wrapped.insert(wrapped.end(), o->toks.begin(), o->toks.end());
     wrapped[4].spaceBefore = true;
     wrapped.push_back(op(")"));
@@ -326,12 +320,11 @@ private:
             }
         }
         const bool plain = start + 1 == k_; // no dotted name
-        if (plain && (f.is("TSQL_CONVERT") || f.is("ROUND") || f.is("ABS") || f.is("CEILING") || f.is("FLOOR") ||
-                      f.is("SUM") || f.is("MIN") || f.is("MAX") || f.is("AVG") || f.is("TSQL_AVGCOLUMN") ||
-                      f.is("TSQL_AVGINT") || f.is("TSQL_SUMCOLUMN") || f.is("TSQL_SUMINT") ||
-                      f.is("TSQL_AVGTYPED") || f.is("TSQL_SUMTYPED") || f.is("IFNULL") || f.is("COALESCE") ||
-                      f.is("POWER") || f.is("COUNT_BIG") || functionKind(f.upper, {}) == Kind::Int ||
-                      isSchemaFunction(f)))
+        if (plain &&
+            (f.isOneOf({"TSQL_CONVERT", "ROUND", "ABS", "CEILING", "FLOOR", "SUM", "MIN", "MAX", "AVG",
+                        "TSQL_AVGCOLUMN", "TSQL_AVGINT", "TSQL_SUMCOLUMN", "TSQL_SUMINT", "TSQL_AVGTYPED",
+                        "TSQL_SUMTYPED", "IFNULL", "COALESCE", "POWER", "COUNT_BIG"}) ||
+             functionKind(f.upper, {}) == Kind::Int || isSchemaFunction(f)))
             o->type = TypeOf(in_, start, close + 1, tables_).read();
         if (plain)
             argumentTypes(f, args, o);
@@ -383,9 +376,7 @@ private:
         if (!told)
             return;
         o->toks.push_back(op(","));
-        Token f = word("tsql_argument_types", true);
-        o->toks.push_back(f);
-        o->toks.push_back(op("("));
+        o->toks.insert(o->toks.end(), {word("tsql_argument_types"), op("(")});
         for (qsizetype k = 0; k < parts.size(); ++k) {
             if (k > 0)
                 o->toks.push_back(op(","));
@@ -427,9 +418,7 @@ private:
                 Level(in_, args[a].first, args[a].second, into, tables_).run();
                 continue;
             }
-            Token convert = word("tsql_number_text", in_[args[a].first].spaceBefore);
-            into.push_back(convert);
-            into.push_back(op("("));
+            into.insert(into.end(), {word("tsql_number_text", in_[args[a].first].spaceBefore), op("(")});
             const size_t first = into.size();
             Level(in_, args[a].first, args[a].second, into, tables_).run();
             if (first < into.size())
@@ -723,10 +712,8 @@ Toks rewriteAverages(Toks t)
                     if (sameName(s.alias.isEmpty() ? s.name : s.alias, t[k + 2].text))
                         candidates = QStringList{s.name};
             }
-            out.push_back(op(","));
-            out.push_back(str(candidates.join(QLatin1Char(','))));
-            out.push_back(op(","));
-            out.push_back(str(t[close - 1].text));
+            out.insert(out.end(),
+                       {op(","), str(candidates.join(QLatin1Char(','))), op(","), str(t[close - 1].text)});
         }
         copied = close;
     }
@@ -804,8 +791,7 @@ Toks binaryBitOperands(Toks t)
             break;
         if (const auto o = opens.find(k); o != opens.end())
             for (int i = 0; i < o->second; ++i) {
-                Token f = word("tsql_bits", i == 0 && t[k].spaceBefore);
-                out.insert(out.end(), {f, op("(")});
+                out.insert(out.end(), {word("tsql_bits", i == 0 && t[k].spaceBefore), op("(")});
             }
         out.push_back(t[k]);
     }

@@ -17,11 +17,9 @@ const char kActions[] = "#tsql_actions";
 // Where the clause's items end in an INSERT (its rows' source) or another statement (FROM, WHERE, OPTION).
 bool endsOutputItems(const Token& t)
 {
-    for (const ListedWord w :
-         WordList{"INTO", "VALUES", "SELECT", "DEFAULT", "EXEC", "EXECUTE", "FROM", "WHERE", "OPTION", "WITH"})
-        if (t.is(w))
-            return true;
-    return t.isOp(";");
+    return t.isOneOf({"INTO", "VALUES", "SELECT", "DEFAULT", "EXEC", "EXECUTE", "FROM", "WHERE", "OPTION",
+                      "WITH"}) ||
+           t.isOp(";");
 }
 
 void copyRange(Toks& out, const Toks& t, size_t from, size_t to)

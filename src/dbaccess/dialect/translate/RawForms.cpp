@@ -358,10 +358,9 @@ void dbcc(Translator& tr, const Toks& in, Program& out)
         return out.push_back(failStep(errors::syntaxNear(in.back().text)));
     if (in[1].is("CHECKIDENT"))
         return checkIdent(tr, in, out);
-    for (const ListedWord kept : WordList{"FREEPROCCACHE", "DROPCLEANBUFFERS", "FREESYSTEMCACHE", "FREESESSIONCACHE",
-                             "SHRINKDATABASE", "SHRINKFILE"})
-        if (in[1].is(kept))
-            return out.push_back(Step{});
+    if (in[1].isOneOf({"FREEPROCCACHE", "DROPCLEANBUFFERS", "FREESYSTEMCACHE", "FREESESSIONCACHE",
+                       "SHRINKDATABASE", "SHRINKFILE"}))
+        return out.push_back(Step{});
     out.push_back(failStep(errors::notOnEmbeddedEngine(QLatin1String("DBCC ") + in[1].upper)));
 }
 

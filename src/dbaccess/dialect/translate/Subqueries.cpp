@@ -30,13 +30,9 @@ bool isAggregateName(const Token& x)
 // The words after which a parenthesis holds an expression's operand.
 bool takesOperand(const Token& x)
 {
-    static constexpr ListedWord kWords[] = {"SELECT", "WHERE",  "AND",    "OR",    "NOT",     "WHEN", "THEN",
-                                         "ELSE",   "CASE",   "IS",     "LIKE",  "BETWEEN", "ON",   "HAVING",
-                                         "BY",     "RETURN", "VALUES", "LIMIT", "OFFSET",  "SET"};
-    for (const ListedWord w : kWords)
-        if (x.is(w))
-            return true;
-    return false;
+    return x.isOneOf({"SELECT", "WHERE",  "AND",    "OR",    "NOT",     "WHEN", "THEN",
+                      "ELSE",   "CASE",   "IS",     "LIKE",  "BETWEEN", "ON",   "HAVING",
+                      "BY",     "RETURN", "VALUES", "LIMIT", "OFFSET",  "SET"});
 }
 
 // Whether the parenthesis at `open` holds an operand of an expression, by what stands before it.
