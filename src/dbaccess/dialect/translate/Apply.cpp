@@ -17,7 +17,7 @@ size_t selectListStart(const Toks& t, size_t k, size_t to)
     if (k < to && t[k].is("TOP")) {
         const size_t close = k + 1 < to && t[k + 1].isOp("(") ? matchParen(t, k + 1) : k + 1;
         k = close == npos ? to : close + 1;
-        while (k < to && (t[k].is("PERCENT") || t[k].is("WITH") || t[k].is("TIES")))
+        while (k < to && t[k].isOneOf({"PERCENT", "WITH", "TIES"}))
             ++k;
     }
     return std::min(k, to);
@@ -32,8 +32,7 @@ Range selectListRange(const Toks& t, size_t select, size_t end)
             ++depth;
         else if (t[listEnd].isOp(")"))
             --depth;
-        else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") || t[listEnd].is("UNION") ||
-                                t[listEnd].is("GROUP") || t[listEnd].is("ORDER") || t[listEnd].is("INTO")))
+        else if (depth == 0 && t[listEnd].isOneOf({"FROM", "WHERE", "UNION", "GROUP", "ORDER", "INTO"}))
             break;
     }
     return {k, listEnd};
@@ -249,7 +248,7 @@ Toks rewriteApply(Toks t, Ctx& ctx)
         while (at + 1 < t.size() && t[at].isName() && t[at + 1].isOp("."))
             at += 2;
         if (at == k + 2 && at + 1 < t.size() && t[at].isOp("(") &&
-            (t[at + 1].is("SELECT") || t[at + 1].is("VALUES") || t[at + 1].is("WITH"))) {
+            t[at + 1].isOneOf({"SELECT", "VALUES", "WITH"})) {
             if (!applyDerived(t, k, ctx))
                 return t;
             continue;

@@ -266,8 +266,7 @@ size_t afterStorageClauses(const Toks& t, size_t k, size_t to)
         } else if (w.is("WITH") && k + 3 < to && t[k + 1].is("FILLFACTOR") && t[k + 2].isOp("=") &&
                    t[k + 3].kind == Token::Number) {
             k += 4;
-        } else if ((w.is("ON") || w.is("TEXTIMAGE_ON") || w.is("FILESTREAM_ON")) && k + 1 < to &&
-                   t[k + 1].isName()) {
+        } else if (w.isOneOf({"ON", "TEXTIMAGE_ON", "FILESTREAM_ON"}) && k + 1 < to && t[k + 1].isName()) {
             k += 2;
             if (k < to && t[k].isOp("(")) { // a partition scheme's column
                 const size_t close = matchParen(t, k);
@@ -499,9 +498,10 @@ QHash<QString, Toks> computedColumnQueries(const Toks& in)
         Toks query{word("SELECT", false)};
         for (size_t j = a + 2, depth = 0; j < b; ++j) {
             depth += in[j].isOp("(") ? 1 : in[j].isOp(")") ? -1 : 0;
-            if (depth == 0 && (in[j].is("PERSISTED") || in[j].is("CONSTRAINT") || in[j].is("PRIMARY") ||
-                               in[j].is("UNIQUE") || in[j].is("NOT") || in[j].is("NULL") || in[j].is("CHECK") ||
-                               in[j].is("REFERENCES") || in[j].is("FOREIGN")) && query.size() > 1)
+            if (depth == 0 &&
+                in[j].isOneOf({"PERSISTED", "CONSTRAINT", "PRIMARY", "UNIQUE", "NOT", "NULL", "CHECK",
+                               "REFERENCES", "FOREIGN"}) &&
+                query.size() > 1)
                 break;
             query.push_back(in[j]);
         }

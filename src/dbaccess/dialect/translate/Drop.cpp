@@ -139,7 +139,7 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
             out.push_back(dropIndexStep(t, p, obj, ifExists));
         } else if (what.is("TRIGGER")) {
             out.push_back(dropTriggerStep(obj, ifExists));
-        } else if (what.is("PROCEDURE") || what.is("PROC") || what.is("FUNCTION")) {
+        } else if (what.isOneOf({"PROCEDURE", "PROC", "FUNCTION"})) {
             out.push_back(dropRoutineStep(obj, !what.is("FUNCTION"), ifExists));
         } else if (what.is("RULE") || what.is("DEFAULT")) {
             out.push_back(nativeStep([name = obj, ifExists, isDefault = what.is("DEFAULT")](Engine& e) {
@@ -147,11 +147,11 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
             }));
         } else if (what.is("SEQUENCE")) {
             out.push_back(nativeStep([name = obj, ifExists](Engine& e) { return dropSequence(e, name, ifExists); }));
-        } else if (what.is("SCHEMA") || what.is("USER") || what.is("ROLE")) {
+        } else if (what.isOneOf({"SCHEMA", "USER", "ROLE"})) {
             out.push_back(dropPrincipalStep(t, p, what, ifExists));
             if (out.back().kind == Step::Fail)
                 return;
-        } else if (what.is("DATABASE") || what.is("LOGIN") || what.is("STATISTICS")) {
+        } else if (what.isOneOf({"DATABASE", "LOGIN", "STATISTICS"})) {
             out.push_back(failStep(errors::notOnEmbeddedEngine(QLatin1String("DROP ") + what.upper)));
             return;
         } else {

@@ -225,7 +225,7 @@ std::optional<SqlError> operatorSpelling(const Toks& t, size_t from, size_t to, 
         // postfix tests; in a select list the word is the column's alias
         if (before && operandAt(*before) && standsInCondition(t, from, k))
             return errors::syntaxNear(x.text);
-    } else if (x.is("GLOB") || x.is("MATCH") || x.is("REGEXP")) {
+    } else if (x.isOneOf({"GLOB", "MATCH", "REGEXP"})) {
         if (before && operandAt(*before) &&
             ((after && operandAt(*after, /*begins=*/true)) || standsInCondition(t, from, k)))
             return errors::syntaxNear(x.text);
@@ -311,7 +311,7 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
         return std::nullopt;
     if (x.is("JOIN"))
         return joinWithoutOn(t, from, to, k);
-    if (x.is("ROWID") || x.is("OID") || x.is("_ROWID_"))
+    if (x.isOneOf({"ROWID", "OID", "_ROWID_"}))
         return unboundRowNumberName(t, from, to, k);
     if (x.is("DEFAULT") || x.is("RULE"))
         return columnInConstantPlace(t, from, to, k);

@@ -244,8 +244,7 @@ private:
             return top();
         if (next && next->isOp("(") && functionCall(t))
             return true;
-        if ((t.is("SYSTEM_USER") || t.is("CURRENT_USER") || t.is("SESSION_USER")) &&
-            !(next && next->isOp("("))) {
+        if (t.isOneOf({"SYSTEM_USER", "CURRENT_USER", "SESSION_USER"}) && !(next && next->isOp("("))) {
             out.push_back(raw(QStringLiteral("SYSTEM_USER()"), t.spaceBefore));
             ++k;
             return true;
@@ -410,7 +409,7 @@ private:
     bool functionCall(const Token& t)
     {
 
-        if (t.is("ISNULL") || t.is("LEFT") || t.is("RIGHT")) {
+        if (t.isOneOf({"ISNULL", "LEFT", "RIGHT"})) {
             out.push_back(word(t.is("ISNULL") ? "IFNULL"
                                : t.is("LEFT") ? "tsql_left"
                                               : "tsql_right",
@@ -424,8 +423,8 @@ private:
             k += 3;
             return true;
         }
-        if ((t.is("GETDATE") || t.is("GETUTCDATE") || t.is("SYSDATETIME") || t.is("SYSUTCDATETIME")) &&
-            k + 2 < to && in[k + 2].isOp(")")) {
+        if (t.isOneOf({"GETDATE", "GETUTCDATE", "SYSDATETIME", "SYSUTCDATETIME"}) && k + 2 < to &&
+            in[k + 2].isOp(")")) {
             const bool wide = t.is("SYSDATETIME") || t.is("SYSUTCDATETIME");
             now(t.is("GETDATE")       ? "getdate"
                 : t.is("GETUTCDATE")  ? "getutcdate"
@@ -437,7 +436,7 @@ private:
         }
         if ((t.is("CAST") || t.is("CONVERT")) && rewriteVariantConversion(in, k, to, out, ctx))
             return true;
-        if ((t.is("CAST") || t.is("CONVERT") || t.is("TRY_CAST") || t.is("TRY_CONVERT")) &&
+        if (t.isOneOf({"CAST", "CONVERT", "TRY_CAST", "TRY_CONVERT"}) &&
             rewriteConversion(in, k, to, out, ctx))
             return true;
         if (t.is("DATALENGTH") && typedDataLength(t))
@@ -455,8 +454,7 @@ private:
                 return true;
             }
         }
-        if ((t.is("DATEADD") || t.is("DATEDIFF") || t.is("DATEPART") || t.is("DATENAME")) && k + 2 < to &&
-            in[k + 2].isName()) {
+        if (t.isOneOf({"DATEADD", "DATEDIFF", "DATEPART", "DATENAME"}) && k + 2 < to && in[k + 2].isName()) {
             if (t.is("DATEADD")) {
                 // A text written as DATEADD's date converts to datetime, where the date order reads
                 // yyyy-mm-dd; a date value's own text never does.
@@ -656,8 +654,7 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
     }
     // Table definitions keep their expressions as written (SQLite stores them); a computed column's is
     // rewritten on its own (computedExpression).
-    const bool definition =
-        from < to && (read[from].is("CREATE") || read[from].is("ALTER") || read[from].is("DROP"));
+    const bool definition = from < to && read[from].isOneOf({"CREATE", "ALTER", "DROP"});
     if (!definition) {
         if (!rewriteOperations(out, ctx))
             return out;

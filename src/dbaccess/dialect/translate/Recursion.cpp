@@ -232,8 +232,8 @@ bool withoutPlanHints(const Toks& t, Toks* out)
             (b == a + 2 &&
              ((h.is("FORCE") && t[a + 1].is("ORDER")) || (h.is("KEEP") && t[a + 1].is("PLAN")) ||
               (h.is("KEEPFIXED") && t[a + 1].is("PLAN")) || (h.is("EXPAND") && t[a + 1].is("VIEWS")) ||
-              ((h.is("HASH") || h.is("ORDER") || h.is("MERGE") || h.is("LOOP") || h.is("CONCAT")) &&
-               (t[a + 1].is("JOIN") || t[a + 1].is("GROUP") || t[a + 1].is("UNION"))))) ||
+              (h.isOneOf({"HASH", "ORDER", "MERGE", "LOOP", "CONCAT"}) &&
+               t[a + 1].isOneOf({"JOIN", "GROUP", "UNION"})))) ||
             (h.is("OPTIMIZE") && b > a + 2 && t[a + 1].is("FOR"));
         if (!plan)
             return false;

@@ -77,7 +77,7 @@ size_t readRowSource(const Toks& t, size_t k, size_t to, std::vector<RowSource>*
         const size_t close = matchParen(t, k);
         if (close == npos)
             return to;
-        if (k + 1 < close && (t[k + 1].is("SELECT") || t[k + 1].is("WITH") || t[k + 1].is("VALUES"))) {
+        if (k + 1 < close && t[k + 1].isOneOf({"SELECT", "WITH", "VALUES"})) {
             s.kind = RowSource::Derived;
             s.open = k;
         } else {
@@ -220,7 +220,7 @@ std::vector<RowSource> blockSources(const Toks& t, size_t head, size_t to)
         if (k < to && (t[k].isName() || t[k].kind == Token::TempName || t[k].kind == Token::Variable) &&
             !(t[k].kind == Token::Word && isKeyword(t[k], Keyword::EndsOperand)))
             k = readRowSource(t, k, to, &sources, !t[head].is("MERGE"));
-        if (t[head].is("INSERT") || t[head].is("CREATE") || t[head].is("ALTER"))
+        if (t[head].isOneOf({"INSERT", "CREATE", "ALTER"}))
             return sources;
     }
     // the block's FROM (or MERGE's USING), at its depth

@@ -333,9 +333,8 @@ Read sourcesOf(Engine& e, const Toks& t, size_t select, size_t end, std::vector<
             ++depth;
         else if (t[to].isOp(")"))
             --depth;
-        else if (depth == 0 && (t[to].is("WHERE") || t[to].is("GROUP") || t[to].is("HAVING") ||
-                                t[to].is("ORDER") || t[to].is("UNION") || t[to].is("EXCEPT") ||
-                                t[to].is("INTERSECT") || t[to].is("OPTION") || t[to].is("FOR")))
+        else if (depth == 0 && t[to].isOneOf({"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
+                                              "INTERSECT", "OPTION", "FOR"}))
             break;
     }
     return readSources(e, t, from + 1, to, out, inner);
@@ -587,7 +586,7 @@ bool namesColumnsWhenRun(const Toks& in)
     bool some = false;
     for (size_t k = 1; k + 1 < in.size() && !unpivot; ++k) {
         const Token& x = in[k];
-        if (x.kind == Token::Word && (x.is("PIVOT") || x.is("UNPIVOT") || x.is("APPLY"))) {
+        if (x.kind == Token::Word && x.isOneOf({"PIVOT", "UNPIVOT", "APPLY"})) {
             some = true;
             unpivot = x.is("UNPIVOT") && in[k + 1].isOp("(");
         }

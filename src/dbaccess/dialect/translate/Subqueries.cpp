@@ -65,9 +65,9 @@ bool operandParen(const Toks& t, size_t open)
             ++depth;
         else if (x.isOp("(") && --depth < 0)
             return true;
-        else if (depth == 0 && (x.is("FROM") || x.is("JOIN") || x.is("APPLY")))
+        else if (depth == 0 && x.isOneOf({"FROM", "JOIN", "APPLY"}))
             return false;
-        else if (depth == 0 && (x.is("SELECT") || x.is("SET") || x.is("VALUES")))
+        else if (depth == 0 && x.isOneOf({"SELECT", "SET", "VALUES"}))
             return true;
     }
     return false;
@@ -101,8 +101,8 @@ bool checkable(const Toks& t, size_t open, size_t close)
             continue;
         if (x.is("FROM"))
             from = true;
-        else if (x.is("GROUP") || x.is("HAVING") || x.is("ORDER") || x.is("LIMIT") || x.is("OFFSET") ||
-                 x.is("UNION") || x.is("EXCEPT") || x.is("INTERSECT") || x.is("WINDOW") || x.is("FOR"))
+        else if (x.isOneOf({"GROUP", "HAVING", "ORDER", "LIMIT", "OFFSET", "UNION", "EXCEPT", "INTERSECT",
+                            "WINDOW", "FOR"}))
             return false;
     }
     return from;

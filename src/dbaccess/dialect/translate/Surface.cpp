@@ -48,8 +48,7 @@ SqlError reservedNameError(const Toks& t, size_t k)
     const Token* before = at >= 1 ? &t[at - 1] : nullptr;
     size_t verb = at >= 2 ? at - 2 : npos;
     if (before && before->is("INDEX")) {
-        while (verb != npos && verb > 0 &&
-               (t[verb].is("UNIQUE") || t[verb].is("CLUSTERED") || t[verb].is("NONCLUSTERED")))
+        while (verb != npos && verb > 0 && t[verb].isOneOf({"UNIQUE", "CLUSTERED", "NONCLUSTERED"}))
             --verb;
         if (verb != npos && t[verb].is("CREATE")) {
             size_t on = k + 1;

@@ -339,7 +339,7 @@ bool cteStatementChangesRows(const Toks& t)
             k = matchParen(t, k);
             if (k == npos)
                 return false;
-        } else if (t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE") || t[k].is("MERGE")) {
+        } else if (t[k].isOneOf({"INSERT", "UPDATE", "DELETE", "MERGE"})) {
             return true;
         } else if (t[k].is("SELECT")) {
             return false;
@@ -355,8 +355,7 @@ void query(Translator& tr, const Toks& written, Ctx& ctx, Program& out)
     bool selectInto = false;
     if (t.front().is("WITH")) {
         const size_t body = afterCommonTables(t);
-        if (body &&
-            (t[body].is("INSERT") || t[body].is("UPDATE") || t[body].is("DELETE") || t[body].is("MERGE")))
+        if (body && t[body].isOneOf({"INSERT", "UPDATE", "DELETE", "MERGE"}))
             return dml(tr, t, ctx, out);
         selectInto = body && t[body].is("SELECT") && findTop(t, body, t.size(), "INTO") != npos;
     }
@@ -507,7 +506,7 @@ void Translator::simple(const Node& n, Program& out)
             const size_t before = out.size();
             form(*this, query && withoutPlanHints(t, &hinted) ? hinted : t, ctx, out);
             // a change of a view: SQLite tells when it runs
-            if ((in[0].is("INSERT") || in[0].is("UPDATE") || in[0].is("DELETE")) && out.size() == before + 1 &&
+            if (in[0].isOneOf({"INSERT", "UPDATE", "DELETE"}) && out.size() == before + 1 &&
                 out.back().kind == Step::Sql)
                 out.back().throughView = std::make_shared<const std::function<std::optional<bool>(Engine&)>>(
                     [toks = in, db = currentDb, order = dateOrder](Engine& e) {
