@@ -88,35 +88,11 @@ bool isWordOf(const Token& t, WordList words)
     return t.isOneOf(words);
 }
 
-namespace {
-
-size_t afterListHead(const Toks& t, size_t k, size_t to)
-{
-    if (k < to && (t[k].is("DISTINCT") || t[k].is("ALL")))
-        ++k;
-    if (k < to && t[k].is("TOP")) {
-        ++k;
-        if (k < to && t[k].isOp("(")) {
-            const size_t close = matchParen(t, k);
-            k = close == npos ? to : close + 1;
-        } else if (k < to) {
-            ++k;
-        }
-        if (k < to && t[k].is("PERCENT"))
-            ++k;
-        if (k + 1 < to && t[k].is("WITH") && t[k + 1].is("TIES"))
-            k += 2;
-    }
-    return std::min(k, to);
-}
-
-} // namespace
-
 QuerySpec specAt(const Toks& t, size_t select, size_t to)
 {
     QuerySpec q;
     q.select = select;
-    q.list = afterListHead(t, select + 1, to);
+    q.list = selectListStart(t, select + 1, to);
     q.compound = select > 0 && isWordOf(t[select - 1], {"UNION", "ALL", "EXCEPT", "INTERSECT"});
     int depth = 0;
     size_t k = q.list;

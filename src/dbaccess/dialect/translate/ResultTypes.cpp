@@ -126,22 +126,6 @@ size_t listEnd(const Toks& t, size_t k, size_t to)
     return k;
 }
 
-// Where a SELECT's list starts, after DISTINCT and TOP; `to` when nothing follows.
-size_t listStart(const Toks& t, size_t k, size_t to)
-{
-    if (k < to && (t[k].is("DISTINCT") || t[k].is("ALL")))
-        ++k;
-    if (k < to && t[k].is("TOP")) {
-        ++k;
-        k = k < to && t[k].isOp("(") ? matchParen(t, k) + 1 : k + 1;
-        if (k < to && t[k].is("PERCENT"))
-            ++k;
-        if (k + 1 < to && t[k].is("WITH") && t[k + 1].is("TIES"))
-            k += 2;
-    }
-    return std::min(k, to);
-}
-
 // `expression alias`: a name after something that ends an operand (not after an operator or a point).
 bool hasTrailingAlias(const Toks& t, size_t from, size_t to)
 {
@@ -290,7 +274,7 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth, Statement
         tables = &own.emplace(t);
     if (t[from].isOp("(") && matchParen(t, from) == to - 1) {
         if (from + 1 < to && t[from + 1].is("SELECT")) {
-            const size_t k = listStart(t, from + 2, to - 1);
+            const size_t k = selectListStart(t, from + 2, to - 1);
             const auto items = splitCommas(t, k, listEnd(t, k, to - 1));
             bool named = false;
             const Range first = items.empty() ? Range{k, k} : withoutAlias(t, items.front(), &named);
@@ -629,7 +613,7 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
 {
     if (t.empty() || !t[0].is("SELECT"))
         return {};
-    const size_t k = listStart(t, 1, t.size());
+    const size_t k = selectListStart(t, 1, t.size());
     if (k >= t.size())
         return {};
     std::vector<ResultColumn> columns;
@@ -803,7 +787,7 @@ std::vector<ResultColumn> selectIntoColumns(const Toks& t)
     std::vector<ResultColumn> columns = resultColumns(t);
     if (t.empty() || !t[0].is("SELECT"))
         return columns;
-    const size_t k = listStart(t, 1, t.size());
+    const size_t k = selectListStart(t, 1, t.size());
     const auto items = splitCommas(t, k, listEnd(t, k, t.size()));
     if (items.empty() || (!columns.empty() && columns.size() != items.size()) ||
         branchItems(t, 0, t.size()).size() > 1)
