@@ -63,12 +63,15 @@ bool isSystemType(const QString& upperName)
 
 namespace {
 
-bool aliasTypesTable(Engine& e)
+// Whether the database has a type of that name (*taken), its table of types made when it has none.
+bool typeTaken(Engine& e, const QString& name, QVariant* taken)
 {
     const Engine::OwnStatements own(e);
     return e.exec(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS main._tsql_types (name TEXT NOT NULL PRIMARY KEY "
-                       "COLLATE NOCASE, base TEXT NOT NULL, nullable INTEGER NOT NULL)"));
+               QStringLiteral("CREATE TABLE IF NOT EXISTS main._tsql_types (name TEXT NOT NULL PRIMARY KEY "
+                              "COLLATE NOCASE, base TEXT NOT NULL, nullable INTEGER NOT NULL)")) &&
+           Engine::OwnStatements::value(e, QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"),
+                                        {name}, taken);
 }
 
 // Records a type under a name no type has yet: an alias's base type, or a table type's "TABLE (columns)".
@@ -76,9 +79,7 @@ bool recordType(Engine& e, const QString& name, const QString& base, bool nullab
 {
     const Engine::OwnStatements own(e);
     QVariant taken;
-    if (!aliasTypesTable(e) ||
-        !Engine::OwnStatements::value(e, QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"),
-                                      {name}, &taken))
+    if (!typeTaken(e, name, &taken))
         return false;
     if (taken.isValid() || isSystemType(name.toUpper()))
         return e.fail(errors::typeExists(name));
@@ -118,9 +119,7 @@ bool dropAliasType(Engine& e, const QString& name)
 {
     const Engine::OwnStatements own(e);
     QVariant taken;
-    if (!aliasTypesTable(e) ||
-        !Engine::OwnStatements::value(e, QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"),
-                                      {name}, &taken))
+    if (!typeTaken(e, name, &taken))
         return false;
     if (!taken.isValid())
         return e.fail(errors::typeMissing(name));

@@ -26,16 +26,9 @@ size_t selectListStart(const Toks& t, size_t k, size_t to)
 Range selectListRange(const Toks& t, size_t select, size_t end)
 {
     const size_t k = selectListStart(t, select + 1, end);
-    size_t listEnd = k;
-    for (int depth = 0; listEnd < end; ++listEnd) {
-        if (t[listEnd].isOp("("))
-            ++depth;
-        else if (t[listEnd].isOp(")"))
-            --depth;
-        else if (depth == 0 && t[listEnd].isOneOf({"FROM", "WHERE", "UNION", "GROUP", "ORDER", "INTO"}))
-            break;
-    }
-    return {k, listEnd};
+    return {k, levelStop(t, k, end, [](const Token& x) {
+                return x.isOneOf({"FROM", "WHERE", "UNION", "GROUP", "ORDER", "INTO"});
+            })};
 }
 
 std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end)

@@ -135,27 +135,17 @@ std::optional<SqlError> joinWithoutOn(const Toks& t, size_t from, size_t to, siz
 {
     if ((k > from && t[k - 1].is("CROSS")) || k + 1 >= to || t[k + 1].isOp(",") || t[k + 1].isOp(")"))
         return std::nullopt;
-    int depth = 0;
-    size_t j = k + 1;
-    for (; j < to; ++j) {
-        const Token& x = t[j];
-        if (x.isOp("(")) {
-            ++depth;
-        } else if (x.isOp(")")) {
-            if (--depth < 0)
-                break;
-        } else if (depth == 0 && (x.is("ON") || x.isOp(";"))) {
-            break;
-        } else if (depth == 0 && x.kind == Token::Word &&
-                   x.isOneOf({"WHERE",  "GROUP", "ORDER", "HAVING", "UNION",  "EXCEPT", "INTERSECT",
-                              "OPTION", "FOR",   "SELECT", "INSERT", "UPDATE", "DELETE", "SET",
-                              "IF",     "ELSE",  "END",    "BEGIN",  "DECLARE", "EXEC",  "EXECUTE",
-                              "RETURN", "PRINT", "WHILE",  "CREATE", "ALTER",  "DROP",   "GO"})) {
-            return errors::syntaxNearKeyword(x.text);
-        }
-    }
+    const size_t j = levelStop(t, k + 1, to, [](const Token& x) {
+        return x.is("ON") || x.isOp(";") ||
+               x.isOneOf({"WHERE",  "GROUP", "ORDER",  "HAVING", "UNION",   "EXCEPT", "INTERSECT",
+                          "OPTION", "FOR",   "SELECT", "INSERT", "UPDATE",  "DELETE", "SET",
+                          "IF",     "ELSE",  "END",    "BEGIN",  "DECLARE", "EXEC",   "EXECUTE",
+                          "RETURN", "PRINT", "WHILE",  "CREATE", "ALTER",   "DROP",   "GO"});
+    });
     if (j < to && t[j].is("ON"))
         return std::nullopt;
+    if (j < to && t[j].kind == Token::Word)
+        return errors::syntaxNearKeyword(t[j].text);
     if (j < to && t[j].isOp(")"))
         return errors::syntaxNear(t[j].text);
     return errors::syntaxNear(t[j - 1].text);

@@ -337,33 +337,17 @@ private:
     // Whether the query level that goes on at `from` has an ORDER BY of its own.
     bool orderedLevel(size_t from) const
     {
-        int level = 0;
-        for (size_t i = from; i < to; ++i) {
-            if (in[i].isOp("("))
-                ++level;
-            else if (in[i].isOp(")") && --level < 0)
-                return false;
-            else if (level == 0 && in[i].is("ORDER") && i + 1 < to && in[i + 1].is("BY"))
-                return true;
-        }
-        return false;
+        const size_t order = levelStop(in, from, to, [](const Token& x) { return x.is("ORDER"); });
+        return order + 1 < to && in[order].is("ORDER") && in[order + 1].is("BY");
     }
 
     // TOP n PERCENT: the rows of the SELECT whose list begins at `list`, counted, n percent of them rounded
     // up.
     Toks percentOf(const Toks& count, size_t list)
     {
-        size_t end = list;
-        for (int level = 0; end < to; ++end) {
-            const Token& x = in[end];
-            if (x.isOp("("))
-                ++level;
-            else if (x.isOp(")") && --level < 0)
-                break;
-            else if (level == 0 &&
-                     (x.isOp(";") || x.isOneOf({"ORDER", "UNION", "EXCEPT", "INTERSECT", "FOR", "OPTION"})))
-                break;
-        }
+        const size_t end = levelStop(in, list, to, [](const Token& x) {
+            return x.isOp(";") || x.isOneOf({"ORDER", "UNION", "EXCEPT", "INTERSECT", "FOR", "OPTION"});
+        });
         Toks rows{op("(", true), word("SELECT", false), raw(QStringLiteral("tsql_top_percent")), op("(")};
         rows.insert(rows.end(), count.begin(), count.end());
         rows.insert(rows.end(), {op(","), word("COUNT"), op("("), op("*"), op(")"), op(")"), word("FROM"),

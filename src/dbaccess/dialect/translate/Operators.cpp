@@ -590,6 +590,22 @@ bool nestedAggregate(const Toks& t, size_t from, size_t to)
 
 namespace {
 
+// The tables (comma-separated) whose column [first, close) is, when it is a column alone: its qualifier's, or
+// any of the statement's `tables`; nothing for another expression or a statement of no tables.
+std::optional<QString> columnTables(const Toks& t, size_t first, size_t close, const QStringList& tables,
+                                    const std::vector<Source>& sources)
+{
+    const bool qualified = close == first + 3 && t[first + 1].isOp(".") && t[first + 2].isName();
+    if (!t[first].isName() || isKeyword(t[first], EndsOperand) || !(close == first + 1 || qualified) ||
+        tables.isEmpty())
+        return std::nullopt;
+    QStringList candidates = tables;
+    for (const Source& s : sources)
+        if (qualified && sameName(s.alias.isEmpty() ? s.name : s.alias, t[first].text))
+            candidates = QStringList{s.name};
+    return candidates.join(QLatin1Char(','));
+}
+
 // AVG of DISTINCT values or over a window, at k, its parentheses closing at `close`, which SQLite's typed
 // aggregates cannot take: tsql_average of the SUM and COUNT of the same values, told the argument's type. The
 // tokens past it are appended to `out` from `*copied` on, which is left past it; false when the argument's
@@ -610,18 +626,12 @@ bool averageOfParts(const Toks& t, size_t k, size_t close, const QStringList& ta
         return false;
     Toks scratch;
     const Kind kind = Level(t, first, close, scratch).run();
-    const bool column =
-        t[first].isName() && !isKeyword(t[first], EndsOperand) &&
-        (close == first + 1 || (close == first + 3 && t[first + 1].isOp(".") && t[first + 2].isName()));
+    const std::optional<QString> column = columnTables(t, first, close, tables, sources);
     QString type;
     if (isInteger(kind)) {
         type = numberTypeText(declaredNumberType(QLatin1String(kind == Kind::Int ? "int" : "bigint")));
-    } else if (column && !tables.isEmpty()) {
-        QStringList candidates = tables;
-        for (const Source& s : sources)
-            if (close == first + 3 && sameName(s.alias.isEmpty() ? s.name : s.alias, t[first].text))
-                candidates = QStringList{s.name};
-        type = columnTypeText(candidates.join(QLatin1Char(',')), t[close - 1].text);
+    } else if (column) {
+        type = columnTypeText(*column, t[close - 1].text);
     } else if (!tables.isEmpty()) {
         if (!statement)
             statement.emplace(t);
@@ -673,8 +683,7 @@ Toks rewriteAverages(Toks t)
         }
         Toks scratch;
         const Kind kind = Level(t, k + 2, close, scratch).run();
-        const bool column = t[k + 2].isName() && !isKeyword(t[k + 2], EndsOperand) &&
-                            (close == k + 3 || (close == k + 5 && t[k + 3].isOp(".") && t[k + 4].isName()));
+        const std::optional<QString> column = columnTables(t, k + 2, close, tables, sources);
         const bool sum = t[k].is("SUM");
         // SUM of a bigint is a bigint already; AVG of one sums in bigint's range, of an int in int's
         const bool integer = kind == Kind::Int;
@@ -691,7 +700,7 @@ Toks rewriteAverages(Toks t)
             if (typed.isEmpty() && type.known && !type.known->integer && !type.known->approximate)
                 typed = numberTypeText(type.known);
         }
-        if (!integer && !(column && !tables.isEmpty()) && typed.isEmpty())
+        if (!integer && !column && typed.isEmpty())
             continue;
         out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(k));
         Token f =
@@ -706,14 +715,7 @@ Toks rewriteAverages(Toks t)
             out.push_back(op(","));
             out.push_back(str(typed));
         } else if (!integer) {
-            QStringList candidates = tables;
-            if (close == k + 5) {
-                for (const Source& s : sources)
-                    if (sameName(s.alias.isEmpty() ? s.name : s.alias, t[k + 2].text))
-                        candidates = QStringList{s.name};
-            }
-            out.insert(out.end(),
-                       {op(","), str(candidates.join(QLatin1Char(','))), op(","), str(t[close - 1].text)});
+            out.insert(out.end(), {op(","), str(*column), op(","), str(t[close - 1].text)});
         }
         copied = close;
     }

@@ -64,16 +64,7 @@ bool cutOutputClause(const Toks& t, size_t body, char kind, const QString& rowNu
     const size_t at = findTop(t, body, t.size(), "OUTPUT");
     if (at == npos)
         return false;
-    size_t end = at + 1;
-    int depth = 0;
-    for (; end < t.size(); ++end) {
-        if (t[end].isOp("("))
-            ++depth;
-        else if (t[end].isOp(")"))
-            --depth;
-        else if (depth == 0 && endsOutputItems(t[end]))
-            break;
-    }
+    const size_t end = levelStop(t, at + 1, t.size(), endsOutputItems);
     Toks items;
     for (size_t k = at + 1; k < end; ++k) {
         // $action: what MERGE did to the row

@@ -224,32 +224,22 @@ std::vector<RowSource> blockSources(const Toks& t, size_t head, size_t to)
             return sources;
     }
     // the block's FROM (or MERGE's USING), at its depth
-    int depth = 0;
-    for (; k < to; ++k) {
-        const Token& x = t[k];
-        if (x.isOp("(")) {
-            ++depth;
-        } else if (x.isOp(")")) {
-            if (--depth < 0)
+    k = levelStop(t, k, to, [&](const Token& x) {
+        return x.isOneOf({"FROM", "USING", "UNION", "EXCEPT", "INTERSECT"}) ||
+               (x.kind == Token::Word && isKeyword(x, Keyword::StartsStatement) &&
+                !(x.is("SET") && t[head].is("UPDATE")) && !(x.is("SELECT") && t[head].is("INSERT")));
+    });
+    if (k >= to || !(t[k].is("FROM") || t[k].is("USING")))
+        return sources;
+    readRowSources(t, k + 1, to, &sources);
+    // UPDATE alias SET ... FROM table alias: the target is the source of that alias
+    if (!t[head].is("SELECT") && !t[head].is("MERGE") && sources.size() > 1 &&
+        sources.front().alias.isEmpty())
+        for (size_t i = 1; i < sources.size(); ++i)
+            if (sameName(sources[i].reference(), sources.front().name)) {
+                sources.erase(sources.begin());
                 break;
-        } else if (depth == 0 && (x.is("FROM") || x.is("USING"))) {
-            readRowSources(t, k + 1, to, &sources);
-            // UPDATE alias SET ... FROM table alias: the target is the source of that alias
-            if (!t[head].is("SELECT") && !t[head].is("MERGE") && sources.size() > 1 &&
-                sources.front().alias.isEmpty())
-                for (size_t i = 1; i < sources.size(); ++i)
-                    if (sameName(sources[i].reference(), sources.front().name)) {
-                        sources.erase(sources.begin());
-                        break;
-                    }
-            break;
-        } else if (depth == 0 && x.kind == Token::Word && x.isOneOf({"UNION", "EXCEPT", "INTERSECT"})) {
-            break;
-        } else if (depth == 0 && x.kind == Token::Word && isKeyword(x, Keyword::StartsStatement) &&
-                   !(x.is("SET") && t[head].is("UPDATE")) && !(x.is("SELECT") && t[head].is("INSERT"))) {
-            break;
-        }
-    }
+            }
     return sources;
 }
 

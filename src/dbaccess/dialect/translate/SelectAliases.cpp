@@ -13,21 +13,10 @@ namespace {
 // The end of the select list starting at `k`: the first word that ends it at its level, or its parenthesis.
 size_t selectListEnd(const Toks& t, size_t k, size_t to)
 {
-    int depth = 0;
-    for (; k < to; ++k) {
-        const Token& x = t[k];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")") && --depth < 0)
-            return k;
-        else if (depth == 0 && x.isOp(";"))
-            return k;
-        else if (depth == 0 && x.kind == Token::Word &&
-                 x.isOneOf({"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
-                            "INTERSECT", "OPTION", "FOR"}))
-            return k;
-    }
-    return to;
+    return levelStop(t, k, to, [](const Token& x) {
+        return x.isOp(";") || x.isOneOf({"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION",
+                                         "EXCEPT", "INTERSECT", "OPTION", "FOR"});
+    });
 }
 
 // An AND or OR of a select list's item outside its parentheses and CASE expressions: a condition, which no

@@ -327,16 +327,10 @@ Read sourcesOf(Engine& e, const Toks& t, size_t select, size_t end, std::vector<
     const size_t from = selectListRange(t, select, end).second;
     if (from >= end || !t[from].is("FROM"))
         return Read::Cannot;
-    size_t to = from + 1;
-    for (int depth = 0; to < end; ++to) {
-        if (t[to].isOp("("))
-            ++depth;
-        else if (t[to].isOp(")"))
-            --depth;
-        else if (depth == 0 && t[to].isOneOf({"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
-                                              "INTERSECT", "OPTION", "FOR"}))
-            break;
-    }
+    const size_t to = levelStop(t, from + 1, end, [](const Token& x) {
+        return x.isOneOf(
+            {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "OPTION", "FOR"});
+    });
     return readSources(e, t, from + 1, to, out, inner);
 }
 

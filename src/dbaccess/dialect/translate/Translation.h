@@ -105,6 +105,19 @@ QStringList resultTypeArguments(const Toks& t, Range r);
 // The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one has
 // no name or a `*` hides them (Apply.cpp).
 std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end);
+// The first token of [k, to) at k's depth that `stops` takes, or the ")" that closes that depth; `to` when
+// neither comes.
+template <class Stop> size_t levelStop(const Toks& t, size_t k, size_t to, Stop&& stops)
+{
+    for (int depth = 0; k < to; ++k) {
+        const Token& x = t[k];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")") ? --depth < 0 : depth == 0 && stops(x))
+            return k;
+    }
+    return to;
+}
 // Where the items of a SELECT whose next token is k begin: past DISTINCT and TOP (n) [PERCENT] [WITH TIES];
 // `to` when nothing follows (Apply.cpp).
 size_t selectListStart(const Toks& t, size_t k, size_t to);
