@@ -10,16 +10,10 @@ bool isDefaultArgument(const Toks& t, size_t k)
     if (k == 0 || k + 1 >= t.size() || !(t[k - 1].isOp("(") || t[k - 1].isOp(",")) ||
         !(t[k + 1].isOp(")") || t[k + 1].isOp(",")))
         return false;
-    int depth = 0;
-    for (size_t j = k; j-- > 0;) {
-        if (t[j].isOp(")")) {
-            ++depth;
-        } else if (t[j].isOp("(") && depth-- == 0) {
-            // a call's parentheses follow its name; a row of VALUES keeps DEFAULT as the column's
-            return j > 0 && t[j - 1].isName() && !t[j - 1].is("VALUES") && !t[j - 1].is("IN");
-        }
-    }
-    return false;
+    // a call's parentheses follow its name; a row of VALUES keeps DEFAULT as the column's
+    const size_t open = openingParen(t, 0, k);
+    return open != npos && open > 0 && t[open - 1].isName() && !t[open - 1].is("VALUES") &&
+           !t[open - 1].is("IN");
 }
 
 void defaultArgument(const Token& written, Toks& out)

@@ -121,19 +121,6 @@ size_t readRowSource(const Toks& t, size_t k, size_t to, std::vector<RowSource>*
     return k;
 }
 
-// The "(" that opens the parentheses k stands in, npos at the top.
-size_t openingParen(const Toks& t, size_t from, size_t k)
-{
-    int depth = 0;
-    for (size_t j = k; j-- > from;) {
-        if (t[j].isOp(")"))
-            ++depth;
-        else if (t[j].isOp("(") && depth-- == 0)
-            return j;
-    }
-    return npos;
-}
-
 // Whether the SET at k is an UPDATE's: only the target (its name, TOP, hints) stands between them.
 bool setOfUpdate(const Toks& t, size_t from, size_t k)
 {

@@ -58,19 +58,10 @@ bool operandParen(const Toks& t, size_t open)
         return true;
     // a list's item: a derived table's in FROM; an operand of a select list, SET, VALUES or a call (an ORDER
     // BY or GROUP BY item, after FROM, is left as it is)
-    int depth = 0;
-    for (size_t j = open - 1; j-- > 0;) {
-        const Token& x = t[j];
-        if (x.isOp(")"))
-            ++depth;
-        else if (x.isOp("(") && --depth < 0)
-            return true;
-        else if (depth == 0 && x.isOneOf({"FROM", "JOIN", "APPLY"}))
-            return false;
-        else if (depth == 0 && x.isOneOf({"SELECT", "SET", "VALUES"}))
-            return true;
-    }
-    return false;
+    const size_t j = levelStopBack(t, 0, open - 1, [](const Token& x) {
+        return x.isOneOf({"FROM", "JOIN", "APPLY", "SELECT", "SET", "VALUES"});
+    });
+    return j != npos && !t[j].isOneOf({"FROM", "JOIN", "APPLY"});
 }
 
 // Whether the subquery [open + 1, close) may give more than one row and can be checked by one group: it

@@ -180,22 +180,11 @@ bool unknownCallPlace(const Toks& t, size_t from, size_t at)
 // expression.
 bool inFromList(const Toks& t, size_t from, size_t at)
 {
-    int depth = 0;
-    for (size_t j = at; j-- > from;) {
-        if (t[j].isOp(")")) {
-            ++depth;
-        } else if (t[j].isOp("(")) {
-            if (--depth < 0)
-                return false;
-        } else if (depth == 0 && t[j].kind == Token::Word) {
-            if (t[j].isOneOf({"FROM", "JOIN", "APPLY"}))
-                return true;
-            if (t[j].isOneOf({"SELECT", "WHERE", "ON", "SET", "VALUES", "HAVING", "BY", "RETURN", "WHEN", "THEN",
-                              "ELSE", "CASE", "IF", "WHILE", "PRINT", "INTO"}))
-                return false;
-        }
-    }
-    return false;
+    const size_t j = levelStopBack(t, from, at, [](const Token& x) {
+        return x.isOneOf({"FROM", "JOIN", "APPLY", "SELECT", "WHERE", "ON", "SET", "VALUES", "HAVING", "BY",
+                          "RETURN", "WHEN", "THEN", "ELSE", "CASE", "IF", "WHILE", "PRINT", "INTO"});
+    });
+    return j != npos && t[j].isOneOf({"FROM", "JOIN", "APPLY"});
 }
 
 // A name the translator reads as a call of a form of its own though SQL Server lists no function of the name

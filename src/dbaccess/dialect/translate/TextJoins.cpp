@@ -132,28 +132,13 @@ struct XmlPathColumn {
     QString element; // the element each value is written in; empty for a bare text
 };
 
-// The parenthesis opening the subquery around the FOR at `forAt`; npos when it stands in none.
-size_t xmlPathOpen(const Toks& t, size_t forAt)
-{
-    for (size_t i = forAt, depth = 0; i-- > 0;) {
-        if (t[i].isOp(")")) {
-            ++depth;
-        } else if (t[i].isOp("(")) {
-            if (depth == 0)
-                return i;
-            --depth;
-        }
-    }
-    return npos;
-}
-
 // The FOR XML at `k` when it is PATH('')[, TYPE] ending a subquery, with the .value('.', 'type') read off it;
 // none for any other FOR XML.
 std::optional<XmlPathQuery> readXmlPathQuery(const Toks& t, size_t k)
 {
     XmlPathQuery q;
     q.forAt = k - 1;
-    q.open = xmlPathOpen(t, q.forAt);
+    q.open = openingParen(t, 0, q.forAt);
     q.close = q.open == npos ? npos : matchParen(t, q.open);
     const size_t close = q.close;
     if (q.open == npos || close == npos || !t[q.open + 1].is("SELECT") || !t[k + 1].is("PATH") ||

@@ -118,6 +118,24 @@ template <class Stop> size_t levelStop(const Toks& t, size_t k, size_t to, Stop&
     }
     return to;
 }
+// The nearest token before k, after `from`, at k's depth that `stops` takes, or the "(" that opens that
+// depth; npos when neither comes.
+template <class Stop> size_t levelStopBack(const Toks& t, size_t from, size_t k, Stop&& stops)
+{
+    for (int depth = 0; k-- > from;) {
+        const Token& x = t[k];
+        if (x.isOp(")"))
+            ++depth;
+        else if (x.isOp("(") ? depth-- == 0 : depth == 0 && stops(x))
+            return k;
+    }
+    return npos;
+}
+// The "(" that opens the parentheses k stands in (after `from`); npos at the top.
+inline size_t openingParen(const Toks& t, size_t from, size_t k)
+{
+    return levelStopBack(t, from, k, [](const Token&) { return false; });
+}
 // Where the items of a SELECT whose next token is k begin: past DISTINCT and TOP (n) [PERCENT] [WITH TIES];
 // `to` when nothing follows (Apply.cpp).
 size_t selectListStart(const Toks& t, size_t k, size_t to);
