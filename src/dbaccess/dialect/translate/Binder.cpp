@@ -270,8 +270,6 @@ bool plainColumn(const Toks& t, Range r, QString* qualifier, QString* name)
     return true;
 }
 
-} // namespace
-
 namespace {
 
 // The last statement bound, and its predicates: the token rewriter binds a statement's tokens, then its compared
