@@ -154,9 +154,7 @@ bool dropRole(Engine& e, const QString& role, bool ifExists)
         return (ifExists && !oneOf(kDatabaseRoles, role)) ||
                e.fail(errors::principalMissing(QStringLiteral("drop"), QStringLiteral("role"), role));
     if (c->has("SELECT 1 FROM db_role_members WHERE db = ?1 AND role = ?2", {db, role}))
-        return e.fail(
-            errors::error(15144, QStringLiteral("The role has members. It must be empty before it can be "
-                                                "dropped.")));
+        return e.fail(errors::roleHasMembers());
     return (c->run("DELETE FROM db_roles WHERE db = ?1 AND name = ?2", {db, role}) &&
             c->run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, role})) ||
            catalogueFailed(e, *c);

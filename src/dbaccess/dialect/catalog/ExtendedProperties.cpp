@@ -32,9 +32,7 @@ struct Place {
 
 bool invalid(Engine& e, const QString& procedure)
 {
-    return e.fail(errors::error(
-        15600,
-        QStringLiteral("An invalid parameter or option was specified for procedure '%1'.").arg(procedure)));
+    return e.fail(errors::invalidProcedureOption(procedure));
 }
 
 // The levels from the argument at `first` (level0type) on; false, with 15600, when they do not make a place.
@@ -157,20 +155,14 @@ bool changeProperty(Engine& e, const QString& procedure, const ExecArgs& args, C
     if (!placeExists(e, place, &exists))
         return false;
     if (!exists)
-        return e.fail(errors::error(15135, QStringLiteral("Object is invalid. Extended properties are not "
-                                                          "permitted on '%1', or the object does not exist.")
-                                               .arg(place.shown)));
+        return e.fail(errors::propertyPlaceInvalid(place.shown));
     qint64 id = 0;
     if (!findProperty(e, place, name.toString(), &id))
         return false;
     if (change == Change::Add && id)
-        return e.fail(errors::error(15233, QStringLiteral("Property cannot be added. Property '%1' already "
-                                                          "exists for '%2'.")
-                                               .arg(name.toString(), place.shown)));
+        return e.fail(errors::propertyExists(name.toString(), place.shown));
     if (change != Change::Add && !id)
-        return e.fail(errors::error(15217, QStringLiteral("Property cannot be updated or deleted. Property "
-                                                          "'%1' does not exist for '%2'.")
-                                               .arg(name.toString(), place.shown)));
+        return e.fail(errors::propertyMissing(name.toString(), place.shown));
     const Engine::OwnStatements own(e);
     QVariant ignored;
     if (change == Change::Drop)

@@ -433,9 +433,7 @@ bool helpText(Engine& e, const ExecArgs& args)
     const QStringList parts = detail::namePartsOfText(object);
     if (parts.size() >= 3 && !parts.at(parts.size() - 3).isEmpty() &&
         parts.at(parts.size() - 3).compare(e.context().databaseName, Qt::CaseInsensitive) != 0)
-        return e.fail(
-            errors::error(15250, QStringLiteral("The database name component of the object "
-                                                "qualifier must be the name of the current database.")));
+        return e.fail(errors::otherDatabaseQualifier());
     std::vector<QVariantList> rows;
     if (!e.query(QStringLiteral("SELECT OBJECT_ID(?1), OBJECT_DEFINITION(OBJECT_ID(?1)), "
                                 "OBJECTPROPERTY(OBJECT_ID(?1), 'IsUserTable'), "
@@ -448,16 +446,15 @@ bool helpText(Engine& e, const ExecArgs& args)
         return e.fail(errors::objectNotInDatabase(object, e.context().databaseName));
     if (!column.isEmpty()) {
         if (found.at(2).toInt() != 1)
-            return e.fail(errors::error(15218, QStringLiteral("Object '%1' is not a table.").arg(object)));
+            return e.fail(errors::notATable(object));
         if (found.at(3).isNull())
-            return e.fail(errors::error(15645, QStringLiteral("Column '%1' does not exist.").arg(column)));
+            return e.fail(errors::computedColumnMissing(column));
         if (found.at(3).toInt() != 1)
-            return e.fail(
-                errors::error(15646, QStringLiteral("Column '%1' is not a computed column.").arg(column)));
+            return e.fail(errors::notAComputedColumn(column));
         return e.fail(errors::notOnEmbeddedEngine(QStringLiteral("sp_helptext of a computed column")));
     }
     if (found.at(1).isNull())
-        return e.fail(errors::error(15197, QStringLiteral("There is no text for object '%1'.").arg(object)));
+        return e.fail(errors::noTextForObject(object));
     QStringList values;
     const QStringList lines = helpTextLines(found.at(1).toString());
     for (qsizetype i = 0; i < lines.size(); ++i)

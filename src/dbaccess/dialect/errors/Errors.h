@@ -444,6 +444,18 @@ inline constexpr Message<> joinedTextTooLong{9829,
                                              u"STRING_AGG aggregation result exceeded the limit of 8000 "
                                              u"bytes. Use LOB types to avoid result truncation."};
 
+// A function's argument the server does not take: a culture (9818), a percentile (1031), a text PARSE cannot
+// read (9819: text, type, culture), a count of arguments (174), a parameter's type (214).
+inline constexpr Message<QString> cultureNotSupported{
+    9818, u"The culture parameter '%1' provided in the function call is not supported."};
+inline constexpr Message<> invalidPercent{1031, u"Percent values must be between 0 and 100."};
+inline constexpr Message<QString, QString, QString> parseFailed{
+    9819, u"Error converting string value '%1' into data type %2 using culture '%3'."};
+inline constexpr Message<QString, int> functionArgumentCount{174,
+                                                             u"The %1 function requires %2 argument(s)."};
+inline constexpr Message<QString, QString> parameterOfType{214,
+                                                           u"Procedure expects parameter '%1' of type '%2'."};
+
 // ---- Tables as their definitions keep them: keys, constraints, defaults, identities (ErrorsTables.cpp).
 
 // The end of a duplicate key's text (2627, 2601) that names the key's value ("3", "3, abc").
@@ -553,6 +565,84 @@ inline constexpr Message<QString, int, QString> messageNotFound{
     18054, u"Error %1, severity %2, state %3 was raised, but no message with that error number was found in "
            u"sys.messages. If error is larger than 50000, make sure the user-defined message is added using "
            u"sp_addmessage."};
+
+// ---- Procedural T-SQL: variables, labels, calls, THROW, cursors and application locks.
+
+inline constexpr Message<QString> variableDeclaredTwice{
+    134, u"The variable name '%1' has already been declared. "
+         u"Variable names must be unique within a query batch or "
+         u"stored procedure."};
+inline constexpr Message<> assignmentWithRetrieval{
+    141, u"A SELECT statement that assigns a value to a variable must "
+         u"not be combined with data-retrieval operations."};
+inline constexpr Message<QString> labelDeclaredTwice{
+    132, u"The label '%1' has already been declared. Label names "
+         u"must be unique within a query batch or stored procedure."};
+inline constexpr Message<QString> labelMissing{
+    133, u"A GOTO statement references the label '%1' but the label has not been declared."};
+// The first statement of a batch CREATE of a module (%1 %2: "CREATE PROCEDURE") must be.
+inline constexpr Message<QString, QString> moduleNotFirst{
+    111, u"'%1 %2' must be the first statement in a query batch."};
+// A parameter passed by place after one passed by name (%1: its number).
+inline constexpr Message<int> namedParametersAfter{
+    119,
+    u"Must pass parameter number %1 and subsequent parameters as '@name = value'. After the form '@name = "
+    u"value' has been used, all subsequent parameters must be passed in the form '@name = value'."};
+inline constexpr Message<QString, QString> notAParameter{8145, u"%1 is not a parameter for procedure %2."};
+inline constexpr Message<QString> parameterSuppliedTwice{8143,
+                                                         u"Parameter '%1' was supplied multiple times."};
+inline constexpr Message<QString> parameterNotOutput{
+    8162,
+    u"The formal parameter \"%1\" was not declared as an OUTPUT parameter, but the actual parameter passed "
+    u"in requested output."};
+inline constexpr Message<QString, QString> parameterNotSupplied{
+    201, u"Procedure or function '%1' expects parameter '%2', which was not supplied."};
+// A module that ended with another @@TRANCOUNT than it began with (%1 before, %2 after).
+inline constexpr Message<int, int> tranCountMismatch{
+    266, u"Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT statements. "
+         u"Previous count = %1, current count = %2."};
+inline constexpr Message<int> throwNumberOutOfRange{
+    35100,
+    u"Error number %1 in the THROW statement is outside the valid range. Specify an error number in the "
+    u"valid range of 50000 to 2147483647."};
+inline constexpr Message<> rethrowOutsideCatch{
+    10704, u"To rethrow an error, a THROW statement must be used inside a CATCH block."};
+inline constexpr Message<QString> cursorExists{16915, u"A cursor with the name '%1' already exists."};
+inline constexpr Message<> cursorAlreadyOpen{16905, u"The cursor is already open."};
+inline constexpr Message<> cursorReadOnly{16929, u"The cursor is READ ONLY."};
+inline constexpr Message<> rowNotFetched{16930, u"The requested row is not in the fetch buffer."};
+inline constexpr Message<QString> cursorVariableEmpty{
+    16950, u"The variable '%1' does not currently have a cursor allocated to it."};
+inline constexpr Message<> fetchTargetsMismatch{
+    16924,
+    u"Cursorfetch: The number of variables declared in the INTO list must match that of selected columns."};
+inline constexpr Message<QString> invalidAppLockParameter{
+    1228, u"An invalid parameter \"%1\" was passed to the application lock function or procedure."};
+inline constexpr Message<> appLockWithoutTransaction{
+    1226, u"You attempted to acquire a transactional application lock without an active transaction."};
+inline constexpr Message<QString, QString> appLockNotHeld{
+    1223, u"Cannot release the application lock (Database Principal: '%1', Resource: '%2') because it is not "
+          u"currently held."};
+
+// ---- System procedures: sp_helptext, extended properties, roles.
+
+inline constexpr Message<> otherDatabaseQualifier{
+    15250, u"The database name component of the object qualifier must be the name of the current database."};
+inline constexpr Message<QString> notATable{15218, u"Object '%1' is not a table."};
+inline constexpr Message<QString> computedColumnMissing{15645, u"Column '%1' does not exist."};
+inline constexpr Message<QString> notAComputedColumn{15646, u"Column '%1' is not a computed column."};
+inline constexpr Message<QString> noTextForObject{15197, u"There is no text for object '%1'."};
+inline constexpr Message<> roleHasMembers{
+    15144, u"The role has members. It must be empty before it can be dropped."};
+inline constexpr Message<QString> invalidProcedureOption{
+    15600, u"An invalid parameter or option was specified for procedure '%1'."};
+inline constexpr Message<QString> propertyPlaceInvalid{
+    15135,
+    u"Object is invalid. Extended properties are not permitted on '%1', or the object does not exist."};
+inline constexpr Message<QString, QString> propertyExists{
+    15233, u"Property cannot be added. Property '%1' already exists for '%2'."};
+inline constexpr Message<QString, QString> propertyMissing{
+    15217, u"Property cannot be updated or deleted. Property '%1' does not exist for '%2'."};
 
 // ---- What the embedded engine does not do; the server's databases, logins, users and roles
 // (ErrorsServer.cpp).

@@ -99,9 +99,7 @@ bool cultureOf(sqlite3_context* ctx, const std::optional<QString>& given, QStrin
     *locale = QLocale(QString(*culture).replace(u'-', u'_'));
     if (locale->language() != QLocale::C)
         return true;
-    resultError(ctx, errors::error(9818, QStringLiteral("The culture parameter '%1' provided in the function call "
-                                                        "is not supported.")
-                                             .arg(*culture)));
+    resultError(ctx, errors::cultureNotSupported(*culture));
     return false;
 }
 

@@ -199,8 +199,7 @@ void fnTopPercent(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const double percent = sqlite3_value_double(v[0]);
     if (sqlite3_value_type(v[0]) == SQLITE_NULL || percent < 0 || percent > 100)
-        return resultError(ctx,
-                           errors::error(1031, QStringLiteral("Percent values must be between 0 and 100.")));
+        return resultError(ctx, errors::invalidPercent());
     const double rows = percent * double(sqlite3_value_int64(v[1])) / 100.0;
     const qint64 whole = qint64(rows);
     sqlite3_result_int64(ctx, double(whole) < rows ? whole + 1 : whole);

@@ -789,8 +789,7 @@ void fnParseName(sqlite3_context* ctx, int, sqlite3_value** v)
 void fnChoose(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (argc < 2) // the server reads CHOOSE with fewer arguments as a syntax error
-        return resultError(ctx,
-                           errors::error(174, QStringLiteral("The choose function requires 2 argument(s).")));
+        return resultError(ctx, errors::functionArgumentCount(QStringLiteral("choose"), 2));
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
     const qint64 index = sqlite3_value_int64(v[0]);

@@ -169,9 +169,8 @@ void fnStringSplit(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const QString separator = argc == 2 && !isNull(v[1]) ? argText(v[1]) : QString();
     if (argc != 2 || separator.size() != 1)
-        return resultError(ctx,
-                           errors::error(214, QStringLiteral("Procedure expects parameter 'separator' of "
-                                                             "type 'nchar(1)/nvarchar(1)'.")));
+        return resultError(ctx, errors::parameterOfType(QStringLiteral("separator"),
+                                                        QStringLiteral("nchar(1)/nvarchar(1)")));
     QJsonArray pieces;
     if (!isNull(v[0]))
         for (const QString& piece : argText(v[0]).split(separator[0]))
@@ -329,10 +328,7 @@ void fnParse(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return resultText(ctx, plain);
     if (sqlite3_value_int(v[3]) != 0)
         return sqlite3_result_null(ctx);
-    resultError(ctx,
-                errors::error(9819, QStringLiteral("Error converting string value '%1' into data type %2 "
-                                                   "using culture '%3'.")
-                                        .arg(text, base, named ? culture : QString())));
+    resultError(ctx, errors::parseFailed(text, base, named ? culture : QString()));
 }
 
 } // namespace dialect::functions

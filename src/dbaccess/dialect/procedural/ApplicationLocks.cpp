@@ -46,10 +46,7 @@ bool readOwner(const QVariant& owner, bool* session)
 
 SqlError invalidParameter(const char* name)
 {
-    return errors::error(1228,
-                         QStringLiteral("An invalid parameter \"%1\" was passed to the application lock "
-                                        "function or procedure.")
-                             .arg(QLatin1String(name)));
+    return errors::invalidAppLockParameter(QLatin1String(name));
 }
 
 bool getLock(Engine& e, const ExecArgs& args)
@@ -68,9 +65,7 @@ bool getLock(Engine& e, const ExecArgs& args)
     if (!readOwner(args.get(2, "@lockowner"), &session))
         return e.fail(invalidParameter("@LockOwner"));
     if (!session && e.tranCount() == 0)
-        return e.fail(
-            errors::error(1226, QStringLiteral("You attempted to acquire a transactional application "
-                                               "lock without an active transaction.")));
+        return e.fail(errors::appLockWithoutTransaction());
     State::AppLock& lock =
         e.procedural()
             .appLocks[lockKey(args.get(4, "@dbprincipal").toString(), resource.toString(), session)];
@@ -93,11 +88,8 @@ bool releaseLock(Engine& e, const ExecArgs& args)
     auto& locks = e.procedural().appLocks;
     const auto it = locks.find(lockKey(principal, resource, session));
     if (it == locks.end())
-        return e.fail(errors::error(
-            1223, QStringLiteral("Cannot release the application lock (Database "
-                                 "Principal: '%1', Resource: '%2') because it is not "
-                                 "currently held.")
-                      .arg(principal.isEmpty() ? QStringLiteral("public") : principal, resource)));
+        return e.fail(
+            errors::appLockNotHeld(principal.isEmpty() ? QStringLiteral("public") : principal, resource));
     if (--it->count == 0)
         locks.erase(it);
     return true;

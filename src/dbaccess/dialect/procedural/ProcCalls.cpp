@@ -211,11 +211,7 @@ std::optional<SqlError> parameterOf(const Routine& r, const Argument& a, size_t 
                                     size_t& position, int* index)
 {
     if (a.name.isEmpty() && named)
-        return errors::error(119, QStringLiteral("Must pass parameter number %1 and subsequent parameters as "
-                                                 "'@name = value'. After the form '@name = value' has been "
-                                                 "used, all subsequent parameters must be passed in the form "
-                                                 "'@name = value'.")
-                                      .arg(firstNumber + int(i)));
+        return errors::namedParametersAfter(firstNumber + int(i));
     if (a.name.isEmpty()) {
         if (position >= r.parameters.size())
             return errors::wrongArgumentCount(r.name, true);
@@ -226,8 +222,7 @@ std::optional<SqlError> parameterOf(const Routine& r, const Argument& a, size_t 
         if (r.parameters[p].name == a.name)
             *index = int(p);
     if (*index < 0)
-        return errors::error(8145,
-                             QStringLiteral("%1 is not a parameter for procedure %2.").arg(a.name, r.name));
+        return errors::notAParameter(a.name, r.name);
     return std::nullopt;
 }
 
@@ -249,12 +244,9 @@ std::optional<SqlError> bindArguments(Engine& e, const Routine& r, const std::ve
         bound->target[i] = index;
         const Parameter& p = r.parameters[size_t(index)];
         if (bound->given[size_t(index)])
-            return errors::error(8143, QStringLiteral("Parameter '%1' was supplied multiple times.").arg(p.name));
+            return errors::parameterSuppliedTwice(p.name);
         if (!a.outputVariable.isEmpty() && !p.output)
-            return errors::error(8162, QStringLiteral("The formal parameter \"%1\" was not declared as an OUTPUT "
-                                                      "parameter, but the actual parameter passed in requested "
-                                                      "output.")
-                                           .arg(p.name));
+            return errors::parameterNotOutput(p.name);
         if (!p.tableType.isEmpty()) {
             bound->tableArguments.insert(p.name, a.column < 0 ? QString() : values.value(a.column).toString());
         } else if (a.column < 0) {
@@ -300,9 +292,7 @@ std::optional<SqlError> giveDefaults(Engine& e, const Routine& r, const std::vec
         if (given[p] || !r.parameters[p].tableType.isEmpty())
             continue;
         if (!r.parameters[p].hasDefault)
-            return errors::error(201, QStringLiteral("Procedure or function '%1' expects parameter '%2', which "
-                                                     "was not supplied.")
-                                          .arg(r.name, r.parameters[p].name));
+            return errors::parameterNotSupplied(r.name, r.parameters[p].name);
         if (!assignVariable(e, callee, r.parameters[p].name, r.parameters[p].defaultValue))
             return e.lastError();
     }
@@ -403,12 +393,7 @@ Flow callRoutine(Engine& e, const Admitted<Routine>& routine, const std::vector<
         return failed(e.lastError());
     // an informational error: outside TRY the batch goes on, under XACT_ABORT too
     if (counted && e.tranCount() != levels) {
-        const SqlError mismatch =
-            errors::error(266, QStringLiteral("Transaction count after EXECUTE indicates a mismatching "
-                                              "number of BEGIN and COMMIT statements. Previous count = "
-                                              "%1, current count = %2.")
-                                   .arg(levels)
-                                   .arg(e.tranCount()));
+        const SqlError mismatch = errors::tranCountMismatch(levels, e.tranCount());
         return e.statementFailed(mismatch, true) ? Flow::Next : Flow::Error;
     }
     return Flow::Next;

@@ -39,10 +39,7 @@ bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* 
     if (variable) {
         key = f.vars.value(QLatin1Char('@') + key).second.toString();
         if (key.isEmpty()) {
-            *error =
-                errors::error(16950, QStringLiteral("The variable '@%1' does not currently have a cursor "
-                                                    "allocated to it.")
-                                         .arg(name.mid(16)));
+            *error = errors::cursorVariableEmpty(QLatin1Char('@') + name.mid(16));
             return false;
         }
     }
@@ -56,7 +53,7 @@ bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* 
         return false;
     }
     if (!c->keyed && c->kind == QLatin1String("READ_ONLY")) {
-        *error = errors::error(16929, QStringLiteral("The cursor is READ ONLY."));
+        *error = errors::cursorReadOnly();
         return false;
     }
     if (!c->keyed) {
@@ -65,7 +62,7 @@ bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* 
         return false;
     }
     if (c->position < 0 || c->position >= qsizetype(c->rows.size())) {
-        *error = errors::error(16930, QStringLiteral("The requested row is not in the fetch buffer."));
+        *error = errors::rowNotFetched();
         return false;
     }
     *rowid = c->rows[size_t(c->position)].value(0);
@@ -85,8 +82,7 @@ Flow Interpreter::declareCursor(const Stmt& s)
         c.columnParts.push_back(column.typeParts);
     if (s.variable.isEmpty()) {
         if (s.local ? f_.localCursors.contains(s.name) : s_.cursors.contains(s.name))
-            return failed(errors::error(
-                16915, QStringLiteral("A cursor with the name '%1' already exists.").arg(s.name)));
+            return failed(errors::cursorExists(s.name));
         // a LOCAL one is its batch's or module's, released when that ends
         QString key = s.name;
         if (s.local) {
@@ -115,9 +111,7 @@ bool Interpreter::cursorKey(const Stmt& s, QString* key)
     *key = f_.vars.value(s.variable).second.toString();
     if (!key->isEmpty())
         return true;
-    e_.fail(errors::error(
-        16950, QStringLiteral("The variable '%1' does not currently have a cursor allocated to it.")
-                   .arg(s.variable)));
+    e_.fail(errors::cursorVariableEmpty(s.variable));
     return false;
 }
 
@@ -159,7 +153,7 @@ Flow Interpreter::cursor(const Stmt& s)
     switch (s.kind) {
     case Stmt::Open: {
         if (c.open)
-            return failed(errors::error(16905, QStringLiteral("The cursor is already open.")));
+            return failed(errors::cursorAlreadyOpen());
         std::vector<QVariantList> read;
         if (!readCursor(key, &read))
             return lastFailed();
@@ -259,10 +253,7 @@ Flow Interpreter::fetchRow(const Stmt& s, const QString& key, qsizetype count, q
             row = std::move(fresh);
         }
         if (!s.targets.empty() && s.targets.size() != size_t(row.size() - skip))
-            return failed(
-                errors::error(16924, QStringLiteral("Cursorfetch: The number of variables declared in "
-                                                    "the INTO list must match that of selected "
-                                                    "columns.")));
+            return failed(errors::fetchTargetsMismatch());
         for (size_t i = 0; i < s.targets.size(); ++i)
             if (!assignVariable(e_, f_, s.targets[i].name, row[qsizetype(i) + skip],
                                 types.value(qsizetype(i))))

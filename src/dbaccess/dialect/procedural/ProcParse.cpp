@@ -407,10 +407,7 @@ Stmt BodyParser::label()
     s.kind = Stmt::Label;
     s.name = t_[i_].text.toLower();
     if (labels_.contains(s.name) && !error)
-        error = errors::error(132, QStringLiteral("The label '%1' has already been declared. Label names "
-                                                  "must be unique within a query batch or stored "
-                                                  "procedure.")
-                                       .arg(t_[i_].text));
+        error = errors::labelDeclaredTwice(t_[i_].text);
     labels_.insert(s.name, list_);
     i_ += 2;
     return s;
@@ -425,10 +422,7 @@ void BodyParser::jumpsReachTheirLabels()
             return;
         const auto found = labels_.constFind(j.label);
         if (found == labels_.constEnd()) {
-            error = errors::error(
-                133, QStringLiteral("A GOTO statement references the label '%1' but the label has not been "
-                                    "declared.")
-                         .arg(j.written));
+            error = errors::labelMissing(j.written);
             return;
         }
         QSet<int> around;

@@ -273,9 +273,7 @@ Stmt BodyParser::selectAssign(const Node& n, size_t select)
         if (b < a + 3 || t[a].kind != Token::Variable || !assignmentOp(t[a + 1])) {
             // SQL Server: a SELECT that assigns cannot also return data (141)
             if (!error)
-                error = errors::error(141, QStringLiteral("A SELECT statement that assigns a value to a "
-                                                          "variable must not be combined with data-retrieval "
-                                                          "operations."));
+                error = errors::assignmentWithRetrieval();
             return s;
         }
         checkVariables({t[a]});
@@ -356,10 +354,7 @@ Stmt BodyParser::declare()
             s.program.push_back(std::move(known));
         }
         if (declared.contains(name) && !error)
-            error = errors::error(134, QStringLiteral("The variable name '%1' has already been declared. "
-                                                      "Variable names must be unique within a query batch "
-                                                      "or stored procedure.")
-                                           .arg(t[a].text));
+            error = errors::variableDeclaredTwice(t[a].text);
         s.targets.push_back({name, type.sql});
         k = type.end;
         if (k < b && t[k].isOp("=")) {

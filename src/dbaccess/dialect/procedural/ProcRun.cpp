@@ -384,20 +384,14 @@ Flow Interpreter::throwError(const Stmt& s)
             return lastFailed();
         const int number = v.value(0).toInt();
         if (number < 50000)
-            return failed(errors::error(35100, QStringLiteral("Error number %1 in the THROW statement is "
-                                                              "outside the valid range. Specify an error "
-                                                              "number in the valid range of 50000 to "
-                                                              "2147483647.")
-                                                   .arg(number)));
+            return failed(errors::throwNumberOutOfRange(number));
         error = errors::error(number, v.value(1).toString());
         s_.severity = 16;
         s_.errorState = v.value(2).toInt();
     } else if (f_.handling) {
         error = *f_.handling;
     } else {
-        return failed(
-            errors::error(10704, QStringLiteral("To rethrow an error, a THROW statement must be used "
-                                                "inside a CATCH block.")));
+        return failed(errors::rethrowOutsideCatch());
     }
     // THROW ends the batch unless a CATCH block takes it: a caller's batch too, whatever its error's number.
     e_.fail(error);

@@ -284,9 +284,7 @@ SqlError notFirstInBatch(const Toks& t)
     QString kind = k < t.size() ? t[k].upper : QString();
     if (kind == QLatin1String("PROC"))
         kind = QStringLiteral("PROCEDURE");
-    return errors::error(
-        111,
-        QStringLiteral("'%1 %2' must be the first statement in a query batch.").arg(t.front().upper, kind));
+    return errors::moduleNotFirst(t.front().upper, kind);
 }
 
 } // namespace dialect::detail
