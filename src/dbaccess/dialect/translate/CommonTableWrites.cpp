@@ -29,11 +29,6 @@ std::optional<SqlError> columnBehind(const ExpressionShape& s, const QString& ta
     return std::nullopt;
 }
 
-void copyInto(Toks& out, const Toks& t, size_t from, size_t to)
-{
-    out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
-}
-
 Toks nameTokens(const QString& sql)
 {
     return tokenize(sql).tokens;
@@ -222,12 +217,12 @@ bool insertThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, b
     }
     if (!columns.empty())
         columns.push_back(op(")"));
-    copyInto(*out, t, 0, body + 1);
+    appendRange(*out, t, 0, body + 1);
     out->push_back(word("INTO"));
     const Toks table = nameTokens(levels.back().shape.sources[size_t(std::max(0, levels.back().changed))].table);
-    copyInto(*out, table, 0, table.size());
-    copyInto(*out, columns, 0, columns.size());
-    copyInto(*out, t, rest, t.size());
+    appendRange(*out, table, 0, table.size());
+    appendRange(*out, columns, 0, columns.size());
+    appendRange(*out, t, rest, t.size());
     return true;
 }
 
@@ -327,7 +322,7 @@ void withCarryingRowids(const Toks& t, size_t body, const std::vector<Expression
         Toks& x = added[level.shape.fromAt];
         x.push_back(op(","));
         if (last && source.alias.isEmpty())
-            copyInto(x, nameTokens(source.table), 0, nameTokens(source.table).size());
+            appendRange(x, nameTokens(source.table), 0, nameTokens(source.table).size());
         else
             x.push_back(quotedToken(source.alias.isEmpty() ? source.name : source.alias, true));
         x.push_back(op("."));
@@ -337,11 +332,11 @@ void withCarryingRowids(const Toks& t, size_t body, const std::vector<Expression
     }
     size_t copied = 0;
     for (const auto& [at, tokens] : added) {
-        copyInto(*out, t, copied, at);
-        copyInto(*out, tokens, 0, tokens.size());
+        appendRange(*out, t, copied, at);
+        appendRange(*out, tokens, 0, tokens.size());
         copied = at;
     }
-    copyInto(*out, t, copied, body);
+    appendRange(*out, t, copied, body);
 }
 
 // The UPDATE's SET list into `statement`: a value that reads columns is computed from the expression's row
@@ -355,24 +350,24 @@ void setsThroughRows(const Toks& t, const ChangeParts& parts, const std::vector<
         statement.push_back(quotedToken(column, true));
         statement.push_back(op("="));
         if (!readsColumns(t, value.first, value.second)) {
-            copyInto(statement, t, value.first, value.second);
+            appendRange(statement, t, value.first, value.second);
             continue;
         }
         statement.push_back(op("(", true));
         statement.push_back(word("SELECT", false));
-        copyInto(statement, t, value.first, value.second);
+        appendRange(statement, t, value.first, value.second);
         const size_t whereAt = rows.size();
-        copyInto(statement, rows, 4, whereAt);
+        appendRange(statement, rows, 4, whereAt);
         statement.push_back(word("WHERE"));
-        copyInto(statement, rows, 1, 4);
+        appendRange(statement, rows, 1, 4);
         statement.push_back(op("="));
-        copyInto(statement, baseTable, 0, baseTable.size());
+        appendRange(statement, baseTable, 0, baseTable.size());
         statement.push_back(op("."));
         statement.push_back(madeToken(Token::Word, baseRow, false));
         if (parts.where != npos) {
             statement.push_back(word("AND"));
             statement.push_back(op("(", true));
-            copyInto(statement, t, parts.where + 1, t.size());
+            appendRange(statement, t, parts.where + 1, t.size());
             statement.push_back(op(")"));
         }
         statement.push_back(op(")"));
@@ -409,7 +404,7 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
     rows.push_back(quotedToken(rowid, false));
     rows.push_back(word("FROM"));
     if (parts.from != npos)
-        copyInto(rows, t, parts.from + 1, parts.fromEnd);
+        appendRange(rows, t, parts.from + 1, parts.fromEnd);
     else
         rows.push_back(quotedToken(change.cte->name, true));
     Toks statement;
@@ -418,25 +413,25 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
     const size_t top = writeTop(t, body).target;
     if (parts.update) {
         statement.push_back(word("UPDATE"));
-        copyInto(statement, t, body + 1, top);
-        copyInto(statement, baseTable, 0, baseTable.size());
+        appendRange(statement, t, body + 1, top);
+        appendRange(statement, baseTable, 0, baseTable.size());
         statement.push_back(word("SET"));
         setsThroughRows(t, parts, sets, rows, baseTable, baseRow, statement);
     } else {
         statement.push_back(word("DELETE"));
-        copyInto(statement, t, body + 1, top);
+        appendRange(statement, t, body + 1, top);
         statement.push_back(word("FROM"));
-        copyInto(statement, baseTable, 0, baseTable.size());
+        appendRange(statement, baseTable, 0, baseTable.size());
     }
     statement.push_back(word("WHERE"));
     statement.push_back(madeToken(Token::Word, baseRow, true));
     statement.push_back(word("IN"));
     statement.push_back(op("(", true));
-    copyInto(statement, rows, 0, rows.size());
+    appendRange(statement, rows, 0, rows.size());
     if (parts.where != npos)
-        copyInto(statement, t, parts.where, t.size());
+        appendRange(statement, t, parts.where, t.size());
     statement.push_back(op(")"));
-    copyInto(*out, statement, 0, statement.size());
+    appendRange(*out, statement, 0, statement.size());
     return true;
 }
 
@@ -612,13 +607,13 @@ Toks editedStatement(const Toks& t, ColumnEdits& edits)
     Toks named;
     size_t copied = 0;
     for (auto& [at, edit] : edits) {
-        copyInto(named, t, copied, at);
-        copyInto(named, edit.second, 0, edit.second.size());
+        appendRange(named, t, copied, at);
+        appendRange(named, edit.second, 0, edit.second.size());
         copied = edit.first;
         if (at == copied) // a name qualified: written right after its table's
             named.push_back(t[copied++]), named.back().spaceBefore = false;
     }
-    copyInto(named, t, copied, t.size());
+    appendRange(named, t, copied, t.size());
     return named;
 }
 

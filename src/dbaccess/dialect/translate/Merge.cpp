@@ -39,11 +39,6 @@ size_t partEnd(const Toks& t, size_t from, size_t to, WordList ends)
     return to;
 }
 
-void copyPart(Toks& out, const Toks& t, size_t from, size_t to)
-{
-    out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
-}
-
 Toks nameToks(const QString& name)
 {
     return {quotedToken(name, true)};
@@ -182,9 +177,9 @@ std::optional<SqlError> readMergeSource(const Toks& t, size_t body, MergeReading
         r.sourceRef = t[listOpen - 1].text;
         const size_t close = matchParen(t, using_ + 1);
         r.head = {word("WITH", false), quotedToken(r.sourceRef, true)};
-        copyPart(r.head, t, listOpen, on);
+        appendRange(r.head, t, listOpen, on);
         r.head.push_back(word("AS"));
-        copyPart(r.head, t, using_ + 1, close + 1);
+        appendRange(r.head, t, using_ + 1, close + 1);
     } else if (on - using_ > 2 && t[on - 1].isName() &&
                (t[on - 2].is("AS") || t[on - 2].isOp(")") || t[on - 2].isName())) {
         r.sourceRef = t[on - 1].text;
@@ -272,7 +267,7 @@ public:
         if (head.size() > size_t(body_))
             appendToks(select, sourceRef_);
         else
-            copyPart(select, t_, r_.using_ + 1, r_.sourceEnd);
+            appendRange(select, t_, r_.using_ + 1, r_.sourceEnd);
         select.push_back(word("AS"));
         appendToks(select, sourceRef_);
         const QString selectSql = sqlText(select);
@@ -280,7 +275,7 @@ public:
         Toks fill = head;
         appendToks(fill, {word("INSERT", !head.empty()), word("INTO")});
         appendToks(fill, tempToks(kSourceRows));
-        copyPart(fill, select, head.size(), select.size());
+        appendRange(fill, select, head.size(), select.size());
         add(std::move(fill), false);
     }
 
@@ -300,7 +295,7 @@ public:
         pairs.push_back(word("JOIN"));
         appendToks(pairs, targetFrom());
         pairs.push_back(word("ON"));
-        copyPart(pairs, t_, r_.on + 1, r_.firstWhen);
+        appendRange(pairs, t_, r_.on + 1, r_.firstWhen);
         add(std::move(pairs), false);
     }
 
@@ -368,7 +363,7 @@ public:
                    layerToks(QStringLiteral("AS tsql_p WHERE tsql_p.tsql_c <> 0) AS tsql_x WHERE tsql_n >")));
         if (percent)
             appendToks(trim, layerToks(QStringLiteral("CEILING(")));
-        copyPart(trim, t_, top.first, top.second - (percent ? 1 : 0));
+        appendRange(trim, t_, top.first, top.second - (percent ? 1 : 0));
         if (percent)
             appendToks(trim, layerToks(QStringLiteral("* tsql_a / 100.0)")));
         trim.push_back(op(")"));
@@ -434,7 +429,7 @@ private:
     {
         if (c.condition.first < c.condition.second) {
             x.push_back(op("(", true));
-            copyPart(x, t_, c.condition.first, c.condition.second);
+            appendRange(x, t_, c.condition.first, c.condition.second);
             x.push_back(op(")"));
         } else {
             appendToks(x, layerToks(QStringLiteral("1 = 1")));
@@ -466,7 +461,7 @@ private:
         Toks columns;
         if (v < c.action.second && t_[v].isOp("(")) {
             const size_t close = matchParen(t_, v);
-            copyPart(columns, t_, v, close + 1);
+            appendRange(columns, t_, v, close + 1);
             v = close + 1;
         }
         Toks s{word("INSERT", false), word("INTO")};
@@ -481,7 +476,7 @@ private:
             return errors::syntaxNear(t_[std::min(v, c.action.second - 1)].text);
         appendToks(s, columns);
         s.push_back(word("SELECT"));
-        copyPart(s, t_, v + 2, matchParen(t_, v + 1));
+        appendRange(s, t_, v + 2, matchParen(t_, v + 1));
         s.push_back(word("FROM"));
         appendToks(s, sourceFrom());
         s.push_back(word("WHERE"));
@@ -501,7 +496,7 @@ private:
         if (t_[c.action.first].is("UPDATE")) {
             s = {word("UPDATE", false)};
             appendToks(s, targetRef_);
-            copyPart(s, t_, c.action.first + 1, c.action.second);
+            appendRange(s, t_, c.action.first + 1, c.action.second);
         } else {
             s = {word("DELETE", false)};
             appendToks(s, targetRef_);
