@@ -769,11 +769,12 @@ void collationNeeded(void*, sqlite3* h, int, const char* name)
 
 bool functions::registerCollations(sqlite3* h)
 {
-    if (sqlite3_collation_needed(h, nullptr, collationNeeded) != SQLITE_OK ||
-        sqlite3_create_collation_v2(h, kGuidCollation, SQLITE_UTF8, nullptr, compareGuids, nullptr) != SQLITE_OK)
+    if (sqlite3_collation_needed(h, nullptr, collationNeeded) != SQLITE_OK)
         return false;
-    for (const char* name : {kCollation, kSpanishCollation, kAccentlessCollation, kSpanishAccentlessCollation}) {
-        const Compare order = textOrder(collationRules(QString::fromUtf8(name)));
+    for (const char* name : {kCollation, kSpanishCollation, kAccentlessCollation, kSpanishAccentlessCollation,
+                             kGuidCollation}) {
+        const Compare order =
+            name == kGuidCollation ? compareGuids : textOrder(collationRules(QString::fromUtf8(name)));
         if (sqlite3_create_collation_v2(h, name, SQLITE_UTF8, nullptr, order, nullptr) != SQLITE_OK)
             return false;
     }
