@@ -548,7 +548,16 @@ void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
         const qint64 own = sqlite3_value_int64(v[1]) + 2;
         const QString highest = partDeclaredType(ctx, v, 2, argc);
         const QString ownType = own >= 2 && own < argc ? partDeclaredType(ctx, v, int(own), int(own) + 1) : QString();
+        QString money;
+        for (int a = 2; a < argc && money.isEmpty(); ++a)
+            if (const QString declared = partDeclaredType(ctx, v, a, a + 1); typeFacts(declared).money)
+                money = declared;
         decided = comparedConversion(ownType, highest);
+        // a decimal beside money is money, rounded to its four places
+        if (const TypeFacts f = typeFacts(ownType); decided.isEmpty() && !money.isEmpty() && !f.money &&
+                                                    f.form == TypeFacts::Exact &&
+                                                    typeFacts(highest).form == TypeFacts::Exact)
+            decided = money;
         if (!decided.isEmpty())
             decided.prepend(QLatin1Char(datePrecedence(ownType) > 0 ? 'd' : '-'));
         // SQLite keeps it while the parts stay the same constants (it may free it at once)
@@ -558,6 +567,8 @@ void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (known->isEmpty() || isNull(v[0]))
         return sqlite3_result_value(ctx, v[0]);
     const QString type = known->mid(1);
+    if (const TypeFacts f = typeFacts(type); f.money && sqlite3_value_type(v[0]) != SQLITE_TEXT)
+        return toDecimal(ctx, v[0], f);
     if (const QString number = numberConversionOf(type); !number.isEmpty())
         return textAsNumber(ctx, v[0], number);
     int length = 0;
@@ -637,9 +648,9 @@ void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v)
 // tsql_typed_as_column(value, tables, column): ISNULL's replacement, of its first argument's type when that
 // is a column of a sized text type (a longer text is cut, a number made its text) or of an integer, decimal
 // or money type (a fraction is cut toward zero or rounded to the column's scale).
-// tsql_typed_as_column(value, tables, column [, 1]): ISNULL's replacement in its first argument's column type;
-// with 1 COALESCE's, which takes the column's type only where it has the higher precedence (a text beside a
-// number column, a number beside a money or float one), and cuts no text.
+// tsql_typed_as_column(value, tables, column, 1): COALESCE's, as views and triggers of earlier builds keep
+// it, which takes the column's type only where it has the higher precedence (a text beside a number column,
+// a number beside a money or float one), and cuts no text.
 void fnTypedAsColumn(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     struct Declared {
@@ -662,8 +673,7 @@ void fnTypedAsColumn(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_value* x = v[0];
     const int xt = sqlite3_value_type(x);
     const bool number = xt == SQLITE_FLOAT || xt == SQLITE_TEXT || (xt == SQLITE_BLOB && isWide(x));
-    const bool money = declared->type == QLatin1String("money") || declared->type == QLatin1String("smallmoney");
-    if (argc > 3 && (declared->length > 0 || (xt != SQLITE_TEXT && !money)))
+    if (argc > 3 && (declared->length > 0 || (xt != SQLITE_TEXT && !declared->facts.money)))
         sqlite3_result_value(ctx, x);
     else if (number && declared->facts.form == TypeFacts::Integer)
         toInteger(ctx, x, declared->facts.name);

@@ -1,6 +1,5 @@
-// Values whose type the declared type of a column, read when the statement runs, or the numbers beside them
-// decide: LIKE's pattern beside a column, ISNULL's and COALESCE's replacements, a CASE's text results beside
-// numbers, DATALENGTH and REPLICATE of a column, DATEADD of a column.
+// Values whose type the declared type of a column, read when the statement runs, decides: LIKE's pattern
+// beside a column, ISNULL's replacement, DATALENGTH and REPLICATE of a column, DATEADD of a column.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/translate/Binder.h"
@@ -43,8 +42,8 @@ class ColumnTypedRewrite {
 public:
     explicit ColumnTypedRewrite(const Toks& t) : t(t), collations(t) {}
 
-    // ISNULL's or COALESCE's replacements (at k) take the type of the column named as its first argument.
-    void typedReplacements(size_t k);
+    // ISNULL's replacement (at k) takes the type of the column named as its first argument.
+    void typedReplacement(size_t k);
     // LIKE's pattern (LIKE at k) says how it matches: in an accent-insensitive collation named beside it, or
     // by its column's type and collation.
     void likePattern(size_t k);
@@ -61,8 +60,7 @@ private:
         return tables->candidates(c.qualifier);
     }
     // out gets t up to `from`, then f(t[from, end), texts...)
-    void wrap(const char* f, size_t from, size_t end, std::initializer_list<QString> texts,
-              bool byPrecedence = false);
+    void wrap(const char* f, size_t from, size_t end, std::initializer_list<QString> texts);
 
     const Toks& t;
     ImplicitCollations collations;
@@ -70,8 +68,7 @@ private:
     std::optional<StatementTables> tables;
 };
 
-void ColumnTypedRewrite::wrap(const char* f, size_t from, size_t end, std::initializer_list<QString> texts,
-                              bool byPrecedence)
+void ColumnTypedRewrite::wrap(const char* f, size_t from, size_t end, std::initializer_list<QString> texts)
 {
     out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(from));
     Token call = raw(QString::fromLatin1(f), t[from].spaceBefore);
@@ -85,21 +82,17 @@ void ColumnTypedRewrite::wrap(const char* f, size_t from, size_t end, std::initi
         out.push_back(op(","));
         out.push_back(str(a));
     }
-    if (byPrecedence) {
-        out.push_back(op(","));
-        out.push_back(raw(QStringLiteral("1")));
-    }
     out.push_back(op(")"));
     copied = end;
 }
 
-void ColumnTypedRewrite::typedReplacements(size_t k)
+void ColumnTypedRewrite::typedReplacement(size_t k)
 {
     const size_t close = matchParen(t, k + 1);
     if (close == npos)
         return;
     const auto args = splitCommas(t, k + 2, close);
-    if (args.size() < 2 || (t[k].is("IFNULL") && args.size() != 2))
+    if (args.size() != 2)
         return;
     // a schema function's call is of its RETURNS type: a column of no tables
     const bool call = isSchemaFunction(t[args[0].first]) && args[0].first + 1 < args[0].second &&
@@ -108,18 +101,13 @@ void ColumnTypedRewrite::typedReplacements(size_t k)
                         : columnValue(t, args[0].first, args[0].second);
     if (!c)
         return;
-    for (size_t a = 1; a < args.size(); ++a) {
-        // a whole number fits any column; a text or a fraction takes the column's type
-        const Token& r = t[args[a].first];
-        const bool one = args[a].second == args[a].first + 1;
-        if (one && r.kind == Token::Number && !r.text.contains(QLatin1Char('.')))
-            continue;
-        if (t[k].is("COALESCE") && !(one && (r.kind == Token::String || r.kind == Token::Number)))
-            continue;
-        const QString in = call ? QString() : candidates(*c);
-        if (call || !in.isEmpty())
-            wrap("tsql_typed_as_column", args[a].first, args[a].second, {in, c->column}, t[k].is("COALESCE"));
-    }
+    // a whole number fits any column; a text or a fraction takes the column's type
+    const Token& r = t[args[1].first];
+    if (args[1].second == args[1].first + 1 && r.kind == Token::Number && !r.text.contains(QLatin1Char('.')))
+        return;
+    const QString in = call ? QString() : candidates(*c);
+    if (call || !in.isEmpty())
+        wrap("tsql_typed_as_column", args[1].first, args[1].second, {in, c->column});
 }
 
 void ColumnTypedRewrite::likePattern(size_t k)
@@ -189,15 +177,14 @@ Toks ColumnTypedRewrite::result()
 
 // Where the declared type of a column, read when the statement runs, decides a value: LIKE beside an nvarchar
 // or nchar column counts the value's trailing blanks, as beside N'...' (tsql_column_pattern marks the
-// pattern, with its column's collation); ISNULL and COALESCE of a column are of the column's type, so a
-// replacement is cut to a text column's length or converted to a number column's type (tsql_typed_as_column).
-// The column is written as a name: LIKE's value (or else its pattern), ISNULL's first argument.
+// pattern, with its column's collation); ISNULL of a column is of the column's type, so its replacement is
+// cut to a text column's length or converted to a number column's type (tsql_typed_as_column). The column
+// is written as a name: LIKE's value (or else its pattern), ISNULL's first argument.
 Toks rewriteColumnTyped(Toks t)
 {
     std::vector<size_t> at;
     for (size_t k = 1; k + 1 < t.size(); ++k)
-        if (t[k].is("LIKE") ||
-            ((t[k].is("IFNULL") || t[k].is("COALESCE")) && t[k + 1].isOp("(") && !t[k - 1].isOp(".")))
+        if (t[k].is("LIKE") || (t[k].is("IFNULL") && t[k + 1].isOp("(") && !t[k - 1].isOp(".")))
             at.push_back(k);
     if (at.empty())
         return t;
@@ -205,8 +192,8 @@ Toks rewriteColumnTyped(Toks t)
     for (const size_t k : at) {
         if (k < rewrite.copied)
             continue;
-        if (t[k].is("IFNULL") || t[k].is("COALESCE"))
-            rewrite.typedReplacements(k);
+        if (t[k].is("IFNULL"))
+            rewrite.typedReplacement(k);
         else
             rewrite.likePattern(k);
     }
@@ -214,135 +201,6 @@ Toks rewriteColumnTyped(Toks t)
     if (out.empty())
         return t;
     return out;
-}
-
-namespace {
-
-// The results of the CASE, COALESCE or IIF at k (empty when it is none or not whole).
-std::vector<Range> choiceResults(const Toks& t, size_t k)
-{
-    std::vector<Range> results;
-    if (t[k].is("CASE")) {
-        size_t from = npos;
-        int parens = 0;
-        int depth = 0;
-        for (size_t j = k + 1; j < t.size(); ++j) {
-            const Token& y = t[j];
-            const bool top = depth == 0 && parens == 0;
-            if (top && from != npos && (y.is("WHEN") || y.is("ELSE") || y.is("END"))) {
-                results.push_back({from, j});
-                from = npos;
-            }
-            if (top && y.is("END"))
-                return results;
-            if (top && (y.is("THEN") || y.is("ELSE")))
-                from = j + 1;
-            parens += y.isOp("(") ? 1 : y.isOp(")") ? -1 : 0;
-            depth += y.is("CASE") ? 1 : y.is("END") ? -1 : 0;
-            if (parens < 0)
-                break;
-        }
-        return {};
-    }
-    const size_t close = matchParen(t, k + 1);
-    if (close == npos)
-        return {};
-    results = splitCommas(t, k + 2, close);
-    if (t[k].is("IIF")) {
-        if (results.size() != 3)
-            return {};
-        results.erase(results.begin());
-    } else if (results.empty() || (!t[results.front().first].is("NULL") &&
-                                   columnValue(t, results.front().first, results.front().second))) {
-        return {}; // of the column's type (rewriteColumnTyped)
-    }
-    return results;
-}
-
-// The type a text converts to beside a number of the type (tsql_text_number's second argument).
-QString textNumberType(const OperandType& number)
-{
-    if (!number.deferred.isEmpty())
-        return QLatin1Char('?') + number.deferred;
-    const NumberType& n = *number.known;
-    return QLatin1String(n.approximate                   ? "float"
-                         : n.money                       ? "money"
-                         : !n.integer                    ? "numeric"
-                         : n.integer && n.precision > 10 ? "bigint"
-                                                         : "int");
-}
-
-} // namespace
-
-// Each text token at a position of `converted` read as the number type named there (tsql_text_number: 245
-// or 8114 when it is none).
-Toks withTextsAsNumbers(const Toks& t, const std::map<size_t, QString>& converted)
-{
-    Toks out;
-    out.reserve(t.size() + 5 * converted.size());
-    for (size_t k = 0; k < t.size(); ++k) {
-        const auto c = converted.find(k);
-        if (c == converted.end()) {
-            out.push_back(t[k]);
-            continue;
-        }
-        Token call = raw(QStringLiteral("tsql_text_number"), t[k].spaceBefore);
-        call.setUpper(call.text.toUpper());
-        out.push_back(call);
-        out.push_back(op("("));
-        out.push_back(t[k]);
-        out.back().spaceBefore = false;
-        out.push_back(op(","));
-        out.push_back(str(c->second));
-        out.push_back(op(")"));
-    }
-    return out;
-}
-
-// A CASE, COALESCE or IIF whose results are texts beside numbers is of the numbers' type: a text result is
-// converted when it is the one returned (245 or 8114 when it is no number), as a constant or a column is.
-Toks rewriteMixedResults(Toks t)
-{
-    std::vector<size_t> at;
-    bool text = false;
-    for (size_t k = 0; k + 1 < t.size(); ++k) {
-        text = text || t[k].kind == Token::String || t[k].kind == Token::NString;
-        if (t[k].is("CASE") ||
-            ((t[k].is("COALESCE") || t[k].is("IIF")) && t[k + 1].isOp("(") && !(k > 0 && t[k - 1].isOp("."))))
-            at.push_back(k);
-    }
-    if (at.empty() || !text)
-        return t;
-    std::optional<StatementTables> tables;
-    std::map<size_t, QString> converted; // a text result's token, the type it converts to
-    for (const size_t k : at) {
-        std::vector<size_t> texts;
-        std::optional<OperandType> number;
-        bool known = true;
-        for (const Range& r : choiceResults(t, k)) {
-            const Token& first = t[r.first];
-            if (r.second == r.first + 1 && (first.kind == Token::String || first.kind == Token::NString)) {
-                texts.push_back(r.first);
-                continue;
-            }
-            if (r.second == r.first + 1 && first.is("NULL"))
-                continue;
-            if (!tables)
-                tables.emplace(t);
-            const OperandType type = TypeOf(t, r.first, r.second, &*tables, true).read();
-            number = number ? combinedOperands(*number, u'|', type) : type;
-            known = number->known.has_value() || !number->deferred.isEmpty();
-            if (!known)
-                break;
-        }
-        if (!known || !number || texts.empty())
-            continue;
-        for (const size_t x : texts)
-            converted[x] = textNumberType(*number);
-    }
-    if (converted.empty())
-        return t;
-    return withTextsAsNumbers(t, converted);
 }
 
 namespace {

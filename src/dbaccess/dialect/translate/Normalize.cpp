@@ -665,7 +665,7 @@ bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared)
 {
     std::optional<SqlError> refused;
     t = binaryBitOperands(rewriteArithmetic(
-        rewriteAverages(rewriteColumnTyped(rewriteMixedResults(convertedChoices(rewriteTextLengths(std::move(t)))))),
+        rewriteAverages(rewriteColumnTyped(convertedChoices(rewriteTextLengths(std::move(t))))),
         &refused, declared));
     return !refused || ctx.fail(*refused);
 }

@@ -360,11 +360,22 @@ QStringList expressionTypeParts(const Toks& t, size_t from, size_t to, Statement
 
 namespace {
 
-// Whether a part is of a date type: settled as one, or a column's, read when the statement runs.
-bool dateOrColumnPart(const QString& part)
+// Whether a part is a text's: settled as one, or a text function's result.
+bool textPart(const QString& part)
 {
-    return part.startsWith(QLatin1String("nc")) ||
-           (part.startsWith(QLatin1Char('t')) && dateKind(QStringView(part).mid(1)) != DateKind::None);
+    int length = 0;
+    int scale = -1;
+    return part.startsWith(QLatin1Char('s')) ||
+           (part.startsWith(QLatin1Char('t')) && isCharType(baseType(part.mid(1), &length, &scale)));
+}
+
+// Whether a value of another part may convert beside a value of this one: a text's, a date type's, money's,
+// a column's (read when the statement runs); numbers of other types keep their values.
+bool convertsBeside(const QString& part)
+{
+    return textPart(part) || part.startsWith(QLatin1String("nc")) ||
+           (part.startsWith(QLatin1Char('t')) &&
+            (dateKind(QStringView(part).mid(1)) != DateKind::None || typeFacts(part.mid(1)).money));
 }
 
 } // namespace
@@ -395,35 +406,32 @@ Toks convertedChoices(Toks t)
             t[first].is("CASE") ? caseResults(t, first, last + 1) : choiceCallResults(t, first);
         std::vector<std::pair<Range, QString>> typed;
         QStringList kinds;
-        bool dates = true;
-        bool anyDate = false;
+        bool one = true; // each result of one part
         for (const Range& r : results) {
             if (r.second == r.first + 1 && t[r.first].is("NULL"))
                 continue; // a NULL has no type of its own
             if (!tables)
                 tables.emplace(t);
             const Parts parts = expressionType(t, r.first, r.second, 0, &*tables);
-            // a text among dates is read as the date type of highest precedence, in the session's order
-            const bool text = parts.size() == 1 && textByForm(parts.front());
-            dates = parts.size() == 1 && (text || dateOrColumnPart(parts.front()));
-            if (!dates)
+            one = parts.size() == 1;
+            if (!one)
                 break;
-            anyDate = anyDate || !text;
             typed.push_back({r, parts.front()});
             if (!kinds.contains(parts.front()))
                 kinds << parts.front();
         }
-        if (!dates || !anyDate || kinds.size() < 2)
+        // texts alone keep their values, and so do numbers beside numbers
+        if (!one || kinds.size() < 2 || std::all_of(kinds.begin(), kinds.end(), textPart) ||
+            std::none_of(kinds.begin(), kinds.end(), convertsBeside))
             continue;
         Toks partTokens;
-        for (const auto& [r, part] : typed)
+        for (const QString& part : kinds)
             partTokens.insert(partTokens.end(), {op(","), str(part)});
-        for (size_t place = 0; place < typed.size(); ++place) {
-            const Range r = typed[place].first;
+        for (const auto& [r, part] : typed) {
             Token f = raw(QStringLiteral("tsql_branch_value"), t[r.first].spaceBefore);
             f.setUpper(f.text.toUpper());
             opens.insert({r.first, Toks{f, op("(")}});
-            Toks close{op(","), numberToken(QString::number(place))};
+            Toks close{op(","), numberToken(QString::number(kinds.indexOf(part)))};
             close.insert(close.end(), partTokens.begin(), partTokens.end());
             close.push_back(op(")"));
             closes.insert({r.second, std::move(close)});

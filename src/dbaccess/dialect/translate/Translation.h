@@ -82,12 +82,10 @@ Toks rewriteAverages(Toks t);
 Toks binaryBitOperands(Toks t);
 // Values of the type a column's declared type or the numbers beside them give (ColumnTyped.cpp).
 Toks rewriteColumnTyped(Toks t);
-// Each text token at a position of `converted` read as the number type named there.
-Toks withTextsAsNumbers(const Toks& t, const std::map<size_t, QString>& converted);
-Toks rewriteMixedResults(Toks t);
-// The results of each CASE, COALESCE, IIF and CHOOSE whose types differ among date types, each written
-// tsql_branch_value(result, place, part...), which converts a value of a lower date type by its parts to the
-// highest among them when the statement runs, as a set operation's column's (ResultTypes.cpp).
+// The results of each CASE, COALESCE, IIF and CHOOSE whose types differ but as texts, each written
+// tsql_branch_value(result, place, part...), which converts a value of a lower type by its parts to the
+// highest among them when the statement runs, as a set operation's column's (ResultTypes.cpp): a text beside
+// a number is that number (245 when it is none), beside a date the date it reads as.
 Toks convertedChoices(Toks t);
 Toks rewriteTextLengths(Toks t);
 // CROSS / OUTER APPLY of a table function or a derived table as SQLite's join on it (Apply.cpp); a derived
