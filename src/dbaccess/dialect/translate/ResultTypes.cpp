@@ -346,6 +346,26 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth, Statement
     return number == QLatin1String("?") ? Parts() : Parts{QLatin1Char('n') + number};
 }
 
+// Whether results of these parts convert to the highest among them: a text beside what is no text, a value
+// beside a date type's or money's, a column beside a fraction (money's, read when the statement runs) or
+// beside columns alone; texts alone, and numbers beside numbers, keep their values.
+bool resultsConvert(const QStringList& kinds)
+{
+    const auto higher = [](const QString& p) {
+        return p.startsWith(u't') &&
+               (dateKind(QStringView(p).mid(1)) != DateKind::None || typeFacts(p.mid(1)).money);
+    };
+    const auto column = [](const QString& p) { return p.startsWith(QLatin1String("nc")); };
+    const auto whole = [&](const QString& p) {
+        return column(p) || p.startsWith(QLatin1String("ni")) ||
+               typeFacts(p.mid(1)).form == TypeFacts::Integer;
+    };
+    const auto any = [&kinds](const auto& f) { return std::any_of(kinds.begin(), kinds.end(), f); };
+    const auto all = [&kinds](const auto& f) { return std::all_of(kinds.begin(), kinds.end(), f); };
+    return kinds.size() > 1 && !all(textByForm) &&
+           (any(textByForm) || any(higher) || all(column) || (any(column) && !all(whole)));
+}
+
 } // namespace
 
 QStringList expressionTypeParts(const Toks& t, size_t from, size_t to)
@@ -358,47 +378,19 @@ QStringList expressionTypeParts(const Toks& t, size_t from, size_t to, Statement
     return expressionType(t, from, to, 0, &tables);
 }
 
-namespace {
-
-// Whether a part is a text's: settled as one, or a text function's result.
-bool textPart(const QString& part)
-{
-    int length = 0;
-    int scale = -1;
-    return part.startsWith(QLatin1Char('s')) ||
-           (part.startsWith(QLatin1Char('t')) && isCharType(baseType(part.mid(1), &length, &scale)));
-}
-
-// Whether a value of another part may convert beside a value of this one: a text's, a date type's, money's,
-// a column's (read when the statement runs); numbers of other types keep their values.
-bool convertsBeside(const QString& part)
-{
-    return textPart(part) || part.startsWith(QLatin1String("nc")) ||
-           (part.startsWith(QLatin1Char('t')) &&
-            (dateKind(QStringView(part).mid(1)) != DateKind::None || typeFacts(part.mid(1)).money));
-}
-
-} // namespace
-
 Toks convertedChoices(Toks t)
 {
     // where a choice's results may be: a CASE, or a call of COALESCE, IIF or CHOOSE
     std::vector<std::pair<size_t, size_t>> choices; // its first token, its last
     for (size_t k = 0; k + 1 < t.size(); ++k) {
-        if (t[k].is("CASE")) {
-            size_t end = k + 1;
-            for (int depth = 1; end < t.size(); ++end)
-                if ((depth += t[end].is("CASE") ? 1 : t[end].is("END") ? -1 : 0) == 0)
-                    break;
-            if (end < t.size())
-                choices.push_back({k, end});
-        } else if (!choiceCallResults(t, k).empty()) {
+        if (const size_t end = t[k].is("CASE") ? matchCase(t, k) : npos; end != npos)
+            choices.push_back({k, end});
+        else if (!choiceCallResults(t, k).empty())
             choices.push_back({k, matchParen(t, k + 1)});
-        }
     }
     if (choices.empty())
         return t;
-    std::optional<StatementTables> tables;
+    StatementTables tables(t);
     std::multimap<size_t, Toks> opens;
     std::multimap<size_t, Toks> closes;
     for (const auto& [first, last] : choices) {
@@ -406,23 +398,16 @@ Toks convertedChoices(Toks t)
             t[first].is("CASE") ? caseResults(t, first, last + 1) : choiceCallResults(t, first);
         std::vector<std::pair<Range, QString>> typed;
         QStringList kinds;
-        bool one = true; // each result of one part
         for (const Range& r : results) {
             if (r.second == r.first + 1 && t[r.first].is("NULL"))
                 continue; // a NULL has no type of its own
-            if (!tables)
-                tables.emplace(t);
-            const Parts parts = expressionType(t, r.first, r.second, 0, &*tables);
-            one = parts.size() == 1;
-            if (!one)
-                break;
-            typed.push_back({r, parts.front()});
-            if (!kinds.contains(parts.front()))
-                kinds << parts.front();
+            const Parts parts = expressionType(t, r.first, r.second, 0, &tables);
+            typed.push_back({r, parts.size() == 1 ? parts.front() : QString()});
+            if (!kinds.contains(typed.back().second))
+                kinds << typed.back().second;
         }
-        // texts alone keep their values, and so do numbers beside numbers
-        if (!one || kinds.size() < 2 || std::all_of(kinds.begin(), kinds.end(), textPart) ||
-            std::none_of(kinds.begin(), kinds.end(), convertsBeside))
+        // a result of several parts (none written) leaves the choice as it is
+        if (kinds.contains(QString()) || !resultsConvert(kinds))
             continue;
         Toks partTokens;
         for (const QString& part : kinds)

@@ -59,8 +59,7 @@ namespace {
 //     and tried again at every open until none is left.
 // 14: text columns declared in the layer's own names of the server's collations (Modern_Spanish_CI_AS, the
 //     accent-insensitive ones) are declared in the server's names, which the catalogue shows.
-// 15: case-sensitive texts order as the server's (a < A < b), not by their bytes: the indexes of tables with
-//     such columns are made again.
+// 15: case-sensitive texts order as the server's (a < A < b), not by bytes: their indexes are made again.
 constexpr int kStoredFormsLevel = 15;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
@@ -795,9 +794,8 @@ bool upgradeStoredForms(Engine& e, const QString& database)
                     (at >= 4 || (markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
                     (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && doubleQuotedTexts(e) &&
                     (at >= 10 || orderGuids(e)) && (at >= 9 || upgradeNullKeys(e, &report.left)) &&
-                    (at >= 12 || markNativeTriggerBodies(e)) &&
+                    (at >= 12 || markNativeTriggerBodies(e)) && (at >= 15 || reorderCaseSensitive(e)) &&
                     (at >= 14 || nameServerCollations(e, &report.changed)) &&
-                    (at >= 15 || reorderCaseSensitive(e)) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();
