@@ -150,3 +150,28 @@ TEST_F(WholeExpressions, CommonTablesBeforeAnInsertConvertTheirComparisons)
         EXPECT_EQ(column(QStringLiteral("SELECT Id FROM Copia")).toStdString(), c.answer) << c.name;
     }
 }
+
+// A CASE, COALESCE, IIF or CHOOSE is of the type of highest precedence among its results: a text result
+// beside a date is the date it reads as in the session's DATEFORMAT (241 when it is none), beside a number
+// that number (245 when it is none).
+TEST_F(WholeExpressions, ChoicesConvertTheirResultsToTheHighestType)
+{
+    const ExpressionCase cases[] = {
+        {"case_of_a_date_column_and_a_text",
+         "SELECT CONVERT(varchar(8),CASE WHEN Id=2 THEN D ELSE '25/12/2024' END,112) FROM Mov WHERE Id=1",
+         "20241225"},
+        {"coalesce_of_a_text_and_a_date",
+         "select convert(char(10),coalesce(null,'01/03/2024',[Dt]),103)+'|'+\n"
+         "CONVERT(char(10),IIF(Id=1,'31/12/2024',D),112) from dbo.Mov where Id=1",
+         "01/03/2024|20241231"},
+        {"text_beside_an_int",
+         "SELECT CASE WHEN N>5 THEN N ELSE '7' END+1,CHOOSE(2,N,'40')+1 FROM Mov WHERE Id=2", "8|41"},
+    };
+    for (const ExpressionCase& c : cases) {
+        auto r = execute(QString::fromUtf8(c.tsql));
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error.description.toStdString();
+        EXPECT_EQ(expressionRow(r).toStdString(), c.answer) << c.name;
+    }
+    EXPECT_EQ(native("SELECT CASE WHEN Id=1 THEN 'x' ELSE N END FROM Mov WHERE Id=1"), 245);
+    EXPECT_EQ(native("SELECT COALESCE(NULL,'ayer',D) FROM Mov"), 241);
+}
