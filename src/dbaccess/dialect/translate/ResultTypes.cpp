@@ -817,7 +817,9 @@ DeclaredColumnType storedTypes(sqlite3* h, ConstraintCatalogue* catalogue)
     };
 }
 
-QString partsType(sqlite3* h, ConstraintCatalogue* catalogue, const QStringList& parts)
+// The type of a value whose type parts are `parts`: the one of highest precedence among them, its columns and
+// schema functions read against the connection; empty when they do not tell, or tell an integer.
+static QString partsType(sqlite3* h, ConstraintCatalogue* catalogue, const QStringList& parts)
 {
     return commonType(parts, storedTypes(h, catalogue));
 }

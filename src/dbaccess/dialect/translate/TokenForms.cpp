@@ -421,7 +421,7 @@ int replicateCap(const Toks& in, size_t from, size_t to)
 
 // Whether a written list item is a select list's: the nearest clause word before it, out of any parens
 // closed since, is SELECT. Asked only at a binary literal after a comma.
-bool inSelectList(const Toks& out)
+static bool inSelectList(const Toks& out)
 {
     int depth = 0;
     for (size_t i = out.size(); i-- > 0;) {

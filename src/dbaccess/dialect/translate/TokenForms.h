@@ -19,8 +19,6 @@ std::optional<SqlError> hintedIndexMissing(const Toks& t, size_t from, size_t wi
 bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx);
 // The most characters REPLICATE of the text written in [from, to) gives (0: no limit).
 int replicateCap(const Toks& in, size_t from, size_t to);
-// Whether a written list item is a select list's.
-bool inSelectList(const Toks& out);
 // Whether the binary literal in[k] is its bytes rather than the integer arithmetic reads: selected as it is,
 // joined with +, an argument a function takes as a binary value, or compared (=, <>, <, >, IN, BETWEEN,
 // CASE ... WHEN) with a variable or parameter declared binary. `out` is what the rewriter wrote before it;

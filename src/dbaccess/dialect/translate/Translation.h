@@ -293,10 +293,6 @@ std::vector<ResultColumn> selectIntoColumns(const Toks& t);
 // The SQL Server type of the expression [from, to) of T-SQL tokens, its columns' types read from `declared`;
 // empty when its form does not tell (ResultTypes.cpp).
 QString expressionTypeName(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared);
-// The type of a value whose type parts (expressionTypeParts) are `parts`: the one of highest precedence among
-// them, its columns and schema functions read against the connection; empty when they do not tell, or tell an
-// integer (ResultTypes.cpp).
-QString partsType(sqlite3* h, ConstraintCatalogue* catalogue, const QStringList& parts);
 // The declared types of columns and schema functions' results, read against the connection.
 DeclaredColumnType storedTypes(sqlite3* h, ConstraintCatalogue* catalogue);
 // The columns' types of `columns` that depend on the tables or on schema functions' RETURNS types, read

@@ -56,8 +56,6 @@ bool namesAMonth(QStringView text);
 QString formatIso(const QDateTime& dt);
 // A number of days since 1900-01-01 as a moment; invalid beyond any date type's range.
 QDateTime dayNumber(double days);
-// smalldatetime keeps whole minutes, rounded
-QDateTime toMinute(const QDateTime& dt);
 // datetime keeps three-hundredths of a second, rounded (.000, .003, .007)
 QDateTime toDatetimeTick(const QDateTime& dt);
 // The milliseconds of datetime's three-hundredth nearest to `ms` (0-999; 999 gives 1000, the next second).

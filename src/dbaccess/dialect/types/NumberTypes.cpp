@@ -218,7 +218,8 @@ std::optional<NumberType> declaredNumberType(const QString& typeText)
     return std::nullopt;
 }
 
-QString declaredNameOf(const NumberType& n)
+// The declared type that names a number type: "int", "bigint", "money", "float", "decimal(p,s)".
+static QString declaredNameOf(const NumberType& n)
 {
     if (n.approximate)
         return QStringLiteral("float");

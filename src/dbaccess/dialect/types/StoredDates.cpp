@@ -41,7 +41,7 @@ QString formatIso(const QDateTime& dt)
 }
 
 // smalldatetime keeps whole minutes, rounded
-QDateTime toMinute(const QDateTime& dt)
+static QDateTime toMinute(const QDateTime& dt)
 {
     const int second = dt.time().second();
     return dt.addSecs(second >= 30 ? 60 - second : -second).addMSecs(-dt.time().msec());
