@@ -133,7 +133,12 @@ QString sqlText(const Toks& t, size_t from, size_t to)
 {
     if (to == npos || to > t.size())
         to = t.size();
+    // Room for every token with a blank and its quotes, so that the text is not moved as it grows.
+    qsizetype room = 0;
+    for (size_t k = from; k < to; ++k)
+        room += t[k].text.size() + 4;
     QString out;
+    out.reserve(room);
     for (size_t k = from; k < to; ++k)
         appendWritten(out, t[k]);
     return out;
