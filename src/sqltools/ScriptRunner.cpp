@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace sqltools {
 
@@ -516,6 +517,7 @@ bool ScriptRunner::readBatches(Run& run, Batches& batches, bool& PermiteDrop)
     const QString& text = batches.text;
     std::vector<BatchSpan>& spans = batches.spans;
     int index = 0;
+    int shown = -1; // the batch the box last told of: its words change only at a separator
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype start = at;
         const QStringView view = nextLine(text, at);
@@ -524,7 +526,8 @@ bool ScriptRunner::readBatches(Run& run, Batches& batches, bool& PermiteDrop)
             spans.back().asWritten = false;
             continue;
         }
-        progress(run, QStringLiteral("Analizando Script ") + QString::number(index));
+        if (std::exchange(shown, index) != index)
+            progress(run, QStringLiteral("Analizando Script ") + QString::number(index));
         if (!dropGuard(run, *line, PermiteDrop))
             return false;
         if (isSeparatorLine(*line)) {
