@@ -528,10 +528,10 @@ TableList* readCatalogueList(Engine& e)
                                                                                         : nullptr;
 }
 
-void keepCatalogueList(Engine& e, const QStringList& edited)
+void keepCatalogueList(Engine& e, const QStringList& edited, const QList<QByteArray>& texts)
 {
     if (ConstraintCatalogue* catalogue = e.constraints())
-        catalogue->tables().keep(e.handle(), catalogue->watch(), edited);
+        catalogue->tables().keep(e.handle(), catalogue->watch(), edited, texts);
 }
 
 bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName)
@@ -540,9 +540,12 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
         const TableList::Row* row = list->tableOrView(table.toUtf8());
         if (!row || row->kind != TableList::Kind::Table)
             return e.fail(errors::cannotFindObject(4902, table));
-        QByteArray text;
+        // the list holds the tables' texts as the schema is now: no read of the row
+        const QHash<qint64, QByteArray>* texts = list->tableTexts();
+        const bool listed = texts && texts->contains(row->rowid);
+        QByteArray text = listed ? texts->value(row->rowid) : QByteArray();
         bool isNull = false;
-        if (list->sqlOf(e.handle(), row->rowid, &text, &isNull)) {
+        if (listed || list->sqlOf(e.handle(), row->rowid, &text, &isNull)) {
             *sql = QString::fromUtf8(text);
             if (realName)
                 *realName = QString::fromUtf8(list->name(*row));

@@ -174,8 +174,8 @@ TableList* catalogueList(Engine& e);
 // The list when it is read for the schema as it is now, else null (TableList::rowsIfRead).
 TableList* readCatalogueList(Engine& e);
 // The list stays as read: the schema moved by a change of the caller's that left every row as it was, and
-// changed no text but those of the tables `edited`.
-void keepCatalogueList(Engine& e, const QStringList& edited);
+// changed no text but those of the tables `edited` (`texts`: as stored, where the caller knows them).
+void keepCatalogueList(Engine& e, const QStringList& edited, const QList<QByteArray>& texts = {});
 // Makes the table again from a new CREATE TABLE text, keeping its rows, columns, indexes and triggers.
 // `added`: columns the new text appends, which the rows there get as the new table fills them; `dropped`: a
 // column (its stored name) the new text leaves out.

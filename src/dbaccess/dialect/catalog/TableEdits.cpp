@@ -344,8 +344,8 @@ private:
 };
 
 // What a table to be made again holds: its rows (as many as can be carried, and one more), whether a
-// temporary object stands in the way, and its counter (none when the database has no counters or it has
-// none), read in one statement.
+// temporary object stands in the way, and its counter (none when the database has no counters, or the table
+// counts no rows and has none to write back: the edit then leaves any counter as it is).
 struct TableHolds {
     qint64 rows = 0;
     bool inTheWay = false;
@@ -353,35 +353,60 @@ struct TableHolds {
     QVariant sequence;
 };
 
-bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTable>& around, bool listed,
-                int carriable, TableHolds* holds)
+bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTable>& around, int carriable,
+                TableHolds* holds)
 {
+    sqlite3* h = e.handle();
+    const QByteArray name = realName.toUtf8();
+    // SQLite's own schema answers without a statement; it finds a name of ASCII alone as TSQL_NAMES does
+    const bool ascii = !namePastAscii(realName);
+    const auto inSchema = [&](const char* db, const char* column, int* key, int* autoincrement) {
+        return sqlite3_table_column_metadata(h, db, name.constData(), column, nullptr, nullptr, nullptr, key,
+                                             autoincrement) == SQLITE_OK;
+    };
     QVariant counters;
-    if (listed) {
+    if (around) {
         if (around->counters)
             counters = 1;
     } else if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
                         &counters)) {
         return false;
     }
-    std::vector<QVariantList> first;
-    if (!e.query(QLatin1String("SELECT (SELECT count(*) FROM (SELECT 1 FROM main.") + quoteIdent(realName) +
-                     QLatin1String(" LIMIT ") + QString::number(carriable + 1) +
-                     QLatin1String(")), EXISTS (SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE " TSQL_NAMES
-                                   ")") +
-                     QLatin1String(counters.isValid()
-                                       ? ", EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = "
-                                         "?1), (SELECT seq FROM main.sqlite_sequence WHERE name = ?1)"
-                                       : ""),
-                 {realName}, &first) ||
-        first.empty())
-        return false;
-    holds->rows = first[0][0].toLongLong();
-    holds->inTheWay = first[0][1].toLongLong() != 0;
-    holds->counters = counters.isValid();
-    if (holds->counters && first[0][2].toLongLong() != 0)
-        holds->sequence = first[0][3];
-    return true;
+    const QByteArray count = (QLatin1String("SELECT 1 FROM main.") + quoteIdent(realName) +
+                              QLatin1String(" LIMIT ") + QString::number(carriable + 1))
+                                 .toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h, count.constData(), int(count.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+    }
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
+    int rc;
+    holds->rows = 0;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        ++holds->rows;
+    if (rc != SQLITE_DONE)
+        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+    // the temporary objects a main table can have are triggers, which the layer never makes there: what stands
+    // in the way is a temporary table or view of its name
+    if (ascii) {
+        holds->inTheWay = inSchema("temp", nullptr, nullptr, nullptr);
+    } else {
+        QVariant any;
+        if (!e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE " TSQL_NAMES),
+                     {realName}, &any))
+            return false;
+        holds->inTheWay = any.isValid();
+    }
+    // a table counts its rows when its rowid does (AUTOINCREMENT); a column of that name outside the key hides
+    // it from the question, which is then left to the counter's row
+    int key = 0;
+    int counts = 0;
+    if (!ascii || !inSchema("main", "rowid", &key, &counts) || !key)
+        counts = 1;
+    holds->counters = counters.isValid() && (counts || holds->rows > 0);
+    return !holds->counters || e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"),
+                                       {realName}, &holds->sequence);
 }
 
 // Every object of the table made again moved back to its row of the schema (`before`, as they were;
@@ -450,7 +475,7 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
         around = aroundTable(*list, name);
     const int carriable = carried ? kCarriedRows : 0;
     TableHolds holds;
-    if (!tableHolds(e, realName, around, list != nullptr, carriable, &holds))
+    if (!tableHolds(e, realName, around, carriable, &holds))
         return false;
     const qint64 rows = holds.rows;
     if (holds.inTheWay || rows > carriable)
@@ -479,19 +504,23 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
     if (ok && holds.sequence.isValid())
         ok = e.value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)"),
                      {realName, holds.sequence}, &none);
+    // with the table's text as SQLite wrote it, which the list then keeps
     std::vector<QVariantList> remade;
-    ok = ok &&
-         e.query(QStringLiteral("SELECT rowid, type, name, tbl_name FROM main.sqlite_master WHERE rowid > "
-                                "?1 ORDER BY rowid"),
-                 {others}, &remade);
+    ok = ok && e.query(QStringLiteral("SELECT rowid, type, name, tbl_name, CASE type WHEN 'table' THEN sql END "
+                                      "FROM main.sqlite_master WHERE rowid > ?1 ORDER BY rowid"),
+                       {others}, &remade);
     // the catalogue's rows are as they were when the same objects are back in the same rows, and no other
     bool same = remade.size() == before.size();
     ok = ok && objectsBackInTheirRows(e, name, before, remade, &same);
     // What SQLite refuses here is left to the edit in place, which says why when it fails too.
     *made = sp.end(ok);
     *asListed = !*made || same;
-    if (*made && same && list)
-        keepCatalogueList(e, {realName});
+    if (*made && same && list) {
+        const auto mine = std::find_if(remade.begin(), remade.end(), [](const QVariantList& r) {
+            return r[1].toString() == QLatin1String("table");
+        });
+        keepCatalogueList(e, {realName}, {mine != remade.end() ? (*mine)[4].toString().toUtf8() : QByteArray()});
+    }
     return true;
 }
 
@@ -713,9 +742,12 @@ bool writeTextsInPlace(Engine& e, const std::vector<const EditedTable*>& inPlace
     // texts alone changed: every object is where the list has it
     if (ok && asListed) {
         QStringList names;
-        for (const EditedTable* t : inPlace)
+        QList<QByteArray> texts;
+        for (const EditedTable* t : inPlace) {
             names.append(t->realName);
-        keepCatalogueList(e, names);
+            texts.append(t->sql.toUtf8());
+        }
+        keepCatalogueList(e, names, texts);
     }
     return ok;
 }

@@ -143,16 +143,16 @@ bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
     return rc == SQLITE_DONE;
 }
 
-void TableList::keep(sqlite3* h, SchemaWatch& watch, const QStringList& edited)
+void TableList::keep(sqlite3* h, SchemaWatch& watch, const QStringList& edited, const QList<QByteArray>& texts)
 {
     if (read_)
         seen_ = watch.mainGeneration(h);
-    // the rows stand; an edited table's text is read again by its row
-    for (const QString& table : edited) {
-        const Row* r = textsKnown_ ? tableOrView(table.toUtf8()) : nullptr;
-        QByteArray sql;
-        bool isNull = true;
-        if (!r || r->kind != Kind::Table || !sqlOf(h, r->rowid, &sql, &isNull) || isNull) {
+    // the rows stand; an edited table's text is the caller's, or read again by its row
+    for (qsizetype i = 0; i < edited.size(); ++i) {
+        const Row* r = textsKnown_ ? tableOrView(edited[i].toUtf8()) : nullptr;
+        QByteArray sql = texts.value(i);
+        bool isNull = sql.isNull();
+        if (!r || r->kind != Kind::Table || (isNull && (!sqlOf(h, r->rowid, &sql, &isNull) || isNull))) {
             textsKnown_ = false;
             return;
         }

@@ -72,8 +72,9 @@ public:
     bool sqlOf(sqlite3* h, qint64 rowid, QByteArray* sql, bool* isNull);
     // The rows stay as read although the schema moved: the caller's own change since the read left every row's
     // kind, name, table and place as they were (a table made again with its objects in their rows), and the
-    // texts of the tables `edited` alone may differ.
-    void keep(sqlite3* h, SchemaWatch& watch, const QStringList& edited);
+    // texts of the tables `edited` alone may differ. `texts`, where given, are their stored texts as the caller
+    // wrote them (one null: read it).
+    void keep(sqlite3* h, SchemaWatch& watch, const QStringList& edited, const QList<QByteArray>& texts = {});
     // The columns SQLite read off the text `sql` of `table` when that was its text: a text gives the same
     // columns whatever else the schema does. Null when they were not read off that text.
     const std::vector<StoredColumn>* columnsOf(const QString& table, const QString& sql) const;
