@@ -158,6 +158,17 @@ bool sameDeclaredType(QStringView a, QStringView b)
 
 namespace {
 
+SqlError sqliteError(sqlite3* h)
+{
+    return mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
+// SQLite's error of a statement the edit prepared itself, as the engine's error; false.
+bool failedHere(Engine& e)
+{
+    return e.fail(sqliteError(e.handle()));
+}
+
 // The schema's rows written directly: set on the connection, not by a pragma, which would also make every
 // statement prepared on it be prepared again.
 bool writableSchema(Engine& e, bool on)
@@ -378,7 +389,7 @@ bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTa
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(h, count.constData(), int(count.size()), &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
-        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+        return failedHere(e);
     }
     const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
     int rc;
@@ -386,7 +397,7 @@ bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTa
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
         ++holds->rows;
     if (rc != SQLITE_DONE)
-        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+        return failedHere(e);
     // the temporary objects a main table can have are triggers, which the layer never makes there: what stands
     // in the way is a temporary table or view of its name
     if (ascii) {
@@ -409,6 +420,35 @@ bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTa
                                        {realName}, &holds->sequence);
 }
 
+// The objects in the schema's rows past `others`: rowid, type, name, table, and a table's text as SQLite wrote
+// it (bytes), which the list then keeps.
+bool objectsPast(Engine& e, qint64 others, std::vector<QVariantList>* rows)
+{
+    sqlite3* h = e.handle();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h,
+                           "SELECT rowid, type, name, tbl_name, CASE type WHEN 'table' THEN sql END FROM "
+                           "main.sqlite_master WHERE rowid > ?1 ORDER BY rowid",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return failedHere(e);
+    }
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
+    sqlite3_bind_int64(raw, 1, others);
+    const auto text = [raw](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, c)),
+                                 sqlite3_column_bytes(raw, c));
+    };
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const auto* sql = static_cast<const char*>(sqlite3_column_blob(raw, 4));
+        rows->push_back({qlonglong(sqlite3_column_int64(raw, 0)), text(1), text(2), text(3),
+                         sql ? QByteArray(sql, sqlite3_column_bytes(raw, 4)) : QByteArray()});
+    }
+    return rc == SQLITE_DONE ||
+           failedHere(e);
+}
+
 // Every object of the table made again moved back to its row of the schema (`before`, as they were;
 // `remade`, as they are): the catalogue's ids are the rows. *same is false when other objects, or others
 // than before, are there.
@@ -423,7 +463,7 @@ bool objectsBackInTheirRows(Engine& e, const QByteArray& name, const std::vector
             if (sqlite3_prepare_v2(h, "UPDATE main.sqlite_master SET rowid = ?1 WHERE rowid = ?2", -1, &raw,
                                    nullptr) != SQLITE_OK) {
                 sqlite3_finalize(raw);
-                return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+                return failedHere(e);
             }
             move.reset(raw);
         }
@@ -431,7 +471,7 @@ bool objectsBackInTheirRows(Engine& e, const QByteArray& name, const std::vector
         sqlite3_bind_int64(move.get(), 2, from);
         const bool moved = sqlite3_step(move.get()) == SQLITE_DONE;
         const SqlError why =
-            moved ? SqlError() : mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+            moved ? SqlError() : sqliteError(h);
         sqlite3_reset(move.get());
         return moved || e.fail(why);
     };
@@ -504,11 +544,8 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
     if (ok && holds.sequence.isValid())
         ok = e.value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)"),
                      {realName, holds.sequence}, &none);
-    // with the table's text as SQLite wrote it, which the list then keeps
     std::vector<QVariantList> remade;
-    ok = ok && e.query(QStringLiteral("SELECT rowid, type, name, tbl_name, CASE type WHEN 'table' THEN sql END "
-                                      "FROM main.sqlite_master WHERE rowid > ?1 ORDER BY rowid"),
-                       {others}, &remade);
+    ok = ok && objectsPast(e, others, &remade);
     // the catalogue's rows are as they were when the same objects are back in the same rows, and no other
     bool same = remade.size() == before.size();
     ok = ok && objectsBackInTheirRows(e, name, before, remade, &same);
@@ -519,7 +556,7 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
         const auto mine = std::find_if(remade.begin(), remade.end(), [](const QVariantList& r) {
             return r[1].toString() == QLatin1String("table");
         });
-        keepCatalogueList(e, {realName}, {mine != remade.end() ? (*mine)[4].toString().toUtf8() : QByteArray()});
+        keepCatalogueList(e, {realName}, {mine != remade.end() ? (*mine)[4].toByteArray() : QByteArray()});
     }
     return true;
 }
