@@ -424,3 +424,50 @@ TEST_F(SchemaReadBackTest, NamesHoldingQuotesTakeNewColumns)
                   .toString(),
               QStringLiteral("Cta\"Aux"));
 }
+
+// An empty table whose identity moved takes a column and goes on from the same next value, whatever its name
+// and whether a temporary table of its name stands in the way, which the texts of its objects would name
+// (the edit is then made in place): the temporary table stays as it was, and every object keeps its row of
+// the catalogue.
+TEST_F(SchemaReadBackTest, AnEmptyTableKeepsItsCounterBesideATemporaryTableOfItsName)
+{
+    for (const char* name : {"Pedido", "Pedidoñ"}) {
+        for (const bool temporary : {false, true}) {
+            const QString table = QString::fromUtf8(name);
+            SCOPED_TRACE(table.toStdString() + (temporary ? " beside a temporary table" : ""));
+            const auto rows = [&] {
+                return sqliteScalar(QStringLiteral("SELECT group_concat(r||':'||type||':'||name,' ') FROM "
+                                                   "(SELECT rowid AS r,type,name FROM main.sqlite_master WHERE "
+                                                   "tbl_name='%1' ORDER BY rowid)")
+                                        .arg(table))
+                    .toString();
+            };
+            ok(QStringLiteral("IF OBJECT_ID('%1') IS NOT NULL DROP TABLE [%1]").arg(table));
+            ok(QStringLiteral("CREATE TABLE [dbo].[%1]([Id] int IDENTITY(1,1) NOT NULL CONSTRAINT [PK_%1] "
+                              "PRIMARY KEY,[Cod] varchar(5) NULL)\nCREATE INDEX IX_%1 ON [%1](Cod)")
+                   .arg(table));
+            ok(QStringLiteral("INSERT INTO [%1](Cod) VALUES('a')\nINSERT INTO [%1](Cod) VALUES('b')\n"
+                              "delete [%1]")
+                   .arg(table));
+            if (temporary)
+                sqliteScalar(QStringLiteral("CREATE TEMP TABLE \"%1\"(Cod varchar(5),Otra int)").arg(table));
+            const QString before = rows();
+            ok(QStringLiteral("ALTER TABLE dbo.[%1] ADD Obs varchar(9) NULL").arg(table));
+            EXPECT_EQ(rows().toStdString(), before.toStdString());
+            EXPECT_EQ(columnsOf(table), QStringLiteral("Id,Cod,Obs"));
+            EXPECT_EQ(
+                sqliteScalar(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name='%1'").arg(table))
+                    .toInt(),
+                2);
+            if (temporary) {
+                EXPECT_EQ(sqliteScalar(QStringLiteral("SELECT sql FROM temp.sqlite_master WHERE name='%1'")
+                                           .arg(table))
+                              .toString(),
+                          QStringLiteral("CREATE TABLE \"%1\"(Cod varchar(5),Otra int)").arg(table));
+                sqliteScalar(QStringLiteral("DROP TABLE temp.\"%1\"").arg(table));
+            }
+            ok(QStringLiteral("INSERT INTO [%1](Cod) VALUES('c')").arg(table));
+            EXPECT_EQ(scalar(QStringLiteral("SELECT Id FROM [%1] WHERE Cod='c'").arg(table)).toInt(), 3);
+        }
+    }
+}
