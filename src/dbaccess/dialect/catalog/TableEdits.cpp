@@ -1,6 +1,5 @@
 // Edits of a table's stored CREATE TABLE text, in place (patchTable) or by making the table again
-// (rebuildTable, and patchTable for an empty table), each read back by SQLite before it stands; and the rows
-// an ALTER writes again.
+// (rebuildTable, and patchTable for an empty table), each read back by SQLite before it stands.
 
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
@@ -15,89 +14,6 @@
 #include <sqlite3.h>
 
 namespace dialect {
-
-bool updateExistingRows(Engine& e, const QString& table, const QString& assignments)
-{
-    QVariant any;
-    if (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any))
-        return false;
-    if (!any.isValid())
-        return true;
-    std::vector<SavedTrigger> saved;
-    return suspendTriggers(e, table, &saved) &&
-           e.exec(QStringLiteral("UPDATE %1 SET %2").arg(quoteIdent(table), assignments)) &&
-           restoreTriggers(e, saved);
-}
-
-// A dropped column leaves the rows a trigger reads (inserted, deleted). The parts SQLite runs of the triggers
-// with bodies note every column by name: they go, and *captured (their triggers' names) are made again once
-// the column went. A trigger SQLite runs itself reads its rows as a list of its table's columns: the column
-// leaves that list. A body that names the column fails when it runs, as on the server.
-bool dropFromTriggerRows(Engine& e, const QString& table, const QString& column, QStringList* captured)
-{
-    std::vector<QVariantList> triggers;
-    if (!Engine::OwnStatements::query(
-            e,
-            QStringLiteral(
-                "SELECT name, sql, instr(sql, 'tsql_capture(') > 0 OR instr(sql, 'tsql_instead(') > 0 "
-                "OR instr(sql, 'tsql_touched(') > 0 FROM main.sqlite_master WHERE type = 'trigger' "
-                "AND tbl_name = ?1 COLLATE " TSQL_NAMES " AND sql IS NOT NULL"),
-            {table}, &triggers))
-        return false;
-    const QString q = quoteIdent(column);
-    for (const QVariantList& t : triggers) {
-        const QString name = t.value(0).toString();
-        const QString drop = QLatin1String("DROP TRIGGER main.") + quoteIdent(name);
-        if (t.value(2).toBool()) {
-            if (!e.exec(drop))
-                return false;
-            if (const QString trigger = name.section(QLatin1Char('$'), 0, 0); !captured->contains(trigger))
-                captured->append(trigger);
-            continue;
-        }
-        QString sql = t.value(1).toString();
-        const qsizetype before = sql.size();
-        for (const char* side : {"NEW.", "OLD."}) {
-            const QString item = QLatin1String(side) + q + QLatin1String(" AS ") + q;
-            sql.replace(QLatin1String(", ") + item, QString(), Qt::CaseInsensitive);
-            sql.replace(item + QLatin1String(", "), QString(), Qt::CaseInsensitive);
-        }
-        if (sql.size() != before && !(e.exec(drop) && e.exec(sql)))
-            return false;
-    }
-    return true;
-}
-
-QString triggerRowsTable(const QString& trigger, bool inserted)
-{
-    return (inserted ? QLatin1String("_tsql_ins_") : QLatin1String("_tsql_del_")) + trigger.toLower();
-}
-
-bool alterColumn(Engine& e, const QString& alterSql, const QString& table, const QString& droppedColumn)
-{
-    Savepoint sp(e);
-    QStringList captured;
-    if (!droppedColumn.isEmpty() && !dropFromTriggerRows(e, table, droppedColumn, &captured))
-        return sp.end(false);
-    if (e.exec(alterSql))
-        return sp.end(e.capturesFollowTables(captured));
-    // SQLite reads every view and trigger again after a column's edit: a view over a dropped table (kept, as
-    // on the server) fails an edit that is none of its business. The edit is made without that reading; what
-    // it checks of the table itself still holds.
-    const QString why = QString::fromUtf8(sqlite3_errmsg(e.handle()));
-    if (!why.startsWith(QLatin1String("error in view")) && !why.startsWith(QLatin1String("error in trigger")))
-        return sp.end(false);
-    const SqlError first = e.lastError();
-    const Engine::OwnStatements own(e);
-    if (!e.exec(QStringLiteral("PRAGMA writable_schema = ON")))
-        return sp.end(false);
-    const bool ok = e.exec(alterSql);
-    const SqlError second = e.lastError();
-    e.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
-    if (!ok)
-        e.fail(second.native ? second : first);
-    return sp.end(ok && e.capturesFollowTables(captured));
-}
 
 bool tokensAsSqlite(const QString& sql, const LexResult& tokens)
 {
@@ -178,8 +94,9 @@ bool writableSchema(Engine& e, bool on)
            e.fail(mapSqliteError(SQLITE_ERROR, QString::fromUtf8(sqlite3_errmsg(e.handle()))));
 }
 
-// The AUTOINCREMENT counter of a table; an invalid value when it has none.
-bool tableSequence(Engine& e, const QString& realName, QVariant* sequence)
+// The AUTOINCREMENT counter of a table; an invalid value when it has none. *counters: whether the database
+// keeps counters at all.
+bool tableSequence(Engine& e, const QString& realName, QVariant* sequence, bool* counters = nullptr)
 {
     *sequence = QVariant();
     QVariant hasSequence;
@@ -191,6 +108,8 @@ bool tableSequence(Engine& e, const QString& realName, QVariant* sequence)
                         &hasSequence)) {
         return false;
     }
+    if (counters)
+        *counters = hasSequence.isValid();
     return !hasSequence.isValid() ||
            e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {realName},
                    sequence);
@@ -207,10 +126,9 @@ bool ofTable(const TableList& list, const TableList::Row& r, QByteArrayView tabl
            sameStoredName(list.table(r), table);
 }
 
-// What the catalogue's list says around a table: whether SQLite keeps AUTOINCREMENT counters, the last row of
-// the objects of other tables, and the rows of the table's own objects, in one pass over the list.
+// What the catalogue's list says around a table: the last row of the objects of other tables, and the rows of
+// the table's own objects, in one pass over the list.
 struct AroundTable {
-    bool counters = false;
     qint64 others = 0;
     std::vector<TableList::Row> mine;
 };
@@ -219,8 +137,6 @@ AroundTable aroundTable(const TableList& list, QByteArrayView table)
 {
     AroundTable around;
     for (const TableList::Row& r : list.listed()) {
-        if (r.nameSize == qsizetype(sizeof("sqlite_sequence") - 1) && list.name(r) == "sqlite_sequence")
-            around.counters = true;
         if (ofTable(list, r, table))
             around.mine.push_back(r);
         else
@@ -355,7 +271,7 @@ private:
 };
 
 // What a table to be made again holds: its rows (as many as can be carried, and one more), whether a
-// temporary object stands in the way, and its counter (none when the database has no counters, or the table
+// temporary object stands in the way, and its counter (none when the database keeps none, or the table
 // counts no rows and has none to write back: the edit then leaves any counter as it is).
 struct TableHolds {
     qint64 rows = 0;
@@ -364,25 +280,9 @@ struct TableHolds {
     QVariant sequence;
 };
 
-bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTable>& around, int carriable,
-                TableHolds* holds)
+bool tableHolds(Engine& e, const QString& realName, int carriable, TableHolds* holds)
 {
     sqlite3* h = e.handle();
-    const QByteArray name = realName.toUtf8();
-    // SQLite's own schema answers without a statement; it finds a name of ASCII alone as TSQL_NAMES does
-    const bool ascii = !namePastAscii(realName);
-    const auto inSchema = [&](const char* db, const char* column, int* key, int* autoincrement) {
-        return sqlite3_table_column_metadata(h, db, name.constData(), column, nullptr, nullptr, nullptr, key,
-                                             autoincrement) == SQLITE_OK;
-    };
-    QVariant counters;
-    if (around) {
-        if (around->counters)
-            counters = 1;
-    } else if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
-                        &counters)) {
-        return false;
-    }
     const QByteArray count = (QLatin1String("SELECT 1 FROM main.") + quoteIdent(realName) +
                               QLatin1String(" LIMIT ") + QString::number(carriable + 1))
                                  .toUtf8();
@@ -393,15 +293,23 @@ bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTa
     }
     const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
     int rc;
-    holds->rows = 0;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
         ++holds->rows;
     if (rc != SQLITE_DONE)
         return failedHere(e);
-    // the temporary objects a main table can have are triggers, which the layer never makes there: what stands
-    // in the way is a temporary table or view of its name
-    if (ascii) {
-        holds->inTheWay = inSchema("temp", nullptr, nullptr, nullptr);
+    // SQLite's schema answers without a statement for a name of ASCII alone, found as TSQL_NAMES finds it. A
+    // main table's temporary objects are triggers, which the layer never makes: a temporary table or view of
+    // its name stands in the way. The table counts its rows where its rowid does (AUTOINCREMENT); a column of
+    // that name outside the key hides the rowid, and the counter's row is read.
+    int key = 0;
+    int counts = 1;
+    if (const QByteArray name = realName.toUtf8(); !namePastAscii(realName)) {
+        holds->inTheWay = sqlite3_table_column_metadata(h, "temp", name.constData(), nullptr, nullptr, nullptr,
+                                                        nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (sqlite3_table_column_metadata(h, "main", name.constData(), "rowid", nullptr, nullptr, nullptr, &key,
+                                          &counts) != SQLITE_OK ||
+            !key)
+            counts = 1;
     } else {
         QVariant any;
         if (!e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE " TSQL_NAMES),
@@ -409,15 +317,7 @@ bool tableHolds(Engine& e, const QString& realName, const std::optional<AroundTa
             return false;
         holds->inTheWay = any.isValid();
     }
-    // a table counts its rows when its rowid does (AUTOINCREMENT); a column of that name outside the key hides
-    // it from the question, which is then left to the counter's row
-    int key = 0;
-    int counts = 0;
-    if (!ascii || !inSchema("main", "rowid", &key, &counts) || !key)
-        counts = 1;
-    holds->counters = counters.isValid() && (counts || holds->rows > 0);
-    return !holds->counters || e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"),
-                                       {realName}, &holds->sequence);
+    return (!counts && holds->rows == 0) || tableSequence(e, realName, &holds->sequence, &holds->counters);
 }
 
 // The objects in the schema's rows past `others`: rowid, type, name, table, and a table's text as SQLite wrote
@@ -515,7 +415,7 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
         around = aroundTable(*list, name);
     const int carriable = carried ? kCarriedRows : 0;
     TableHolds holds;
-    if (!tableHolds(e, realName, around, carriable, &holds))
+    if (!tableHolds(e, realName, carriable, &holds))
         return false;
     const qint64 rows = holds.rows;
     if (holds.inTheWay || rows > carriable)
