@@ -161,15 +161,12 @@ bool tableObjects(Engine& e, const QString& realName, const AroundTable* around,
     objects->reserve(around->mine.size());
     for (const TableList::Row& r : around->mine) {
         static const char* const kTypes[] = {"table", "index", "view", "trigger", ""};
-        QByteArray sql;
-        bool isNull = r.kind == TableList::Kind::Table;
-        if (!isNull && !list->sqlOf(e.handle(), r.rowid, &sql, &isNull)) {
-            objects->clear();
-            return e.query(query, {realName}, objects);
-        }
-        objects->push_back(
-            {qlonglong(r.rowid), QString::fromLatin1(kTypes[int(r.kind)]), QString::fromUtf8(list->name(r)),
-             isNull ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::fromUtf8(sql))});
+        const QByteArrayView sql = list->objectText(r);
+        objects->push_back({qlonglong(r.rowid), QString::fromLatin1(kTypes[int(r.kind)]),
+                            QString::fromUtf8(list->name(r)),
+                            r.kind == TableList::Kind::Table || sql.isNull()
+                                ? QVariant(QMetaType::fromType<QString>())
+                                : QVariant(QString::fromUtf8(sql))});
     }
     return true;
 }

@@ -92,9 +92,10 @@ bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
         return true;
     seen_ = now;
     read_ = false;
-    // a table's text costs little more to read here than its row does, and only a changed one is copied
+    // a table's text costs little more to read here than its row does, and only a changed one is copied; an
+    // index's or trigger's is short
     sqlite3_stmt* st = kept(h, list_,
-                            "SELECT rowid, type, name, tbl_name, CASE type WHEN 'table' THEN sql END "
+                            "SELECT rowid, type, name, tbl_name, CASE type WHEN 'view' THEN NULL ELSE sql END "
                             "FROM main.sqlite_master");
     if (!st)
         return false;
@@ -115,8 +116,14 @@ bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
         row.tableSize = table ? sqlite3_column_bytes(st, 3) : 0;
         row.tableAt = qsizetype(names_.size());
         names_.append(table ? table : "", size_t(row.tableSize));
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+        if (text && row.kind != Kind::Table) {
+            row.textAt = qsizetype(names_.size());
+            row.textSize = sqlite3_column_bytes(st, 4);
+            names_.append(text, size_t(row.textSize));
+        }
         rows_.push_back(row);
-        if (const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 4))) {
+        if (text && row.kind == Kind::Table) {
             const QByteArrayView sql(text, sqlite3_column_bytes(st, 4));
             const auto known = texts_.find(row.rowid);
             if (known == texts_.end())

@@ -44,6 +44,8 @@ public:
         qsizetype nameSize = 0;
         qsizetype tableAt = 0;
         qsizetype tableSize = 0;
+        qsizetype textAt = 0; // an index's or trigger's stored text, in names(); -1 for none
+        qsizetype textSize = -1;
     };
     TableList() = default;
     ~TableList();
@@ -68,6 +70,12 @@ public:
     // (keep()). A text that did not change stays the same shared array from read to read, so a reader that
     // kept a copy tells a changed one by its data pointer.
     const QHash<qint64, QByteArray>* tableTexts() const { return textsKnown_ ? &texts_ : nullptr; }
+    // An index's or trigger's stored text as the rows were read (null for a key's own index): it changes only
+    // with the rows.
+    QByteArrayView objectText(const Row& r) const
+    {
+        return r.textSize < 0 ? QByteArrayView() : QByteArrayView(names_.data() + r.textAt, r.textSize);
+    }
     // The stored text of the row `rowid`; false when it cannot be read. *isNull for a row without one.
     bool sqlOf(sqlite3* h, qint64 rowid, QByteArray* sql, bool* isNull);
     // The rows stay as read although the schema moved: the caller's own change since the read left every row's
