@@ -305,6 +305,15 @@ void moveBound(BoundNode& n, const std::vector<size_t>& at, Binding& again)
 
 std::vector<BoundNode> boundPredicates(const Toks& t)
 {
+    // most statements of a data script compare nothing: they need neither a binding nor a kept copy
+    const auto compares = [&](size_t k) {
+        return boundComparison(t[k]) || t[k].is("BETWEEN") || (t[k].is("IN") && t[k + 1].isOp("("));
+    };
+    size_t k = 1;
+    while (k + 1 < t.size() && !compares(k))
+        ++k;
+    if (k + 1 >= t.size())
+        return {};
     if (!last.holds(t)) {
         last.predicates = Binding(t).predicates();
         last.tokens = t;

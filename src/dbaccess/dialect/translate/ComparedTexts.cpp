@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/translate/Binder.h"
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <map>
@@ -134,9 +135,14 @@ void BinaryOperands::compared(Range a, Range b)
 // Whether a token may make a compared operand binary: a binary literal, HASHBYTES, a binary type's name.
 bool binaryWord(const Token& x)
 {
-    return hexLiteral(x) || x.is("HASHBYTES") ||
-           x.text.compare(QLatin1String("tsql_hashbytes"), Qt::CaseInsensitive) == 0 ||
-           (x.kind == Token::String && x.text.contains(QLatin1String("binary"), Qt::CaseInsensitive));
+    switch (x.kind) {
+    case Token::Number:
+        return hexLiteral(x);
+    case Token::String:
+        return platform::text::containsCi(x.text, QLatin1StringView("binary"));
+    default:
+        return x.is("HASHBYTES") || platform::text::sameCi(x.text, u"tsql_hashbytes");
+    }
 }
 
 // The binary operands of the bound comparisons rewritten as BinaryOperands says.
