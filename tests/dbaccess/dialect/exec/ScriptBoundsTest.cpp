@@ -60,8 +60,9 @@ TEST(DynamicTextsBound, TheLeastRecentlyUsedTextsGoFirstPastTheEntriesAndBytesKe
     DynamicTexts kept;
     for (int i = 0; i < DynamicTexts::kEntries + 10; ++i) {
         kept.keep(QStringLiteral("SELECT %1").arg(i), {});
-        if (i >= 1)
+        if (i >= 1) {
             ASSERT_NE(kept.find(QStringLiteral("SELECT 0")), nullptr) << i; // used each time: stays
+        }
     }
     EXPECT_EQ(kept.size(), DynamicTexts::kEntries);
     EXPECT_NE(kept.find(QStringLiteral("SELECT 0")), nullptr);
