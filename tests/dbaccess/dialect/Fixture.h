@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,6 +40,16 @@ inline int catchOdbcConnection(sqlite3* handle, const char**, const sqlite3_api_
 inline QString odbcDriverOfRun()
 {
     return qEnvironmentVariable("ACT_DIALECT_ODBC_DRIVER");
+}
+
+// Registers `name` on `h` as a collation ordering by bytes, as an earlier build's did for the values a test
+// plants in a file it writes itself.
+inline void registerByteOrder(sqlite3* h, const char* name)
+{
+    sqlite3_create_collation(h, name, SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+        const int c = memcmp(a, b, size_t(std::min(n1, n2)));
+        return c != 0 ? c : n1 - n2;
+    });
 }
 
 } // namespace dialecttest

@@ -292,11 +292,7 @@ TEST_F(CollationRules, AnEarlierFilesCaseSensitiveIndexTakesTheServersOrder)
     const QString file = dir_.file(QStringLiteral("VIEJA.sqlite"));
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
-    sqlite3_create_collation(h, "Latin1_General_CS_AS", SQLITE_UTF8, nullptr,
-                             [](void*, int n1, const void* a, int n2, const void* b) {
-                                 const int c = memcmp(a, b, size_t(std::min(n1, n2)));
-                                 return c != 0 ? c : n1 - n2;
-                             });
+    dialecttest::registerByteOrder(h, "Latin1_General_CS_AS");
     ASSERT_EQ(sqlite3_exec(h,
                            "CREATE TABLE Claves (Id int NOT NULL, k varchar(10) COLLATE Latin1_General_CS_AS "
                            "NOT NULL);"

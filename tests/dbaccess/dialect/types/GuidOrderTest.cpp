@@ -73,11 +73,7 @@ TEST_F(GuidOrder, AnEarlierFileTakesTheOrderAtItsFirstOpen)
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(path.constData(), &h), SQLITE_OK);
     // that build's text collation, as far as these values go
-    sqlite3_create_collation(h, "TSQLCI", SQLITE_UTF8, nullptr,
-                             [](void*, int n1, const void* a, int n2, const void* b) {
-                                 const int c = memcmp(a, b, size_t(std::min(n1, n2)));
-                                 return c != 0 ? c : n1 - n2;
-                             });
+    dialecttest::registerByteOrder(h, "TSQLCI");
     ASSERT_EQ(sqlite3_exec(h,
                            "CREATE TABLE Documentos (Id uniqueidentifier COLLATE TSQLCI NOT NULL, N int);"
                            "CREATE UNIQUE INDEX IX_Documentos_Id ON Documentos (Id);"
