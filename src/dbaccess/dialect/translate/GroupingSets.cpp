@@ -671,16 +671,8 @@ bool groupsBySets(const Toks& t, size_t group, const QuerySpec& q)
 
 size_t owningSelect(const Toks& t, size_t from, size_t clause)
 {
-    int depth = 0;
-    for (size_t k = clause; k-- > from;) {
-        if (t[k].isOp(")"))
-            ++depth;
-        else if (t[k].isOp("(") && --depth < 0)
-            return npos;
-        else if (depth == 0 && t[k].is("SELECT"))
-            return k;
-    }
-    return npos;
+    const size_t k = levelStopBack(t, from, clause, [](const Token& x) { return x.is("SELECT"); });
+    return k != npos && t[k].is("SELECT") ? k : npos;
 }
 
 bool rewriteOneGrouping(Toks& t, Ctx& ctx)
@@ -718,6 +710,5 @@ bool rewriteOneGrouping(Toks& t, Ctx& ctx)
     t = std::move(out);
     return true;
 }
-
 
 } // namespace dialect::detail

@@ -16,58 +16,32 @@ namespace {
 // Whether the ORDER BY at k orders a compound SELECT, whose items SQLite takes only as its columns.
 bool ordersCompound(const Toks& t, size_t k)
 {
-    int depth = 0;
-    for (size_t j = k; j-- > 0;) {
-        if (t[j].isOp(")"))
-            ++depth;
-        else if (t[j].isOp("(") && --depth < 0)
-            return false;
-        else if (depth == 0 && (t[j].is("UNION") || t[j].is("EXCEPT") || t[j].is("INTERSECT")))
-            return true;
-    }
-    return false;
+    const size_t at = levelStopBack(t, 0, k, [](const Token& x) {
+        return x.isOneOf({"UNION", "EXCEPT", "INTERSECT"});
+    });
+    return at != npos && !t[at].isOp("(");
 }
 
 // The items of the ORDER BY list whose BY is at `by`, without ASC, DESC, NULLS FIRST/LAST or COLLATE.
 std::vector<Range> orderItems(const Toks& t, size_t by)
 {
+    const size_t end = levelStop(t, by + 1, t.size(), [](const Token& x) {
+        return x.isOp(";") || x.isOneOf({"LIMIT", "OFFSET", "HAVING", "UNION", "EXCEPT", "INTERSECT", "FOR",
+                                         "OPTION", "ROWS", "RANGE", "GROUPS", "FETCH"});
+    });
     std::vector<Range> items;
-    size_t start = by + 1;
-    int depth = 0;
-    const auto item = [&](size_t end) {
-        size_t stop = end;
+    for (auto [start, stop] : splitCommas(t, by + 1, end)) {
         for (;;) {
             if (stop > start && (t[stop - 1].is("ASC") || t[stop - 1].is("DESC")))
                 --stop;
-            else if (stop > start + 1 && t[stop - 2].is("NULLS"))
-                stop -= 2;
-            else if (stop > start + 1 && t[stop - 2].is("COLLATE"))
+            else if (stop > start + 1 && (t[stop - 2].is("NULLS") || t[stop - 2].is("COLLATE")))
                 stop -= 2;
             else
                 break;
         }
         if (stop > start)
             items.push_back({start, stop});
-    };
-    size_t k = start;
-    for (; k < t.size(); ++k) {
-        const Token& x = t[k];
-        if (x.isOp("(")) {
-            ++depth;
-        } else if (x.isOp(")")) {
-            if (depth-- == 0)
-                break;
-        } else if (depth == 0 && x.isOp(",")) {
-            item(k);
-            start = k + 1;
-        } else if (depth == 0 &&
-                   (x.isOp(";") || x.is("LIMIT") || x.is("OFFSET") || x.is("HAVING") || x.is("UNION") ||
-                    x.is("EXCEPT") || x.is("INTERSECT") || x.is("FOR") || x.is("OPTION") || x.is("ROWS") ||
-                    x.is("RANGE") || x.is("GROUPS") || x.is("FETCH"))) {
-            break;
-        }
     }
-    item(k);
     return items;
 }
 
@@ -75,22 +49,14 @@ std::vector<Range> orderItems(const Toks& t, size_t by)
 // GROUPING SETS, ALL).
 std::vector<Range> groupItems(const Toks& t, size_t first)
 {
-    size_t end = first;
-    for (int depth = 0; end < t.size(); ++end) {
-        const Token& x = t[end];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")") && --depth < 0)
-            break;
-        else if (depth == 0 && (x.isOp(";") || x.is("HAVING") || x.is("ORDER") || x.is("UNION") ||
-                                x.is("EXCEPT") || x.is("INTERSECT") || x.is("OPTION") || x.is("WINDOW") ||
-                                x.is("LIMIT") || x.is("WITH")))
-            break;
-    }
+    const size_t end = levelStop(t, first, t.size(), [](const Token& x) {
+        return x.isOp(";") || x.isOneOf({"HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "OPTION",
+                                         "WINDOW", "LIMIT", "WITH"});
+    });
     std::vector<Range> items = splitCommas(t, first, end);
     for (const Range& item : items)
-        if (item.first >= item.second || t[item.first].is("ROLLUP") || t[item.first].is("CUBE") ||
-            t[item.first].is("GROUPING") || t[item.first].is("ALL") || t[item.first].isOp("("))
+        if (item.first >= item.second || t[item.first].isOneOf({"ROLLUP", "CUBE", "GROUPING", "ALL"}) ||
+            t[item.first].isOp("("))
             return {};
     return items;
 }
@@ -99,26 +65,19 @@ std::vector<Range> groupItems(const Toks& t, size_t first)
 // query has none and the list no `*`: a compound's branch, a query grouped or with aggregates, have none.
 std::optional<std::pair<size_t, size_t>> distinctPlace(const Toks& t, size_t distinct)
 {
-    size_t end = distinct + 1;
-    size_t from = npos;
-    for (int depth = 0; end < t.size(); ++end) {
-        const Token& x = t[end];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")") && --depth < 0)
-            break;
-        else if (depth == 0 && (x.isOp("*") || x.is("GROUP") || x.is("HAVING") || x.is("UNION") ||
-                                x.is("EXCEPT") || x.is("INTERSECT") || x.is("INTO") || x.is("MIN") ||
-                                x.is("MAX") || x.is("COUNT") || x.is("SUM") || x.is("AVG") || x.is("OVER")))
-            return std::nullopt;
-        else if (depth == 0 && from == npos && x.is("FROM"))
-            from = end;
-        else if (depth == 0 && (x.isOp(";") || x.is("ORDER") || x.is("OPTION") || x.is("FOR") || x.is("LIMIT")))
-            break;
-    }
-    if (from == npos)
+    const QuerySpec q = specAt(t, distinct - 1, t.size());
+    if (q.into != npos || q.from == npos || q.group != npos || q.having != npos ||
+        (q.end < t.size() && t[q.end].isOneOf({"UNION", "EXCEPT", "INTERSECT"})))
         return std::nullopt;
-    return std::make_pair(from, end);
+    const size_t end = levelStop(t, q.from, q.end, [](const Token& x) {
+        return x.isOneOf({"ORDER", "OPTION", "FOR", "LIMIT"});
+    });
+    const size_t other = levelStop(t, distinct + 1, end, [](const Token& x) {
+        return x.isOp("*") || x.isOneOf({"MIN", "MAX", "COUNT", "SUM", "AVG", "OVER"});
+    });
+    if (other != end)
+        return std::nullopt;
+    return std::make_pair(q.from, end);
 }
 
 // The items of the select list of the query whose ORDER BY is at k.
@@ -216,8 +175,8 @@ size_t extremesAlone(const Toks& t, const std::vector<ColumnTexts::Ordered>& ext
 void orderedOperands(const Toks& t, ColumnTexts& texts)
 {
     const bool any = std::any_of(t.begin(), t.end(), [](const Token& x) {
-        return x.isOp("<") || x.isOp(">") || x.isOp("<=") || x.isOp(">=") || x.is("BETWEEN") || x.is("ORDER") || x.is("MIN") || x.is("MAX") ||
-               x.is("GROUP") || x.is("DISTINCT");
+        return x.isOp("<") || x.isOp(">") || x.isOp("<=") || x.isOp(">=") || x.is("BETWEEN") ||
+               x.is("ORDER") || x.is("MIN") || x.is("MAX") || x.is("GROUP") || x.is("DISTINCT");
     });
     if (!any)
         return;
@@ -243,9 +202,10 @@ void orderedOperands(const Toks& t, ColumnTexts& texts)
         const Token& x = t[n.op];
         if (n.kind == BoundNode::Compare && (x.isOp("<") || x.isOp(">") || x.isOp("<=") || x.isOp(">=")) &&
             o[0].range.second == n.op && o[1].range.second == n.range.second)
-            add(ColumnTexts::Ordered::Compare, {o[0].range.first, n.op, n.range.second}, {o[0].range, o[1].range});
-        else if (n.kind == BoundNode::Between && o[1].range.second < t.size() && t[o[1].range.second].is("AND") &&
-                 o[2].range.second == n.range.second)
+            add(ColumnTexts::Ordered::Compare, {o[0].range.first, n.op, n.range.second},
+                {o[0].range, o[1].range});
+        else if (n.kind == BoundNode::Between && o[1].range.second < t.size() &&
+                 t[o[1].range.second].is("AND") && o[2].range.second == n.range.second)
             add(ColumnTexts::Ordered::Between,
                 {o[0].range.first, o[0].range.second, n.op, o[1].range.second, n.range.second},
                 {o[0].range, o[1].range, o[2].range});
