@@ -27,7 +27,8 @@ Range selectListRange(const Toks& t, size_t select, size_t end)
 {
     const size_t k = selectListStart(t, select + 1, end);
     return {k, levelStop(t, k, end, [](const Token& x) {
-                return x.isOneOf({"FROM", "WHERE", "UNION", "GROUP", "ORDER", "INTO"});
+                return x.isOneOf(
+                    {"FROM", "WHERE", "UNION", "EXCEPT", "INTERSECT", "GROUP", "ORDER", "INTO", "LIMIT"});
             })};
 }
 

@@ -107,7 +107,11 @@ ColumnTexts::Slot::Operand ComparedPlaces::typedOperand(Range r) const
         const bool hex = binaryLiteral(x);
         const bool exponent = !hex && x.text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
         const bool point = x.text.contains(QLatin1Char('.'));
-        return {from, to, QLatin1String(hex ? "tvarbinary" : exponent ? "tfloat" : point ? "tnumeric" : "tint")};
+        return {from, to,
+                QLatin1String(hex        ? "tvarbinary"
+                              : exponent ? "tfloat"
+                              : point    ? "tnumeric"
+                                         : "tint")};
     }
     return {from, to, expressionTypeParts(t_, from, to).value(0)};
 }
@@ -156,23 +160,16 @@ void ComparedPlaces::sources()
     for (size_t k = 0; k < t_.size(); ++k) {
         if (!t_[k].is("FROM") && !t_[k].is("UPDATE") && !t_[k].is("INTO"))
             continue;
-        size_t end = k + 1;
-        for (int depth = 0; end < t_.size(); ++end) {
-            if (t_[end].isOp("("))
-                ++depth;
-            else if (t_[end].isOp(")") && --depth < 0)
-                break;
-            else if (depth == 0 && (t_[end].is("WHERE") || t_[end].is("SET") || t_[end].is("GROUP") ||
-                                    t_[end].is("ORDER") || t_[end].is("UNION") || t_[end].is("HAVING") ||
-                                    t_[end].is("VALUES") || t_[end].is("SELECT")))
-                break;
-        }
+        const size_t end = levelStop(t_, k + 1, t_.size(), [](const Token& x) {
+            return x.isOneOf({"WHERE", "SET", "GROUP", "ORDER", "UNION", "HAVING", "VALUES", "SELECT"});
+        });
         for (const Source& s : fromSources(t_, k + 1, end))
             texts_.sources.push_back({s.name, s.alias, k, k});
     }
     // each one's query, where the statement names tables in several places
     auto& found = texts_.sources;
-    const bool one = std::all_of(found.begin(), found.end(), [&](const auto& s) { return s.from == found[0].from; });
+    const bool one =
+        std::all_of(found.begin(), found.end(), [&](const auto& s) { return s.from == found[0].from; });
     size_t from = npos;
     Range query;
     for (ColumnTexts::Source& s : found) {

@@ -21,8 +21,8 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
         const size_t as = findTop(t, from, to, "AS");
         if (as != npos)
             to = as;
-        else if (to - from >= 2 && t[to - 1].isName() && !t[to - 1].is("END") && t[to - 2].kind != Token::Op &&
-                 !t[to - 2].is("COLLATE"))
+        else if (to - from >= 2 && t[to - 1].isName() && !t[to - 1].is("END") &&
+                 t[to - 2].kind != Token::Op && !t[to - 2].is("COLLATE"))
             --to; // an alias written without AS
     }
     ColumnTexts::Slot slot;
@@ -48,10 +48,9 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
     // a subquery's value is of its one item's type
     if (type == QLatin1String("?") && to - from > 3 && t[from].isOp("(") && t[from + 1].is("SELECT") &&
         matchParen(t, from) == to - 1) {
-        const size_t end = std::min(findTop(t, from + 2, to - 1, "FROM"), to - 1);
-        const auto items = splitCommas(t, from + 2, end);
-        if (items.size() == 1 && items[0].second > items[0].first && !t[items[0].first].is("DISTINCT") &&
-            !t[items[0].first].is("TOP"))
+        const auto [list, end] = selectListRange(t, from + 1, to - 1);
+        const auto items = splitCommas(t, list, end);
+        if (items.size() == 1 && items[0].second > items[0].first)
             if (const auto item = writtenValue(t, items[0].first, items[0].second, true, typing, offset))
                 type = item->numberType.isEmpty() ? type : item->numberType;
     }
@@ -62,10 +61,10 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
                                           type.startsWith(QLatin1Char('i'))
                                       ? expressionTypeParts(typing, from + offset, to + offset)
                                       : QStringList();
-        parts.size() == 1 &&
-        (parts[0].startsWith(QLatin1String("nc")) ||
-         (parts[0].startsWith(QLatin1Char('t')) && (dateKind(QStringView(parts[0]).mid(1)) != DateKind::None ||
-                                                    typeFacts(parts[0].mid(1)).form == TypeFacts::Integer))))
+        parts.size() == 1 && (parts[0].startsWith(QLatin1String("nc")) ||
+                              (parts[0].startsWith(QLatin1Char('t')) &&
+                               (dateKind(QStringView(parts[0]).mid(1)) != DateKind::None ||
+                                typeFacts(parts[0].mid(1)).form == TypeFacts::Integer))))
         slot.valueType = parts[0];
     return slot;
 }
@@ -134,13 +133,8 @@ std::shared_ptr<ColumnTexts> insertTexts(const Toks& t, const Toks& commonTables
                 ++k;
         }
     } else if (k < t.size() && t[k].is("SELECT")) {
-        ++k;
-        if (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
-            ++k;
-        size_t end = findTop(t, k, t.size(), "FROM");
-        for (const ListedWord w : WordList{"UNION", "WHERE", "LIMIT", "ORDER", "EXCEPT"})
-            end = std::min(end, findTop(t, k, t.size(), w));
-        add(splitCommas(t, k, std::min(end, t.size())), true);
+        const auto [list, end] = selectListRange(t, k, t.size());
+        add(splitCommas(t, list, end), true);
         comparedDates(t, *texts);
     }
     return texts;
@@ -195,8 +189,7 @@ namespace {
 QString writeLimit(const Toks& t, const WriteTop& top, const QString& rows, Ctx& ctx)
 {
     if (top.unenclosed) {
-        ctx.failed = true;
-        ctx.error = errors::syntaxNear(t[top.target - 1].text);
+        ctx.fail(errors::syntaxNear(t[top.target - 1].text));
         return QString();
     }
     const auto [first, end] = top.count;
@@ -207,8 +200,7 @@ QString writeLimit(const Toks& t, const WriteTop& top, const QString& rows, Ctx&
         return QLatin1String(" LIMIT (SELECT tsql_top_percent(") + count +
                QLatin1String(", COUNT(*)) FROM ") + rows + QLatin1Char(')');
     if (end - first == 2 && t[first].isOp("-") && t[first + 1].kind == Token::Number) {
-        ctx.failed = true;
-        ctx.error = errors::negativeTop();
+        ctx.fail(errors::negativeTop());
         return QString();
     }
     // a count known as it runs: LIMIT would read a negative one as no limit
@@ -313,8 +305,7 @@ Toks assignsOf(const Toks& t, size_t set, size_t setEnd, Ctx& ctx)
             continue;
         const QString& column = assigns[item.first].text;
         if (assigned.contains(column, Qt::CaseInsensitive)) {
-            ctx.failed = true;
-            ctx.error = errors::columnSetTwice(column);
+            ctx.fail(errors::columnSetTwice(column));
             return {};
         }
         assigned << column;
@@ -322,8 +313,8 @@ Toks assignsOf(const Toks& t, size_t set, size_t setEnd, Ctx& ctx)
     return assigns;
 }
 
-// An UPDATE whose FROM clause [from + 1, fromEnd) holds its target `hit`, in the parts KeyMove names: the joined
-// rows are computed apart and matched to the target by rowid.
+// An UPDATE whose FROM clause [from + 1, fromEnd) holds its target `hit`, in the parts KeyMove names: the
+// joined rows are computed apart and matched to the target by rowid.
 bool updateInParts(const Toks& t, const Toks& assigns, const Source& hit, size_t from, size_t fromEnd,
                    size_t where, KeyMove* out, Ctx& ctx)
 {
@@ -336,9 +327,7 @@ bool updateInParts(const Toks& t, const Toks& assigns, const Source& hit, size_t
         while (eq < item.second && !assigns[eq].isOp("="))
             ++eq;
         if (eq >= item.second) {
-            ctx.failed = true;
-            ctx.error = errors::syntaxNear(QStringLiteral("SET"));
-            return false;
+            return ctx.fail(errors::syntaxNear(QStringLiteral("SET")));
         }
         const QString v = QStringLiteral("\"tsql_v%1\"").arg(++n);
         sets << sqlText(assigns, item.first, eq) + QLatin1String(" = \"tsql_src\".") + v;
@@ -349,8 +338,8 @@ bool updateInParts(const Toks& t, const Toks& assigns, const Source& hit, size_t
                 sets.join(QLatin1String(", "));
     out->rowNumber = rowNumberOf(hit.name);
     out->rows.sql = QLatin1String("SELECT ") + ref + QLatin1Char('.') + out->rowNumber +
-                    QLatin1String(" AS \"tsql_rowid\", ") +
-                    values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd);
+                    QLatin1String(" AS \"tsql_rowid\", ") + values.join(QLatin1String(", ")) +
+                    QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd);
     if (where != npos)
         out->rows.sql += QLatin1Char(' ') + sqlText(t, where);
     out->rows.sql += writeLimit(t, writeTop(t), sqlText(t, from + 1), ctx);
@@ -385,8 +374,7 @@ QString Translator::update(const Toks& t, Ctx& ctx)
     const auto sources = fromSources(t, from + 1, fromEnd);
     const int at = targetReference(sources, target);
     if (at == kTargetAmbiguous) {
-        ctx.failed = true;
-        ctx.error = errors::ambiguousTable(target);
+        ctx.fail(errors::ambiguousTable(target));
         return QString();
     }
     if (at < 0) {
@@ -478,17 +466,16 @@ QString Translator::del(const Toks& t, Ctx& ctx)
         const auto sources = fromSources(t, from + 1, fromEnd);
         const int at = targetReference(sources, target);
         if (at == kTargetAmbiguous) {
-            ctx.failed = true;
-            ctx.error = errors::ambiguousTable(target);
+            ctx.fail(errors::ambiguousTable(target));
             return QString();
         }
         // a table the clause does not hold is joined to it as itself: its rows the clause matches
         const Source* hit = at >= 0 ? &sources[size_t(at)] : nullptr;
         const QString ref = quoteIdent(hit ? (hit->alias.isEmpty() ? hit->name : hit->alias) : target);
         const QString row = rowNumberOf(hit ? hit->name : target);
-        QString out = QLatin1String("DELETE FROM ") + (hit ? hit->table : targetSql) + QLatin1String(" WHERE ") +
-                      row + QLatin1String(" IN (SELECT ") + ref + QLatin1Char('.') + row + QLatin1String(" FROM ") +
-                      sqlText(t, from + 1, fromEnd);
+        QString out = QLatin1String("DELETE FROM ") + (hit ? hit->table : targetSql) +
+                      QLatin1String(" WHERE ") + row + QLatin1String(" IN (SELECT ") + ref +
+                      QLatin1Char('.') + row + QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd);
         if (where != npos)
             out += QLatin1Char(' ') + sqlText(t, where);
         return out + writeLimit(t, top, sqlText(t, from + 1), ctx) + QLatin1Char(')');
@@ -521,8 +508,7 @@ QString Translator::insert(const Toks& t, Ctx& ctx)
         }
     }
     if (k < t.size() && (t[k].is("EXEC") || t[k].is("EXECUTE"))) {
-        ctx.failed = true;
-        ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("INSERT ... EXEC"));
+        ctx.fail(errors::notOnEmbeddedEngine(QStringLiteral("INSERT ... EXEC")));
         return QString();
     }
     if (k < t.size())
@@ -563,11 +549,14 @@ void Translator::truncate(const Toks& t, Ctx& ctx, Program& out)
                                        : QStringLiteral("main.");
             QVariant seq;
             if (Engine::OwnStatements::value(
-                    e, QStringLiteral("SELECT 1 FROM %1sqlite_master WHERE name = 'sqlite_sequence'").arg(schema),
+                    e,
+                    QStringLiteral("SELECT 1 FROM %1sqlite_master WHERE name = 'sqlite_sequence'")
+                        .arg(schema),
                     {}, &seq) &&
                 seq.isValid())
-                ok = Engine::OwnStatements::exec(e, QStringLiteral("DELETE FROM %1sqlite_sequence WHERE name = %2")
-                                                        .arg(schema, quoteLiteral(table)));
+                ok = Engine::OwnStatements::exec(
+                    e, QStringLiteral("DELETE FROM %1sqlite_sequence WHERE name = %2")
+                           .arg(schema, quoteLiteral(table)));
         }
         return sp.end(ok);
     }));

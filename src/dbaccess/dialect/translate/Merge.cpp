@@ -163,13 +163,8 @@ std::optional<SqlError> readMergeSource(const Toks& t, size_t body, MergeReading
     r.on = on;
     r.sourceEnd = on;
     r.head = Toks(t.begin(), t.begin() + qsizetype(body));
-    size_t listOpen = on - 1;
-    for (int depth = 0; t[on - 1].isOp(")") && listOpen > using_; --listOpen) {
-        depth += t[listOpen].isOp(")") ? 1 : t[listOpen].isOp("(") ? -1 : 0;
-        if (depth == 0)
-            break;
-    }
-    if (t[on - 1].isOp(")") && listOpen > using_ + 2 && t[listOpen - 1].isName() && t[using_ + 1].isOp("(") &&
+    const size_t listOpen = t[on - 1].isOp(")") ? matchParenBack(t, on - 1) : npos;
+    if (listOpen != npos && listOpen > using_ + 2 && t[listOpen - 1].isName() && t[using_ + 1].isOp("(") &&
         matchParen(t, using_ + 1) < listOpen - 1) {
         if (body > 0)
             return errors::notOnEmbeddedEngine(
@@ -556,11 +551,7 @@ bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
                                         [](const MergeClause& c) { return c.kind == MergeClause::Matched; });
         error = w.clauses();
     }
-    if (!error)
-        return true;
-    ctx.failed = true;
-    ctx.error = *error;
-    return false;
+    return !error || ctx.fail(*error);
 }
 
 bool mergeMatchesOnce(Engine& e)
