@@ -1,20 +1,23 @@
 // The upgrade of the collations earlier builds declared text columns in: the layer's own names of the
 // server's collations (Modern_Spanish and the accent-insensitive ones) become the server's, as columns are
 // declared now (each name stands for the same order, so the indexes stay as they are); the indexes of
-// case-sensitive columns, which earlier builds ordered by bytes, are made again in the server's order.
+// case-sensitive columns, which earlier builds ordered by bytes, are made again in the server's order, but a
+// unique one that order would find keys twice in.
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/schema/NullKeys.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 #include "dbaccess/dialect/upgrade/StoredTableTexts.h"
 #include "dbaccess/dialect/upgrade/Upgrade.h"
 
-#include <sqlite3.h>
-
 namespace dialect {
 
 namespace {
+
+// The server's binary order, the one earlier builds kept case-sensitive texts in.
+constexpr const char* kByteOrder = "Latin1_General_BIN";
 
 // The stored table text with the server's name wherever it names a collation by one of the layer's own; each
 // column so renamed goes to `renamed` as the operator reads it.
@@ -46,6 +49,26 @@ bool serverNamesOfCollations(QString& sql, const LexResult& lr, const QString& t
     return true;
 }
 
+// An index's stored text with the key columns named in `cased` ordered by their bytes.
+QString inByteOrder(const QString& sql, const QStringList& cased)
+{
+    using namespace detail;
+    const LexResult lr = tokenize(sql);
+    const Toks& t = lr.tokens;
+    size_t open = findTop(t, 0, t.size(), "ON");
+    while (open < t.size() && !t[open].isOp("("))
+        ++open;
+    const size_t close = open < t.size() ? matchParen(t, open) : npos;
+    if (close == npos)
+        return sql;
+    QString out = sql;
+    const auto items = splitCommas(t, open + 1, close);
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+        if (cased.contains(t[item->first].text, Qt::CaseInsensitive))
+            out.insert(t[item->first].end, QLatin1String(" COLLATE ") + QLatin1String(kByteOrder));
+    return out;
+}
+
 } // namespace
 
 bool nameServerCollations(Engine& e, QStringList* renamed)
@@ -65,31 +88,50 @@ bool nameServerCollations(Engine& e, QStringList* renamed)
     return true;
 }
 
-bool reorderCaseSensitive(Engine& e)
+bool reorderCaseSensitive(Engine& e, QStringList* left)
 {
+    // the indexes keying a column by a collation of texts, companions last: each follows its owner
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT m.name, c.name FROM main.sqlite_master m, pragma_table_info(m.name, "
-                                "'main') c WHERE m.type = 'table' AND m.sql LIKE '%COLLATE%' AND m.name NOT "
-                                "LIKE 'sqlite!_%' ESCAPE '!' AND EXISTS (SELECT 1 FROM main.sqlite_master i "
-                                "WHERE i.type = 'index' AND i.tbl_name = m.name)"),
-                 {}, &rows))
+    if (!e.query(
+            QStringLiteral("SELECT i.name, i.tbl_name, i.sql, x.name, x.coll FROM main.sqlite_master i, "
+                           "pragma_index_xinfo(i.name, 'main') x WHERE i.type = 'index' AND x.key = 1 "
+                           "AND x.coll <> 'BINARY' ORDER BY substr(i.name, 1, %1) = ?1, i.rowid, x.seqno")
+                .arg(qstrlen(kNullKeyPrefix)),
+            {QLatin1String(kNullKeyPrefix)}, &rows))
         return false;
-    QStringList tables;
+    struct Index {
+        QString name, table, sql;
+        QStringList cased; // its key columns of a case-sensitive collation
+    };
+    std::vector<Index> indexes;
     for (const QVariantList& r : rows) {
-        const QString table = r[0].toString();
-        const char* collation = nullptr;
-        if (tables.contains(table) ||
-            sqlite3_table_column_metadata(e.handle(), "main", table.toUtf8().constData(),
-                                          r[1].toString().toUtf8().constData(), nullptr, &collation, nullptr,
-                                          nullptr, nullptr) != SQLITE_OK ||
-            !collation)
-            continue;
-        const CollationRules c = collationRules(QString::fromUtf8(collation));
-        if (c.caseSensitive && !c.binary)
-            tables << table;
+        if (indexes.empty() || indexes.back().name != r[0].toString())
+            indexes.push_back({r[0].toString(), r[1].toString(), r[2].toString(), {}});
+        if (const CollationRules c = collationRules(r[4].toString()); c.caseSensitive && !c.binary)
+            indexes.back().cased << r[3].toString();
     }
-    for (QString table : tables)
-        if (!e.exec(QStringLiteral("REINDEX main.\"%1\"").arg(table.replace(u'"', QLatin1String("\"\"")))))
+    QStringList kept; // the tables of an index kept in its order, whose companions follow it
+    for (const Index& i : indexes) {
+        if (i.cased.isEmpty() || e.exec(QLatin1String("REINDEX main.") + quoteIdent(i.name)) ||
+            (isNullKeyIndex(i.name) && kept.contains(i.table)))
+            continue;
+        const int native = e.lastError().native;
+        if ((native != 2601 && native != 2627) || i.sql.isEmpty())
+            return false;
+        // Texts the server's order holds equal where an earlier build's told them apart (a and á under _AI)
+        // share the key: the index keeps the order it was built in, as a binary collation's.
+        if (!e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(i.name)) ||
+            !e.exec(inByteOrder(i.sql, i.cased)))
+            return false;
+        kept << i.table;
+        *left << QStringLiteral(
+                     "%1 (índice único %2): hay claves que la intercalación de sus columnas tiene por "
+                     "iguales; el índice las distingue por sus bytes, como una versión anterior")
+                     .arg(i.table, i.name);
+    }
+    kept.removeDuplicates();
+    for (const QString& table : kept)
+        if (!keepNullKeys(e, table))
             return false;
     return true;
 }

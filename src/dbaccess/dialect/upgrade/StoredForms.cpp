@@ -794,7 +794,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
                     (at >= 4 || (markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
                     (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && doubleQuotedTexts(e) &&
                     (at >= 10 || orderGuids(e)) && (at >= 9 || upgradeNullKeys(e, &report.left)) &&
-                    (at >= 12 || markNativeTriggerBodies(e)) && (at >= 15 || reorderCaseSensitive(e)) &&
+                    (at >= 12 || markNativeTriggerBodies(e)) && (at >= 15 || reorderCaseSensitive(e, &report.left)) &&
                     (at >= 14 || nameServerCollations(e, &report.changed)) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {

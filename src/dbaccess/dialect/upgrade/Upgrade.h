@@ -37,9 +37,10 @@ bool orderGuids(Engine& e);
 // the server's names (StoredCollations.cpp); `renamed` gets a line for each column, in the operator's
 // language.
 bool nameServerCollations(Engine& e, QStringList* renamed);
-// The indexes of tables with case-sensitive text columns made again in the server's order of such texts
-// (StoredCollations.cpp).
-bool reorderCaseSensitive(Engine& e);
+// The indexes of case-sensitive text columns made again in the server's order of such texts
+// (StoredCollations.cpp); a unique one whose keys that order holds equal keeps the order it was built in, listed
+// in `left`.
+bool reorderCaseSensitive(Engine& e, QStringList* left);
 // Triggers an earlier build only recorded (bodies it could not run), made from their text once the layer is
 // installed, each with its record in one transaction. One that cannot be made stays recorded as it was, is
 // listed among the upgrade's leftovers with why, and is tried again at the next open.

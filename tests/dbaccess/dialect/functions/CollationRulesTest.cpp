@@ -312,3 +312,57 @@ TEST_F(CollationRules, AnEarlierFilesCaseSensitiveIndexTakesTheServersOrder)
     EXPECT_EQ(native(QStringLiteral("INSERT Claves VALUES (6, 'Ab')")), 2601);
     EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 15);
 }
+
+// An earlier file's unique index on a case-sensitive, accent-insensitive column holding both 'a' and 'á'
+// (two keys in its byte order, one in the server's): the file opens with every row, that index keeps the
+// order it was built in and says so, and the table's other indexes take the server's order.
+TEST_F(CollationRules, AnEarlierFilesKeysTheServersOrderHoldsEqualKeepTheirIndexsOrder)
+{
+    close();
+    open(QStringLiteral("VIEJA"));
+    ok(QStringLiteral("CREATE TABLE dbo.Claves (Id int NOT NULL, k varchar(10) COLLATE Latin1_General_CS_AI "
+                      "NULL, j varchar(10) COLLATE Latin1_General_CS_AS NOT NULL)"));
+    ok(QStringLiteral("CREATE UNIQUE INDEX UX_Claves_k ON dbo.Claves (k); "
+                      "CREATE UNIQUE INDEX UX_Claves_j ON dbo.Claves (j, Id)"));
+    close();
+    // written by bytes, as the earlier build ordered and told these texts apart
+    const QString file = dir_.file(QStringLiteral("VIEJA.sqlite"));
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    dialecttest::registerByteOrder(h, "Latin1_General_CS_AI");
+    dialecttest::registerByteOrder(h, "Latin1_General_CS_AS");
+    ASSERT_EQ(sqlite3_exec(h,
+                           "INSERT INTO Claves VALUES (1, 'a', 'b'), (2, 'á', 'B'), (3, 'A', 'a'), "
+                           "(4, NULL, 'A'), (5, 'b', 'Ab');"
+                           "REINDEX Latin1_General_CS_AI; REINDEX Latin1_General_CS_AS;"
+                           "PRAGMA user_version = 14;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(h);
+    sqlite3_close(h);
+    open(QStringLiteral("VIEJA"));
+    ASSERT_EQ(tsql_->upgradeLeftovers().filter(QStringLiteral("UX_")),
+              QStringList{QString::fromUtf8("VIEJA: Claves (índice único UX_Claves_k): hay claves que la "
+                                            "intercalación de sus columnas tiene por iguales; el índice las "
+                                            "distingue por sus bytes, como una versión anterior")});
+    EXPECT_EQ(integrityCheck(), "ok");
+    EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 15);
+    EXPECT_EQ(column(QStringLiteral("SELECT Id FROM Claves ORDER BY Id")), "1,2,3,4,5");
+    EXPECT_EQ(column(QStringLiteral("SELECT Id FROM Claves WHERE j>='a' ORDER BY j")), "3,4,5,1,2");
+    EXPECT_EQ(column(QStringLiteral("select [Id] from [dbo].[Claves] where k='a' /* a, á */ order by Id")),
+              "1,2");
+    const struct {
+        const char* tsql;
+        int native; // 0: it succeeds
+    } writes[] = {
+        {"INSERT Claves VALUES (6, 'a', 'c')", 2601},  // the same bytes
+        {"INSERT Claves VALUES (6, 'Á', 'c')", 0},     // told apart by its bytes, as before
+        {"INSERT Claves VALUES (7, NULL, 'd')", 2601}, // NULL once
+        {"INSERT Claves VALUES (7, 'e', 'b')", 0},     // (j, Id) unique
+        {"UPDATE Claves SET j='b' WHERE Id=1", 0},
+        {"update Claves set Id=7 where Id=1", 2601}, // (j, Id) again
+    };
+    for (const auto& w : writes)
+        EXPECT_EQ(native(QString::fromUtf8(w.tsql)), w.native) << w.tsql;
+    EXPECT_EQ(integrityCheck(), "ok");
+}
