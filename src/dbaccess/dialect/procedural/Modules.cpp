@@ -332,37 +332,34 @@ struct ViewText {
     QString body;
     QString reason;
     std::shared_ptr<ColumnTexts> ordered; // amounts past a double ordered as the tables are now
-    // A union whose branches differ in date type: its query, where each of its columns of such branches is
-    // followed by an empty token, and each such column's expression with that token's place. The view's text
-    // marks the column with the type of highest precedence among its branches, which SQLite cannot tell.
+    // A union whose branches differ in type: its query, where each of its columns of such branches is
+    // followed by an empty token for its type's mark, and each such column's place in the select list with
+    // that token's place. The view's text marks the column with its type as a query's result column has it
+    // (the one of highest precedence among its branches'), which SQLite cannot tell.
     Toks query;
-    std::vector<std::pair<Range, size_t>> unionColumns;
+    std::vector<std::pair<size_t, size_t>> unionColumns;
+    std::vector<ResultColumn> unionTypes;
 };
 
-// The columns of a union at the head of the view's query `b` whose branches differ in date type
-// (branchValues), each followed by an empty token for its type's mark.
-void markUnionColumns(Toks* b, ViewText* v)
+// The columns of a union at the head of the view's query `b` whose branches differ in type, each followed by
+// an empty token for its type's mark; `written`: the query's T-SQL, which types them.
+void markUnionColumns(Toks* b, const Toks& written, ViewText* v)
 {
     const size_t select = findTop(*b, 0, b->size(), "SELECT");
-    const auto branches = select == npos ? std::vector<std::vector<Range>>() : branchItems(*b, select, b->size());
-    if (branches.empty())
+    if (select == npos || written.empty() || !written.front().is("SELECT"))
         return;
-    for (const Range& written : branches.front()) {
-        Range item = written;
-        selectItemName(*b, &item);
-        if (item.second - item.first >= 3 &&
-            (*b)[item.first].text.compare(QLatin1String("tsql_branch_value"), Qt::CaseInsensitive) == 0)
-            v->unionColumns.push_back({item, written.second});
-    }
+    const auto mixed = mixedBranchColumns(*b, select);
+    if (mixed.empty())
+        return;
+    const auto first = branchItems(*b, select, b->size()).front();
     // each mark's place past the marks before it
-    for (size_t i = 0; i < v->unionColumns.size(); ++i) {
-        auto& [item, at] = v->unionColumns[i];
-        item = {item.first + i, item.second + i};
-        at += i;
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        const size_t at = first[mixed[i]].second + i;
         b->insert(b->begin() + qsizetype(at), raw(QString()));
+        v->unionColumns.push_back({mixed[i], at});
     }
-    if (!v->unionColumns.empty())
-        v->query = *b;
+    v->query = *b;
+    v->unionTypes = resultColumns(written);
 }
 
 // The view's query with its union columns' types marked, read from the tables as they are now; none when it
@@ -371,15 +368,12 @@ Toks unionTypesMarked(Engine& e, const ViewText& v)
 {
     if (v.unionColumns.empty())
         return {};
+    std::vector<ResultColumn> types = v.unionTypes;
+    readResultTypes(e.handle(), e.constraints(), types);
     Toks q = v.query;
-    for (const auto& [expression, mark] : v.unionColumns) {
-        const auto [from, to] = expression;
-        const QString type = expressionTypeName(v.query, from, to, [&](const QString& tables, const QString& c) {
-            return functions::columnType(e.handle(), tables, c);
-        });
-        if (!type.isEmpty())
+    for (const auto& [place, mark] : v.unionColumns)
+        if (const QString type = place < types.size() ? types[place].type : QString(); !type.isEmpty())
             q[mark] = raw(QLatin1String(kComputedTypeMarkStart) + type + QLatin1String("*/"));
-    }
     return q;
 }
 
@@ -418,11 +412,11 @@ std::optional<Step> readView(const Toks& t, size_t k, const ModuleHead& h, ViewT
     ctx.currentDb = h.db;
     ctx.viewQuery = true;
     Toks b = normalize(t, as + 1, bodyEnd, ctx);
-    // a union's branches of different date types convert to the highest
-    if (std::optional<Toks> branched = ctx.failed ? std::nullopt : branchValues(b)) {
+    // a union's branches of different types convert to the highest
+    if (std::optional<Toks> branched = ctx.failed ? std::nullopt : branchValues(b))
         b = std::move(*branched);
-        markUnionColumns(&b, v);
-    }
+    if (!ctx.failed)
+        markUnionColumns(&b, Toks(t.begin() + qsizetype(as + 1), t.begin() + qsizetype(bodyEnd)), v);
     if (ctx.failed)
         v->reason = ctx.error.description;
     else if (ctx.variables)

@@ -28,6 +28,7 @@ public:
                 binaryLiterals(n);
             }
         deferredOperands(t_, texts_);
+        branchOperands(t_, texts_);
         if (texts_.places.empty() || !texts_.sources.empty())
             return;
         sources();

@@ -31,9 +31,14 @@ void joinColumnAdditions(Program& program);
 
 // A WITH statement whose recursive expressions stop at MAXRECURSION (Recursion.cpp).
 Toks limitRecursion(const Toks& t);
-// A set operation's columns whose branches may differ in date type, their items written to convert to the
-// highest when the statement runs; none when it has none (UnionColumns.cpp).
+// A set operation's columns whose branches differ in type, their items of a lower type converted to the
+// highest where the text settles every branch's type; none when it has none (UnionColumns.cpp).
 std::optional<Toks> branchValues(const Toks& t);
+// The same where a column decides a branch's type: its items as places of `texts`, bound when it runs.
+void branchOperands(const Toks& t, ColumnTexts& texts);
+// The places in the select list of the columns of the set operation whose first SELECT is at `select` whose
+// branches differ in type.
+std::vector<size_t> mixedBranchColumns(const Toks& t, size_t select);
 // A query's OPTION (...) without the hints of the server's plans, which change no result here; MAXRECURSION
 // stays for limitRecursion when the statement has common table expressions. False when there is none to leave
 // out, or a hint not known (the statement then fails as the text reads).

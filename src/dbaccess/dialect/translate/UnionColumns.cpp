@@ -1,33 +1,37 @@
 // The columns of a UNION, EXCEPT or INTERSECT: their type is the one of highest precedence among their
-// branches' items, so a value of a lower type converts to the highest when the statement runs as it does
-// where it is compared with it (a date beside a datetime is a datetime at midnight, a text beside a date the
-// date it reads as, a text beside a number that number). The branches' items at one place are written
-// tsql_branch_value(item, place, part...), their parts as expressionTypeParts writes them, each followed by
-// the column's collation (collateComputedTexts), which SQLite gives no function's result.
+// branches' items, so a value of a lower type converts to the highest as it does where it is compared with it
+// (a date beside a datetime is a datetime at midnight, a text beside a date the date it reads as, a text
+// beside a number that number). Where the text settles every branch's type the conversion is written as the
+// statement is translated; where a column decides one, the statement's ColumnTexts bind it when it runs. A
+// value that stays as it is keeps its column's collation.
 
-#include "dbaccess/dialect/translate/ImplicitCollation.h"
+#include "dbaccess/dialect/translate/Binder.h"
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
-#include <algorithm>
+#include <map>
 #include <set>
 
 namespace dialect::detail {
 
 namespace {
 
-// One column of a set operation: each branch's item (its name left out) and its one part, where it has one
-// (a NULL has none).
+// One column of a set operation whose branches differ in type: each branch's item (its name and COLLATE
+// clause left out) and its one part, empty where it has none (a NULL).
 struct BranchColumn {
+    size_t place = 0; // among the select list's items
     std::vector<Range> items;
-    std::vector<size_t> ends; // past the item's COLLATE clause, which stays outside the call
-    std::vector<QString> parts;
-    QString name; // the first branch's column written alone, whose name the column keeps by an alias
+    QStringList parts;
+    // the first branch's column written alone, whose name the column keeps by an alias put at `aliasAt`
+    // (past its COLLATE clause) should it be converted
+    QString name;
+    size_t aliasAt = 0;
 };
 
-// The columns of the set operation whose first SELECT is at `select`, up to `end`, whose branches may differ
-// in type.
-std::vector<BranchColumn> dateColumns(const Toks& t, size_t select, size_t end)
+// The columns of the set operation whose first SELECT is at `select`, up to `end`, whose branches differ in
+// type.
+std::vector<BranchColumn> mixedColumns(const Toks& t, size_t select, size_t end)
 {
     const auto branches = branchItems(t, select, end);
     std::vector<BranchColumn> columns;
@@ -35,41 +39,48 @@ std::vector<BranchColumn> dateColumns(const Toks& t, size_t select, size_t end)
         return columns;
     StatementTables tables(t);
     for (size_t i = 0; i < branches.front().size(); ++i) {
-        BranchColumn c;
-        bool dates = true;
+        BranchColumn c{i, {}, {}, {}, 0};
         for (const auto& items : branches) {
-            if (i >= items.size() || items.size() != branches.front().size())
+            if (items.size() != branches.front().size())
                 return {};
             Range item = items[i];
-            const QString name = selectItemName(t, &item);
+            // (an empty token is a view's mark for the column's type)
+            while (item.second > item.first + 1 && t[item.second - 1].text.isEmpty())
+                --item.second;
             const size_t written = item.second;
+            const QString name = selectItemName(t, &item);
             if (item.second - item.first > 2 && t[item.second - 2].is("COLLATE"))
                 item.second -= 2;
-            const bool column =
-                item == items[i] && (item.second == item.first + 1 ||
-                                     (item.second == item.first + 3 && t[item.first + 1].isOp(".")));
-            if (&items == &branches.front() && column)
-                c.name = name;
+            if (&items == &branches.front() && item.second == written &&
+                (item.second == item.first + 1 ||
+                 (item.second == item.first + 3 && t[item.first + 1].isOp("."))))
+                std::tie(c.name, c.aliasAt) = std::pair(name, written);
             // a column is its table's, never the set operation's own of its name
             const QString own = item.second > item.first && t[item.second - 1].isName()
                                     ? tables.tableColumn(item, t[item.second - 1].text)
                                     : QString();
             const QStringList parts = own.isEmpty() ? expressionTypeParts(t, item.first, item.second)
                                                     : QStringList{QLatin1Char('n') + own};
-            if (parts.size() > 1) {
-                dates = false;
+            if (parts.size() > 1)
                 break;
-            }
             c.items.push_back(item);
-            c.ends.push_back(written);
-            c.parts.push_back(parts.isEmpty() ? QString() : parts.front());
+            c.parts << parts.value(0);
         }
-        QStringList typed;
-        for (const QString& part : c.parts)
-            if (!part.isEmpty() && !typed.contains(part))
-                typed << part;
-        if (dates && typed.size() > 1)
+        QStringList typed = c.parts;
+        typed.removeAll(QString());
+        typed.removeDuplicates();
+        if (c.items.size() == branches.size() && typed.size() > 1)
             columns.push_back(std::move(c));
+    }
+    return columns;
+}
+
+std::vector<BranchColumn> mixedColumns(const Toks& t)
+{
+    std::vector<BranchColumn> columns;
+    for (const auto& [select, end] : setOperations(t)) {
+        std::vector<BranchColumn> found = mixedColumns(t, select, end);
+        std::move(found.begin(), found.end(), std::back_inserter(columns));
     }
     return columns;
 }
@@ -101,55 +112,71 @@ std::vector<Range> setOperations(const Toks& t)
 
 std::optional<Toks> branchValues(const Toks& t)
 {
-    struct Wrap {
-        Range item;
-        size_t end;   // past its COLLATE clause
-        size_t place; // among the column's parts
-        const BranchColumn* column;
-        bool first;
-    };
-    std::vector<BranchColumn> columns;
-    for (const auto& [select, end] : setOperations(t)) {
-        std::vector<BranchColumn> found = dateColumns(t, select, end);
-        std::move(found.begin(), found.end(), std::back_inserter(columns));
-    }
-    if (columns.empty())
-        return std::nullopt;
-    std::vector<Wrap> wraps;
-    for (const BranchColumn& c : columns)
-        for (size_t b = 0, place = 0; b < c.items.size(); ++b)
-            if (!c.parts[b].isEmpty())
-                wraps.push_back({c.items[b], c.ends[b], place++, &c, b == 0});
-    std::sort(wraps.begin(), wraps.end(), [](const Wrap& a, const Wrap& b) { return a.item < b.item; });
-    ImplicitCollations collations(t);
-    Toks out;
-    out.reserve(t.size() + 8 * wraps.size());
-    size_t at = 0;
-    for (const Wrap& w : wraps) {
-        if (w.item.first < at)
-            continue; // inside an item already wrapped
-        out.insert(out.end(), t.begin() + qsizetype(at), t.begin() + qsizetype(w.item.first));
-        Token f = raw(QStringLiteral("tsql_branch_value"), t[w.item.first].spaceBefore);
-        out.insert(out.end(), {f, op("(")});
-        out.insert(out.end(), t.begin() + qsizetype(w.item.first), t.begin() + qsizetype(w.item.second));
-        out.insert(out.end(), {op(","), numberToken(QString::number(w.place))});
-        for (const QString& part : w.column->parts)
-            if (!part.isEmpty())
-                out.insert(out.end(), {op(","), str(part)});
-        out.push_back(op(")"));
-        out.insert(out.end(), t.begin() + qsizetype(w.item.second), t.begin() + qsizetype(w.end));
-        if (w.end == w.item.second) { // a column, in its own collation
-            const QString own = collations.active() ? collations.of(w.item.first, w.item.second).name
-                                                    : databaseCollation();
-            if (!own.isEmpty())
-                out.insert(out.end(), {word("COLLATE"), raw(own)});
+    std::map<size_t, ConversionAround> opens;
+    std::map<size_t, Toks> closes;
+    for (const BranchColumn& c : mixedColumns(t)) {
+        bool deferred = false;
+        const QString highest = settledType(c.parts, &deferred);
+        for (size_t b = 0; b < c.items.size() && !deferred; ++b) {
+            const QString own = settledType({c.parts[b]}, &deferred);
+            const QString target = comparedConversion(own, highest);
+            if (target.isEmpty())
+                continue;
+            const auto [from, to] = c.items[b];
+            ConversionAround around = conversionAround(target, own, t[from].spaceBefore);
+            closes[to].insert(closes[to].begin(), around.close.begin(), around.close.end());
+            opens[from] = std::move(around);
         }
-        at = w.end;
-        if (w.first && !w.column->name.isEmpty())
-            out.insert(out.end(), {word("AS"), quotedToken(w.column->name, true)});
+        if (!c.name.isEmpty() && (deferred || opens.count(c.items.front().first)))
+            closes[c.aliasAt].insert(closes[c.aliasAt].end(), {word("AS"), quotedToken(c.name, true)});
     }
-    out.insert(out.end(), t.begin() + qsizetype(at), t.end());
+    if (closes.empty())
+        return std::nullopt;
+    Toks out;
+    out.reserve(t.size() + 8 * opens.size());
+    for (size_t k = 0; k <= t.size(); ++k) {
+        if (const auto c = closes.find(k); c != closes.end())
+            out.insert(out.end(), c->second.begin(), c->second.end());
+        if (k == t.size())
+            break;
+        if (const auto o = opens.find(k); o != opens.end()) {
+            out.insert(out.end(), o->second.open.begin(), o->second.open.end());
+            Token first = t[k];
+            first.spaceBefore = false;
+            out.push_back(std::move(first));
+            continue;
+        }
+        out.push_back(t[k]);
+    }
     return out;
+}
+
+void branchOperands(const Toks& t, ColumnTexts& texts)
+{
+    for (const BranchColumn& c : mixedColumns(t)) {
+        bool deferred = false;
+        if (settledType(c.parts, &deferred); !deferred)
+            continue; // written as the text was translated
+        for (size_t b = 0; b < c.items.size(); ++b) {
+            if (c.parts[b].isEmpty())
+                continue;
+            ColumnTexts::Slot slot;
+            std::tie(slot.token, slot.end) = c.items[b];
+            slot.compared = true;
+            slot.bound = true;
+            slot.ownType = c.parts[b];
+            slot.valueType = c.parts.join(QLatin1Char('\n'));
+            texts.places.push_back(std::move(slot));
+        }
+    }
+}
+
+std::vector<size_t> mixedBranchColumns(const Toks& t, size_t select)
+{
+    std::vector<size_t> places;
+    for (const BranchColumn& c : mixedColumns(t, select, t.size()))
+        places.push_back(c.place);
+    return places;
 }
 
 } // namespace dialect::detail

@@ -419,6 +419,19 @@ const Batch kCombined[] = {
     {"SELECT COUNT(*) FROM (SELECT Importe FROM Mov UNION SELECT '10.00') AS u", "4"},
     {"SELECT COUNT(*) FROM (SELECT Tasa FROM Mov INTERSECT SELECT N'2.50') AS i", "1"},
     {"SELECT COUNT(*) FROM (SELECT Bin FROM Mov INTERSECT SELECT 20) AS i", "1"},
+    // the first branch's column keeps its name where it converts
+    {"SELECT TOP 1 CONVERT(varchar(10),u.D,103) FROM (SELECT D FROM Mov UNION ALL SELECT '01/01/2025') u\n"
+     "ORDER BY u.[D] DESC",
+     "01/01/2025"},
+    {"select top 1 convert(varchar(23),x,121) from (select cast('20240305' as date) as x union\n"
+     "select cast('20240101 10:00' as datetime)) u order by x desc",
+     "2024-03-05 00:00:00.000"},
+    // a #table the batch makes types its branch when the statement runs
+    {"CREATE TABLE #u (d date NULL, n varchar(5) NULL)\nINSERT #u VALUES ('20240305', '7')\n"
+     "SELECT TOP 1 CONVERT(varchar(23),x,121) FROM (SELECT d AS x FROM #u UNION ALL\n"
+     "SELECT [Dt] FROM Mov WHERE Id=2) AS u ORDER BY x",
+     "2024-03-05 00:00:00.000"},
+    {"SELECT SUM(v) FROM (SELECT n AS v FROM #u UNION ALL SELECT Id FROM Mov) AS u /* 7 + 10 */", "17"},
     {"SELECT COUNT(*) FROM (SELECT DISTINCT IIF(Id=1,'10',Id*10) AS k FROM Mov) AS g", "4"},
     {"SELECT COUNT(DISTINCT ISNULL(Dt,'05/03/2024')) FROM Mov", "4"},
     {"SELECT COUNT(*) FROM (SELECT CASE WHEN Id=2 THEN '05/03/2024' ELSE D END AS k FROM Mov\n"
