@@ -26,16 +26,9 @@ struct ColumnValue {
 
 std::optional<ColumnValue> columnValue(const Toks& t, size_t from, size_t to)
 {
-    if (to == from + 1 && t[from].isName() && !isKeyword(t[from], EndsOperand))
-        return ColumnValue{QString(), t[from].text};
-    if (to == from + 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isName())
-        return ColumnValue{t[from].text, t[from + 2].text};
-    return std::nullopt;
+    ColumnValue c;
+    return plainColumn(t, {from, to}, &c.qualifier, &c.column) ? std::optional(c) : std::nullopt;
 }
-
-} // namespace
-
-namespace {
 
 // One statement's tokens copied to `out` as far as a call wraps a value in them.
 class ColumnTypedRewrite {
@@ -113,18 +106,11 @@ void ColumnTypedRewrite::typedReplacement(size_t k)
 void ColumnTypedRewrite::likePattern(size_t k)
 {
     // the pattern: up to what ends LIKE's right operand
-    size_t end = k + 1;
-    for (int depth = 0; end < t.size(); ++end) {
-        const Token& x = t[end];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")") && --depth < 0)
-            break;
-        else if (depth == 0 && (x.isOp(",") || x.isOp(";") || x.isOp("=") || x.isOp("<") || x.isOp(">") ||
-                                x.isOp("<>") || x.isOp("!=") || x.isOp("<=") || x.isOp(">=") ||
-                                (x.kind == Token::Word && isKeyword(x, EndsOperand))))
-            break;
-    }
+    const size_t end = levelStop(t, k + 1, t.size(), [](const Token& x) {
+        return x.isOp(",") || x.isOp(";") || x.isOp("=") || x.isOp("<") || x.isOp(">") || x.isOp("<>") ||
+               x.isOp("!=") || x.isOp("<=") || x.isOp(">=") ||
+               (x.kind == Token::Word && isKeyword(x, EndsOperand));
+    });
     if (end == k + 1)
         return;
     size_t value = k; // one past LIKE's value

@@ -10,7 +10,6 @@
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -101,32 +100,15 @@ bool isComparison(const Token& t)
 // The items of ORDER BY / GROUP BY lists, before ASC/DESC, each [from, to) given to `collate`.
 template <class Collate> void sortItems(const Toks& t, size_t by, Collate&& collate)
 {
-    size_t k = by + 1;
-    size_t itemStart = k;
-    int depth = 0;
-    auto item = [&](size_t end) {
-        size_t stop = end;
-        while (stop > itemStart && (t[stop - 1].is("ASC") || t[stop - 1].is("DESC")))
-            --stop;
-        collate(itemStart, stop);
-    };
-    for (; k < t.size(); ++k) {
-        if (t[k].isOp("(")) {
-            ++depth;
-        } else if (t[k].isOp(")")) {
-            if (depth-- == 0)
-                break;
-        } else if (depth == 0 && t[k].isOp(",")) {
-            item(k);
-            itemStart = k + 1;
-        } else if (depth == 0 && (t[k].isOp(";") || t[k].is("LIMIT") || t[k].is("HAVING") || t[k].is("ROWS") ||
-                                  t[k].is("RANGE") || t[k].is("GROUPS") ||
-                                  t[k].is("UNION") || t[k].is("EXCEPT") || t[k].is("INTERSECT") ||
-                                  t[k].is("ORDER") || t[k].is("FOR") || t[k].is("OPTION"))) {
-            break;
-        }
+    const size_t end = levelStop(t, by + 1, t.size(), [](const Token& x) {
+        return x.isOp(";") || x.isOneOf({"LIMIT", "HAVING", "ROWS", "RANGE", "GROUPS", "UNION", "EXCEPT",
+                                         "INTERSECT", "ORDER", "FOR", "OPTION"});
+    });
+    for (auto [from, to] : splitCommas(t, by + 1, end)) {
+        while (to > from && (t[to - 1].is("ASC") || t[to - 1].is("DESC")))
+            --to;
+        collate(from, to);
     }
-    item(k);
 }
 
 // A text literal, a parameter or a variable standing alone at k, not part of a longer operand: a value that
@@ -163,31 +145,18 @@ bool collationless(const Toks& t, size_t from, size_t to)
 
 bool endsSelectList(const Token& x)
 {
-    static constexpr ListedWord kEnds[] = {"FROM",  "INTO",      "WHERE",  "GROUP", "HAVING", "ORDER", "UNION",
-                                           "EXCEPT", "INTERSECT", "OPTION", "FOR",   "LIMIT",  "WINDOW"};
-    return x.kind == Token::Word && std::any_of(std::begin(kEnds), std::end(kEnds), [&](ListedWord w) {
-               return x.is(w);
-           });
+    return x.isOneOf({"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT",
+                      "OPTION", "FOR", "LIMIT", "WINDOW"});
 }
 
 // A select list's items, before their aliases, each [from, to) given to `collate`: a derived table, a
 // DISTINCT, a UNION and an IN take the collation of the items they compare.
 template <class Collate> void selectItems(const Toks& t, size_t select, Collate&& collate)
 {
-    size_t k = select + 1;
-    while (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
-        ++k;
-    const size_t start = k;
-    for (int depth = 0; k < t.size(); ++k) {
-        const Token& x = t[k];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")") && --depth < 0)
-            break;
-        else if (depth == 0 && (x.isOp(";") || endsSelectList(x)))
-            break;
-    }
-    for (auto [from, to] : splitCommas(t, start, k)) {
+    const size_t start = selectListStart(t, select + 1, t.size());
+    const size_t end =
+        levelStop(t, start, t.size(), [](const Token& x) { return x.isOp(";") || endsSelectList(x); });
+    for (auto [from, to] : splitCommas(t, start, end)) {
         if (to - from >= 3 && t[to - 2].is("AS"))
             to -= 2;
         else if (to - from >= 2 && t[to - 1].isName() && !t[to - 1].is("END") && !t[to - 2].is("COLLATE") &&
@@ -216,15 +185,10 @@ bool madeGuid(const Toks& t, size_t from, size_t to)
 // Whether the query at `select` is the first of a UNION, EXCEPT or INTERSECT at its level.
 bool compound(const Toks& t, size_t select)
 {
-    for (size_t k = select + 1, depth = 0; k < t.size(); ++k) {
-        if (t[k].isOp("("))
-            ++depth;
-        else if (t[k].isOp(")") && depth-- == 0)
-            return false;
-        else if (depth == 0 && (t[k].is("UNION") || t[k].is("EXCEPT") || t[k].is("INTERSECT")))
-            return true;
-    }
-    return false;
+    const size_t k = levelStop(t, select + 1, t.size(), [](const Token& x) {
+        return x.isOneOf({"UNION", "EXCEPT", "INTERSECT"});
+    });
+    return k < t.size() && !t[k].isOp(")");
 }
 
 namespace {
@@ -341,15 +305,9 @@ void CollationPlaces::setOperationItems()
             for (const auto& branch : branches) {
                 if (i >= branch.size())
                     break;
-                Range item = branch[i];
-                for (size_t k = item.first, depth = 0; k < item.second; ++k) {
-                    if (t[k].isOp("("))
-                        ++depth;
-                    else if (t[k].isOp(")"))
-                        --depth;
-                    else if (depth == 0 && endsSelectList(t[k]))
-                        item.second = k; // the last branch's list ends before OPTION, FOR, ...
-                }
+                // the last branch's list ends before OPTION, FOR, ...
+                Range item = {branch[i].first,
+                              levelStop(t, branch[i].first, branch[i].second, endsSelectList)};
                 selectItemName(t, &item);
                 items.push_back(item);
                 const Derived d = derivedOf(item.first, item.second);
