@@ -271,8 +271,8 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
         return resultText(ctx, stored);
     }
     const QString s = argText(x);
-    if (!convertedDate(s, type, fromDate ? 0 : style, fromDate ? DateOrder::Ymd : optionsOf(ctx).dateOrder,
-                       &stored, optionsOf(ctx).language))
+    if (!storedDate(s, type, fromDate ? DateOrder::Ymd : optionsOf(ctx).dateOrder, &stored,
+                    optionsOf(ctx).language, fromDate ? 0 : style))
         return resultError(ctx, errors::dateTextNotStored(s, type));
     resultText(ctx, stored);
 }

@@ -2,15 +2,11 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 
+#include <QHash>
+
 namespace dialect {
 
 namespace functions {
-
-QDateTime parseDate(const QString& text, int style, DateOrder order)
-{
-    const std::optional<DateOrder> styled = style > 0 ? styleOrder(style) : std::nullopt;
-    return readDateText(text, DateKind::DateTime2, styled.value_or(order), dateNames(u"us_english"));
-}
 
 QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind)
 {
@@ -22,38 +18,32 @@ namespace {
 
 Part datePart(const QString& p)
 {
-    const QString s = p.toLower();
-    if (s == QLatin1String("year") || s == QLatin1String("yy") || s == QLatin1String("yyyy"))
-        return Part::Year;
-    if (s == QLatin1String("quarter") || s == QLatin1String("qq") || s == QLatin1String("q"))
-        return Part::Quarter;
-    if (s == QLatin1String("month") || s == QLatin1String("mm") || s == QLatin1String("m"))
-        return Part::Month;
-    if (s == QLatin1String("dayofyear") || s == QLatin1String("dy") || s == QLatin1String("y"))
-        return Part::DayOfYear;
-    if (s == QLatin1String("day") || s == QLatin1String("dd") || s == QLatin1String("d"))
-        return Part::Day;
-    if (s == QLatin1String("week") || s == QLatin1String("wk") || s == QLatin1String("ww"))
-        return Part::Week;
-    if (s == QLatin1String("weekday") || s == QLatin1String("dw") || s == QLatin1String("w"))
-        return Part::Weekday;
-    if (s == QLatin1String("hour") || s == QLatin1String("hh"))
-        return Part::Hour;
-    if (s == QLatin1String("minute") || s == QLatin1String("mi") || s == QLatin1String("n"))
-        return Part::Minute;
-    if (s == QLatin1String("second") || s == QLatin1String("ss") || s == QLatin1String("s"))
-        return Part::Second;
-    if (s == QLatin1String("millisecond") || s == QLatin1String("ms"))
-        return Part::Millisecond;
-    if (s == QLatin1String("microsecond") || s == QLatin1String("mcs"))
-        return Part::Microsecond;
-    if (s == QLatin1String("nanosecond") || s == QLatin1String("ns"))
-        return Part::Nanosecond;
-    if (s == QLatin1String("iso_week") || s == QLatin1String("isowk") || s == QLatin1String("isoww"))
-        return Part::IsoWeek;
-    if (s == QLatin1String("tzoffset") || s == QLatin1String("tz"))
-        return Part::TzOffset;
-    return Part::Bad;
+    // each part's names, as DATEADD, DATEDIFF, DATEPART and DATENAME take them
+    static const std::pair<const char*, Part> kNames[] = {
+        {"year yy yyyy", Part::Year},
+        {"quarter qq q", Part::Quarter},
+        {"month mm m", Part::Month},
+        {"dayofyear dy y", Part::DayOfYear},
+        {"day dd d", Part::Day},
+        {"week wk ww", Part::Week},
+        {"weekday dw w", Part::Weekday},
+        {"hour hh", Part::Hour},
+        {"minute mi n", Part::Minute},
+        {"second ss s", Part::Second},
+        {"millisecond ms", Part::Millisecond},
+        {"microsecond mcs", Part::Microsecond},
+        {"nanosecond ns", Part::Nanosecond},
+        {"iso_week isowk isoww", Part::IsoWeek},
+        {"tzoffset tz", Part::TzOffset},
+    };
+    static const QHash<QString, Part> parts = [] {
+        QHash<QString, Part> all;
+        for (const auto& [names, part] : kNames)
+            for (const QString& name : QString::fromLatin1(names).split(u' '))
+                all.insert(name, part);
+        return all;
+    }();
+    return parts.value(p.toLower(), Part::Bad);
 }
 
 // A function's date argument: a number counts days from 1900-01-01; a text is read as the server converts it
@@ -279,9 +269,9 @@ void fnDateName(sqlite3_context* ctx, int, sqlite3_value** v)
     const SessionOptions& o = optionsOf(ctx);
     const DateNames& names = dateNames(o.language);
     if (p == Part::Month)
-        return resultText(ctx, QString::fromUtf8(names.months[d.date().month() - 1]));
+        return resultText(ctx, names.months[d.date().month() - 1]);
     if (p == Part::Weekday)
-        return resultText(ctx, QString::fromUtf8(names.days[d.date().dayOfWeek() - 1]));
+        return resultText(ctx, names.days[d.date().dayOfWeek() - 1]);
     if (p == Part::TzOffset) // values here carry no offset
         return resultText(ctx, QStringLiteral("+00:00"));
     resultText(ctx, QString::number(partOf(p, d, o.dateFirst)));

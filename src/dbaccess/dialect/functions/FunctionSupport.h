@@ -59,10 +59,8 @@ bool cultureOf(sqlite3_context* ctx, const std::optional<QString>& given, QStrin
 ConstraintCatalogue& constraintsOf(sqlite3_context* ctx);
 QString trimRight(const QString& s);
 
-// Date and time values are ISO texts, as QSQLITE writes QDateTime values; a text is read as datetime2 reads
-// it (types/DateTexts.h), three numbers in the style's order, or without one in the session's.
-QDateTime parseDate(const QString& text, int style, DateOrder order);
-// A text as the server converts it to `kind` under the session's date order and language.
+// Date and time values are ISO texts, as QSQLITE writes QDateTime values. A text as the server converts it to
+// `kind` under the session's date order and language (types/DateTexts.h).
 QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind);
 
 // Text and numbers (TextFunctions.cpp).

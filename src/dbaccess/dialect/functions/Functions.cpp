@@ -95,7 +95,7 @@ void resultError(sqlite3_context* ctx, const SqlError& e)
 
 bool cultureOf(sqlite3_context* ctx, const std::optional<QString>& given, QString* culture, QLocale* locale)
 {
-    *culture = given ? *given : QString::fromUtf8(dateNames(optionsOf(ctx).language).culture);
+    *culture = given ? *given : dateNames(optionsOf(ctx).language).culture;
     *locale = QLocale(QString(*culture).replace(u'-', u'_'));
     if (locale->language() != QLocale::C)
         return true;

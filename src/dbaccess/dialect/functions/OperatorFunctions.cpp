@@ -220,7 +220,8 @@ bool addDays(sqlite3_context* ctx, const QString& text, const Value& days, int s
                                                                               : QStringLiteral("numeric")));
         return true;
     }
-    const QDateTime dt = parseDate(text, 0, DateOrder::Ymd); // an ISO text: no order applies
+    // an ISO text: no order or language applies
+    const QDateTime dt = readDateText(text, DateKind::DateTime2, DateOrder::Ymd, dateNames(u"us_english"));
     if (!dt.isValid())
         return false;
     resultText(ctx, formatIso(toDatetimeTick(dt.addMSecs(toInteger(sign * days.d * 86400000.0)))));

@@ -268,7 +268,7 @@ const DateNames& cultureNames(const QString& culture)
     for (const bool whole : {true, false})
         for (const char* language : kLanguages) {
             const DateNames& names = dateNames(QString::fromUtf8(language));
-            const QString own = QString::fromUtf8(names.culture);
+            const QString& own = names.culture;
             if (whole ? own.compare(culture, Qt::CaseInsensitive) == 0
                       : own.section(QLatin1Char('-'), 0, 0)
                                 .compare(culture.section(QLatin1Char('-'), 0, 0), Qt::CaseInsensitive) == 0)

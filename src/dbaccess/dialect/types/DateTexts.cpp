@@ -1,5 +1,5 @@
-#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/types/DateTexts.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/text/AsciiScan.h"
 #include "dbaccess/dialect/types/SessionOptions.h"
 
@@ -16,57 +16,49 @@ namespace dialect {
 namespace datetext {
 namespace {
 
-// The server's language table for the languages SET LANGUAGE knows.
-const DateNames kNames[] = {
-    {"us_english",
-     {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
-      "November", "December"},
-     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
-     {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
-     "en-US"},
-    {"Español",
-     {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto", "Septiembre", "Octubre",
-      "Noviembre", "Diciembre"},
-     {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"},
-     {"lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo"},
-     "es-ES"},
-    {"British",
-     {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
-      "November", "December"},
-     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
-     {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
-     "en-GB"},
-    {"Deutsch",
-     {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober",
-      "November", "Dezember"},
-     {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"},
-     {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"},
-     "de-DE"},
-    {"Français",
-     {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre",
-      "novembre", "décembre"},
-     {"janv", "févr", "mars", "avr", "mai", "juin", "juil", "août", "sept", "oct", "nov", "déc"},
-     {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"},
-     "fr-FR"},
+// The server's language table for the languages SET LANGUAGE knows: each one's name, its months, their short
+// names, the days of the week from Monday and the culture FORMAT takes.
+const char* const kLanguages[][5] = {
+    {"us_english", "January February March April May June July August September October November December",
+     "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec",
+     "Monday Tuesday Wednesday Thursday Friday Saturday Sunday", "en-US"},
+    {"Español", "Enero Febrero Marzo Abril Mayo Junio Julio Agosto Septiembre Octubre Noviembre Diciembre",
+     "Ene Feb Mar Abr May Jun Jul Ago Sep Oct Nov Dic",
+     "lunes martes miércoles jueves viernes sábado domingo", "es-ES"},
+    {"British", "January February March April May June July August September October November December",
+     "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec",
+     "Monday Tuesday Wednesday Thursday Friday Saturday Sunday", "en-GB"},
+    {"Deutsch", "Januar Februar März April Mai Juni Juli August September Oktober November Dezember",
+     "Jan Feb Mär Apr Mai Jun Jul Aug Sep Okt Nov Dez",
+     "Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag", "de-DE"},
+    {"Français", "janvier février mars avril mai juin juillet août septembre octobre novembre décembre",
+     "janv févr mars avr mai juin juil août sept oct nov déc",
+     "lundi mardi mercredi jeudi vendredi samedi dimanche", "fr-FR"},
     {"Italiano",
-     {"gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto", "settembre",
-      "ottobre", "novembre", "dicembre"},
-     {"gen", "feb", "mar", "apr", "mag", "giu", "lug", "ago", "set", "ott", "nov", "dic"},
-     {"lunedì", "martedì", "mercoledì", "giovedì", "venerdì", "sabato", "domenica"},
-     "it-IT"},
-    {"Português",
-     {"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro", "outubro",
-      "novembro", "dezembro"},
-     {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"},
-     {"segunda-feira", "terça-feira", "quarta-feira", "quinta-feira", "sexta-feira", "sábado", "domingo"},
-     "pt-PT"},
-    {"Brasileiro",
-     {"Janeiro", "Fevereiro", "Março", "Abril", "Maio", "Junho", "Julho", "Agosto", "Setembro", "Outubro",
-      "Novembro", "Dezembro"},
-     {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun", "Jul", "Ago", "Set", "Out", "Nov", "Dez"},
-     {"Segunda-Feira", "Terça-Feira", "Quarta-Feira", "Quinta-Feira", "Sexta-Feira", "Sábado", "Domingo"},
-     "pt-BR"},
+     "gennaio febbraio marzo aprile maggio giugno luglio agosto settembre ottobre novembre dicembre",
+     "gen feb mar apr mag giu lug ago set ott nov dic",
+     "lunedì martedì mercoledì giovedì venerdì sabato domenica", "it-IT"},
+    {"Português", "janeiro fevereiro março abril maio junho julho agosto setembro outubro novembro dezembro",
+     "jan fev mar abr mai jun jul ago set out nov dez",
+     "segunda-feira terça-feira quarta-feira quinta-feira sexta-feira sábado domingo", "pt-PT"},
+    {"Brasileiro", "Janeiro Fevereiro Março Abril Maio Junho Julho Agosto Setembro Outubro Novembro Dezembro",
+     "Jan Fev Mar Abr Mai Jun Jul Ago Set Out Nov Dez",
+     "Segunda-Feira Terça-Feira Quarta-Feira Quinta-Feira Sexta-Feira Sábado Domingo", "pt-BR"},
 };
+
+// The languages' names, made once.
+const std::vector<DateNames>& allNames()
+{
+    static const std::vector<DateNames> all = [] {
+        const auto words = [](const char* text) { return QString::fromUtf8(text).split(u' '); };
+        std::vector<DateNames> names;
+        for (const auto& l : kLanguages)
+            names.push_back(
+                {QString::fromUtf8(l[0]), words(l[1]), words(l[2]), words(l[3]), QString::fromUtf8(l[4])});
+        return names;
+    }();
+    return all;
+}
 
 int digit(QChar c)
 {
@@ -161,23 +153,6 @@ bool threeNumbers(const QStringView (&parts)[3], DateOrder order, Ymd* out)
     return true;
 }
 
-constexpr int kNamedLanguages = int(std::size(kNames));
-
-// Each language's month names and then abbreviations, made once.
-const std::array<QString, 24>& monthWords(const DateNames& names)
-{
-    static const auto words = [] {
-        std::array<std::array<QString, 24>, kNamedLanguages> all;
-        for (int l = 0; l < kNamedLanguages; ++l)
-            for (int k = 0; k < 12; ++k) {
-                all[l][k] = QString::fromUtf8(kNames[l].months[k]);
-                all[l][12 + k] = QString::fromUtf8(kNames[l].shortMonths[k]);
-            }
-        return all;
-    }();
-    return words[&names - kNames];
-}
-
 // Whether a word may name a month in some language, by its length and its folded first and last letters:
 // most texts compared are codes and names, and this turns them away without comparing them with every name.
 bool mayNameAMonth(QStringView word)
@@ -188,8 +163,8 @@ bool mayNameAMonth(QStringView word)
     };
     static const std::vector<quint64> keys = [&] {
         std::vector<quint64> all;
-        for (const DateNames& names : kNames)
-            for (const QString& w : monthWords(names))
+        for (const DateNames& names : allNames())
+            for (const QString& w : names.months + names.shortMonths)
                 all.push_back(key(w));
         std::sort(all.begin(), all.end());
         return all;
@@ -202,11 +177,13 @@ int monthNamed(QStringView word, const DateNames& names)
 {
     if (word.size() < 3 || word.size() > 10)
         return 0;
-    const std::array<QString, 24>& words = monthWords(names);
     // the case is folded a character for a character: a word of another length is none of them
-    for (int k = 0; k < 24; ++k)
-        if (words[k].size() == word.size() && word.compare(words[k], Qt::CaseInsensitive) == 0)
-            return k % 12 + 1;
+    const auto same = [word](const QString& name) {
+        return name.size() == word.size() && word.compare(name, Qt::CaseInsensitive) == 0;
+    };
+    for (int k = 0; k < 12; ++k)
+        if (same(names.months[k]) || same(names.shortMonths[k]))
+            return k + 1;
     return 0;
 }
 
@@ -374,17 +351,10 @@ QString dateKindName(DateKind kind)
 
 const DateNames& dateNames(QStringView language)
 {
-    using namespace datetext;
-    static const auto languages = [] {
-        std::array<QString, kNamedLanguages> all;
-        for (int l = 0; l < kNamedLanguages; ++l)
-            all[l] = QString::fromUtf8(kNames[l].language);
-        return all;
-    }();
-    for (int l = 0; l < kNamedLanguages; ++l)
-        if (language.compare(languages[l], Qt::CaseInsensitive) == 0)
-            return kNames[l];
-    return kNames[0];
+    for (const DateNames& names : datetext::allNames())
+        if (language.compare(names.language, Qt::CaseInsensitive) == 0)
+            return names;
+    return datetext::allNames().front();
 }
 
 QDateTime readDateText(QStringView text, DateKind kind, DateOrder order, const DateNames& names)
@@ -433,239 +403,124 @@ QDateTime readDateText(QStringView text, DateKind kind, DateOrder order, const D
     return moment(ymd.y, ymd.m, ymd.d, time.h, time.mi, time.s, time.ms);
 }
 
-std::optional<DateOrder> styleOrder(int style)
-{
-    switch (style % 100) {
-    case 1:
-    case 10:
-    case 22:
-        return DateOrder::Mdy;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 13:
-        return DateOrder::Dmy;
-    case 2:
-    case 11:
-    case 12:
-    case 20:
-    case 21:
-    case 23:
-    case 25:
-    case 26:
-    case 27:
-        return DateOrder::Ymd;
-    default:
-        return std::nullopt;
-    }
-}
-
 namespace datetext {
 namespace {
+
+// Each CONVERT style's text, a style of 100 and on written as the one without its century: d, m the day's and
+// month's two digits, D the day padded with a blank, M the month's short name, Y the year, y the year of a
+// style of 100 and on (two digits below), H the hour's two digits, h the 12-hour hour padded with a blank, i
+// its two digits, n and s the minute's and second's, p AM or PM, f a point and the fraction, F the fraction
+// after a colon (a point in datetime2), g f where it is no datetime's 0; the rest as written.
+const std::pair<int, const char*> kStyles[] = {
+    {0, "M D Y h:np"},    {1, "m/d/y"},          {2, "y.m.d"},          {3, "d/m/y"},
+    {4, "d.m.y"},         {5, "d-m-y"},          {6, "d M y"},          {7, "M d, y"},
+    {8, "H:n:s"},         {9, "M D Y h:n:sFp"},  {10, "m-d-y"},         {11, "y/m/d"},
+    {12, "ymd"},          {13, "d M Y H:n:sF"},  {14, "H:n:sF"},        {20, "Y-m-d H:n:s"},
+    {21, "Y-m-d H:n:sf"}, {22, "m/d/y i:n:s p"}, {23, "Y-m-d"},         {24, "H:n:s"},
+    {25, "Y-m-d H:n:sf"}, {126, "Y-m-dTH:n:sg"}, {127, "Y-m-dTH:n:sg"},
+};
+
+std::string_view stylePattern(int style)
+{
+    if ((style >= 100 && style <= 114) || style == 120 || style == 121)
+        style -= 100;
+    for (const auto& [listed, pattern] : kStyles)
+        if (listed == style)
+            return pattern;
+    return {};
+}
 
 QString two(int n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-QString fraction(const QDateTime& dt, DateKind kind, QChar point)
-{
-    const QString ms = QStringLiteral("%1").arg(dt.time().msec(), 3, 10, QLatin1Char('0'));
-    if (kind == DateKind::DateTime2 || kind == DateKind::Time)
-        return point + ms + QStringLiteral("0000");
-    return point + ms;
-}
-
-QString hour12(const QDateTime& dt, bool padded)
-{
-    const int h = dt.time().hour() % 12 == 0 ? 12 : dt.time().hour() % 12;
-    return padded ? QStringLiteral("%1").arg(h, 2) : two(h);
-}
-
-QString half(const QDateTime& dt)
-{
-    return dt.time().hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-}
-
-// A date's text in the style when the kind shows one part alone: a date has no time to show (a style of both
-// shows its date part), nor a time a date (ODBC's and ISO's styles show its time part). Nothing, with the
-// style the part is shown in, when the style's own text does.
-std::optional<QString> partAlone(const QDateTime& dt, DateKind kind, int& style, const DateNames& names)
-{
-    const QDate d = dt.date();
-    if (kind == DateKind::Date) {
-        switch (style) {
-        case 0:
-        case 100:
-        case 9:
-        case 109:
-            return QStringLiteral("%1 %2 %3")
-                .arg(QString::fromUtf8(names.shortMonths[d.month() - 1]))
-                .arg(d.day(), 2)
-                .arg(QString::number(d.year()).rightJustified(4, u'0'));
-        case 13:
-        case 113:
-            style = 106;
-            break;
-        case 20:
-        case 21:
-        case 25:
-        case 120:
-        case 121:
-        case 126:
-        case 127:
-            style = 23;
-            break;
-        case 22:
-            style = 1;
-            break;
-        default:
-            break;
-        }
-    }
-    if (kind == DateKind::Time) {
-        switch (style) {
-        case 20:
-        case 120:
-            return dt.toString(QStringLiteral("HH:mm:ss"));
-        case 21:
-        case 25:
-        case 121:
-        case 126:
-        case 127:
-            return dt.toString(QStringLiteral("HH:mm:ss")) + fraction(dt, kind, u'.');
-        default:
-            break;
-        }
-    }
-    return std::nullopt;
-}
-
-// The styles that show the date alone.
-std::optional<QString> dateStyle(const QDate& d, int style, const QString& year, const QString& month)
-{
-    switch (style) {
-    case 1:
-    case 101:
-        return two(d.month()) + u'/' + two(d.day()) + u'/' + year;
-    case 2:
-    case 102:
-        return year + u'.' + two(d.month()) + u'.' + two(d.day());
-    case 3:
-    case 103:
-        return two(d.day()) + u'/' + two(d.month()) + u'/' + year;
-    case 4:
-    case 104:
-        return two(d.day()) + u'.' + two(d.month()) + u'.' + year;
-    case 5:
-    case 105:
-        return two(d.day()) + u'-' + two(d.month()) + u'-' + year;
-    case 6:
-    case 106:
-        return two(d.day()) + u' ' + month + u' ' + year;
-    case 7:
-    case 107:
-        return month + u' ' + two(d.day()) + QStringLiteral(", ") + year;
-    case 10:
-    case 110:
-        return two(d.month()) + u'-' + two(d.day()) + u'-' + year;
-    case 11:
-    case 111:
-        return year + u'/' + two(d.month()) + u'/' + two(d.day());
-    case 12:
-    case 112:
-        return year + two(d.month()) + two(d.day());
-    case 23:
-        return d.toString(QStringLiteral("yyyy-MM-dd"));
-    default:
-        return std::nullopt;
-    }
-}
-
-// The styles that show the time, with the date or alone.
-std::optional<QString> timeStyle(const QDateTime& dt, DateKind kind, int style, const QString& year,
-                                 const QString& month)
-{
-    const QDate d = dt.date();
-    const QString hms = dt.toString(QStringLiteral("HH:mm:ss"));
-    switch (style) {
-    case 0:
-    case 100:
-        return QStringLiteral("%1 %2 %3 %4:%5%6")
-            .arg(month)
-            .arg(d.day(), 2)
-            .arg(year, hour12(dt, true), two(dt.time().minute()), half(dt));
-    case 8:
-    case 108:
-    case 24:
-        return hms;
-    case 9:
-    case 109:
-        return QStringLiteral("%1 %2 %3 %4:%5:%6%7%8")
-            .arg(month)
-            .arg(d.day(), 2)
-            .arg(year, hour12(dt, true), two(dt.time().minute()), two(dt.time().second()),
-                 fraction(dt, kind, kind == DateKind::DateTime2 ? u'.' : u':'), half(dt));
-    case 13:
-    case 113:
-        return two(d.day()) + u' ' + month + u' ' + year + u' ' + hms +
-               fraction(dt, kind, kind == DateKind::DateTime2 ? u'.' : u':');
-    case 14:
-    case 114:
-        return hms + fraction(dt, kind, kind == DateKind::DateTime2 ? u'.' : u':');
-    case 20:
-    case 120:
-        return d.toString(QStringLiteral("yyyy-MM-dd ")) + hms;
-    case 21:
-    case 25:
-    case 121:
-        return d.toString(QStringLiteral("yyyy-MM-dd ")) + hms + fraction(dt, kind, u'.');
-    case 22:
-        return two(d.month()) + u'/' + two(d.day()) + u'/' + year + u' ' + hour12(dt, false) + u':' +
-               two(dt.time().minute()) + u':' + two(dt.time().second()) + u' ' + half(dt);
-    case 126:
-    case 127: {
-        // datetime leaves out milliseconds of 0
-        const QString base = d.toString(QStringLiteral("yyyy-MM-dd")) + u'T' + hms;
-        if (kind == DateKind::DateTime2)
-            return base + fraction(dt, kind, u'.');
-        return dt.time().msec() == 0 ? base : base + fraction(dt, kind, u'.');
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 } // namespace
 } // namespace datetext
+
+std::optional<DateOrder> styleOrder(int style)
+{
+    // the order of the style's numbers; none where it names the month or writes no date
+    const std::string_view pattern = datetext::stylePattern(style);
+    const size_t first = pattern.find_first_of("dDmMyY");
+    if (first == std::string_view::npos || pattern[first] == 'M')
+        return std::nullopt;
+    return pattern[first] == 'm' ? DateOrder::Mdy : pattern[first] == 'd' ? DateOrder::Dmy : DateOrder::Ymd;
+}
 
 std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, const DateNames& names)
 {
     using namespace datetext;
-    if (style < 0) {
-        switch (kind) {
-        case DateKind::Date:
-            style = 23;
+    if (style < 0) // CAST's: the kind's default style
+        style = kind == DateKind::Date ? 23 : kind == DateKind::DateTime2 || kind == DateKind::Time ? 121 : 0;
+    std::string_view pattern = stylePattern(style);
+    if (pattern.empty())
+        return std::nullopt;
+    // a date shows its style's date part; a time the time part of ODBC's and ISO's styles
+    const size_t time = pattern.find_first_of("Hhi");
+    if (kind == DateKind::Date && time != std::string_view::npos && time > 0)
+        pattern = pattern.substr(0, time - 1);
+    else if (kind == DateKind::Time && time != std::string_view::npos && pattern.starts_with("Y-m-d"))
+        pattern = pattern.substr(time);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const bool sevenDigits = kind == DateKind::DateTime2 || kind == DateKind::Time;
+    const QString fraction = QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) +
+                             (sevenDigits ? QStringLiteral("0000") : QString());
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    QString out;
+    for (const char c : pattern) {
+        switch (c) {
+        case 'd':
+            out += two(d.day());
             break;
-        case DateKind::Time:
-            return dt.toString(QStringLiteral("HH:mm:ss")) + fraction(dt, kind, u'.');
-        case DateKind::DateTime2:
-            style = 121;
+        case 'D':
+            out += QStringLiteral("%1").arg(d.day(), 2);
+            break;
+        case 'm':
+            out += two(d.month());
+            break;
+        case 'M':
+            out += names.shortMonths[d.month() - 1];
+            break;
+        case 'y':
+        case 'Y':
+            out += c == 'Y' || style >= 100 ? QString::number(d.year()).rightJustified(4, u'0')
+                                            : two(d.year() % 100);
+            break;
+        case 'H':
+            out += two(t.hour());
+            break;
+        case 'h':
+            out += QStringLiteral("%1").arg(hour12, 2);
+            break;
+        case 'i':
+            out += two(hour12);
+            break;
+        case 'n':
+            out += two(t.minute());
+            break;
+        case 's':
+            out += two(t.second());
+            break;
+        case 'p':
+            out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            break;
+        case 'F':
+            out += (kind == DateKind::DateTime2 ? u'.' : u':') + fraction;
+            break;
+        case 'g': // datetime leaves out milliseconds of 0
+            if (!sevenDigits && t.msec() == 0)
+                break;
+            [[fallthrough]];
+        case 'f':
+            out += u'.' + fraction;
             break;
         default:
-            style = 0;
+            out += QLatin1Char(c);
         }
     }
-    if (std::optional<QString> part = partAlone(dt, kind, style, names))
-        return part;
-    const QDate d = dt.date();
-    const bool century = style >= 100 || style == 0 || style == 9 || style == 13 || style == 14;
-    const QString year = century ? QString::number(d.year()).rightJustified(4, u'0') : two(d.year() % 100);
-    const QString month = QString::fromUtf8(names.shortMonths[d.month() - 1]);
-    if (std::optional<QString> date = dateStyle(d, style, year, month))
-        return date;
-    return timeStyle(dt, kind, style, year, month);
+    return out;
 }
 
 bool namesAMonth(QStringView text)
@@ -686,8 +541,8 @@ bool namesAMonth(QStringView text)
     while (to < text.size() && text[to].isLetter())
         ++to;
     const QStringView word = text.mid(from, to - from);
-    if (!mayNameAMonth(word) || !std::any_of(std::begin(kNames), std::end(kNames),
-                     [&](const DateNames& n) { return monthNamed(word, n) != 0; }))
+    if (!mayNameAMonth(word) || std::none_of(allNames().begin(), allNames().end(),
+                                             [&](const DateNames& n) { return monthNamed(word, n) != 0; }))
         return false;
     Hms time;
     bool afterT = false;
@@ -695,7 +550,7 @@ bool namesAMonth(QStringView text)
     const qsizetype at = timeAtEnd(s, &time, &afterT);
     const QStringView date = at >= 0 ? s.left(at) : s;
     Ymd ymd;
-    for (const DateNames& n : kNames)
+    for (const DateNames& n : allNames())
         if (alphabetic(date, n, &ymd))
             return true;
     return false;
@@ -704,8 +559,7 @@ bool namesAMonth(QStringView text)
 namespace datetext {
 namespace {
 
-// Whether an ASCII text reads as looksLikeDate's expression reads it: eight digits, or three groups of
-// digits parted by - / or ., then perhaps a time after blanks or a T.
+// Eight digits, or three groups of digits parted by - / or ., then perhaps a time after blanks or a T.
 bool digitDateForm(const QString& text)
 {
     const auto separator = [](char16_t c) { return c == u'-' || c == u'/' || c == u'.'; };
@@ -729,7 +583,7 @@ bool digitDateForm(const QString& text)
         return true;
     s.at = dateEnd;
     const qsizetype before = s.at;
-    while (s.peek() == u' ' || s.peek() == u'T')
+    while (detail::AsciiScan::blank(s.peek()) || s.peek() == u'T')
         ++s.at;
     if (s.at == before)
         return false;
@@ -755,10 +609,6 @@ bool looksLikeDate(const QString& text)
         return false;
     if (!text[first].isDigit())
         return namesAMonth(text);
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[ T]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
-    if (!detail::AsciiScan::ascii(text))
-        return re.match(text).hasMatch() || namesAMonth(text);
     return digitDateForm(text) || namesAMonth(text);
 }
 

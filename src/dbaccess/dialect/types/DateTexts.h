@@ -7,6 +7,7 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -23,11 +24,11 @@ QString dateKindName(DateKind kind);
 
 // What a language of SET LANGUAGE calls the months and the days of the week (Monday first).
 struct DateNames {
-    const char* language;
-    const char* months[12];
-    const char* shortMonths[12];
-    const char* days[7];
-    const char* culture; // the culture FORMAT takes when given none
+    QString language;
+    QStringList months;
+    QStringList shortMonths;
+    QStringList days;
+    QString culture; // the culture FORMAT takes when given none
 };
 // The names of a language as @@LANGUAGE shows it; us_english's for one not known.
 const DateNames& dateNames(QStringView language);
@@ -45,7 +46,8 @@ std::optional<DateOrder> styleOrder(int style);
 
 // A moment as CONVERT writes a value of `kind` in `style`; style -1 is CAST's (the kind's default: 0 for
 // datetime and smalldatetime, ISO for date, time and datetime2); a date in a style of date and time shows
-// the date part alone, a time in ODBC's and ISO's the time part. Month names in the session's language. Nothing for a style the server has none of.
+// the date part alone, a time in ODBC's and ISO's the time part. Month names in the session's language.
+// Nothing for a style the server has none of.
 std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, const DateNames& names);
 
 // Whether a text is written with a month's name or abbreviation in any language SET LANGUAGE knows, beside
@@ -78,12 +80,12 @@ bool isDateType(const QString& declared);
 int datePrecedence(const QString& declared);
 // Whether a declared column type holds bytes (binary, varbinary, image).
 bool isBinaryType(const QString& declared);
-// A text written into, compared with or defaulted in a date column of the declared type, as the column
-// stores it (the engine's ISO text, read as the server reads the text under the session's date order; ''
-// is 1900-01-01). False when it is no date.
-// Month names are read in `language` (@@LANGUAGE's name).
+// A text written into, compared with or defaulted in a date column of the declared type, or converted to it
+// by CAST and CONVERT, as the column stores it (the engine's ISO text, read as the server reads the text
+// under the session's date order and month names of `language`, @@LANGUAGE's name, or under the order a
+// CONVERT style names; '' is 1900-01-01). False when it names no date in the type's range.
 bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored,
-                const QString& language = QString());
+                const QString& language = QString(), int style = 0);
 // A number of days since 1900-01-01 as a date column of the declared type stores it; false when it falls
 // outside the type's range.
 bool numberAsDate(double days, const QString& declared, QString* stored);
@@ -99,10 +101,6 @@ bool earlierNumberDate(double days, const QString& declared, QString* stored);
 // its length; 0 when the text is left to earlierStoredDate (another form, or a moment the column rounds or
 // cannot hold).
 int earlierIsoMoment(std::string_view text, DateKind kind, char* out);
-// CAST and CONVERT of a text to a date type: read as the column reads it (with a style, in the style's
-// order) and rounded as the column stores it; false when it names no date in the type's range.
-bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,
-                   const QString& language = QString());
 // "datetime", "smalldatetime", "date" or "datetime2" of a declared date type.
 QString dateTypeName(const QString& declared);
 // Whether a text has the shape of a date (digits with date separators, or yyyymmdd), so that it may be

@@ -158,13 +158,6 @@ bool isBinaryType(const QString& declared)
            t.compare(QLatin1String("image"), Qt::CaseInsensitive) == 0;
 }
 
-bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored,
-                const QString& language)
-{
-    const DateKind kind = columnKind(declared);
-    return momentText(literalDate(text, kind, order, language), kind, stored);
-}
-
 bool numberAsDate(double days, const QString& declared, QString* stored)
 {
     return momentText(dayNumber(days), columnKind(declared), stored);
@@ -288,10 +281,10 @@ bool earlierStoredDate(const QString& text, const QString& declared, QString* st
     return earlierMomentText(dt, kind, stored);
 }
 
-bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,
-                   const QString& language)
+bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored,
+                const QString& language, int style)
 {
-    const DateKind kind = columnKind(type) == DateKind::None ? DateKind::DateTime : columnKind(type);
+    const DateKind kind = columnKind(declared);
     // A style names the order of a day-first or month-first text; ISO and compact texts read alike in all.
     const std::optional<DateOrder> styled = style > 0 ? styleOrder(style) : std::nullopt;
     QDateTime dt;

@@ -1,4 +1,3 @@
-#include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 
 #include <QRegularExpression>
@@ -55,19 +54,22 @@ std::vector<QString> dateLikeTexts()
 
 } // namespace
 
-// A day-first date text is found as the expression finds it.
-TEST(DateForms, DayFirstDatesReadAsTheExpressionReadsThem)
+// A day-first date text, perhaps with a time after any blanks, is found as a date.
+TEST(DateForms, DayFirstDatesAreFoundAsDates)
 {
+    const QRegularExpression dayFirst(
+        QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
     for (const QString& text : dateLikeTexts())
-        EXPECT_EQ(dialect::detail::isDmyDate(text), dialect::detail::dmyDate().match(text).hasMatch())
-            << text.toStdString();
+        if (dayFirst.match(text).hasMatch()) {
+            EXPECT_TRUE(dialect::looksLikeDate(text)) << text.toStdString();
+        }
 }
 
 // A text of a date form in digits is found as the expression finds it.
 TEST(DateForms, DigitDatesReadAsTheExpressionReadsThem)
 {
     const QRegularExpression re(QStringLiteral(
-        "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[ T]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
+        "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[\\sT]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
     for (const QString& text : dateLikeTexts()) {
         qsizetype first = 0;
         while (first < text.size() && text[first].isSpace())
