@@ -1,7 +1,6 @@
 // Token helpers of the layer: building, writing back and finding tokens.
 
 #include "dbaccess/dialect/text/Tokens.h"
-#include "dbaccess/dialect/text/AsciiScan.h"
 #include "dbaccess/dialect/text/Keywords.h"
 #include "platform/Text.h"
 
@@ -399,42 +398,6 @@ TypeInfo readType(const Toks& t, size_t k, size_t to)
     ti.text = isTextType(ti.upperName) || ti.upperName.contains(QLatin1String("CHAR"));
     ti.end = k;
     return ti;
-}
-
-const QRegularExpression& dmyDate()
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
-    return re;
-}
-
-bool isDmyDate(const QString& text)
-{
-    if (!AsciiScan::ascii(text))
-        return dmyDate().match(text).hasMatch();
-    AsciiScan s(text);
-    s.blanks();
-    const qsizetype day = s.digits();
-    if (day < 1 || day > 2 || !s.take(u'/'))
-        return false;
-    const qsizetype month = s.digits();
-    if (month < 1 || month > 2 || !s.take(u'/') || s.digits() != 4)
-        return false;
-    const qsizetype dateEnd = s.at;
-    if (s.endsHere())
-        return true;
-    // a time after blanks: h:mm or h:mm:ss
-    s.at = dateEnd;
-    if (s.blanks() == 0)
-        return false;
-    const qsizetype hours = s.digits();
-    if (hours < 1 || hours > 2 || !s.take(u':') || s.digits() != 2)
-        return false;
-    const qsizetype minutesEnd = s.at;
-    if (s.endsHere())
-        return true;
-    s.at = minutesEnd;
-    return s.take(u':') && s.digits() == 2 && s.endsHere();
 }
 
 QString nameText(const Token& t)

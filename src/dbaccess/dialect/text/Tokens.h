@@ -94,9 +94,6 @@ struct TypeInfo {
     size_t end = 0; // first token after the type
 };
 TypeInfo readType(const Toks& t, size_t k, size_t to);
-const QRegularExpression& dmyDate();
-// Whether dmyDate() matches the text.
-bool isDmyDate(const QString& text);
 // Reads a (normalized) object name at k: name or db . name. Returns the bare object name.
 QString readObject(const Toks& t, size_t& k, QString* sql);
 struct Source {

@@ -100,40 +100,6 @@ bool conversionStyle(const std::vector<Token>& t, size_t k)
     return false;
 }
 
-// The digits a text starts with after its blanks, and the character after them. Every date form starts
-// with eight digits, or with one to four and a separator; a day-first one with one or two and a slash.
-struct Lead {
-    int digits = 0;
-    QChar next;
-};
-
-Lead leadOf(const QString& text)
-{
-    qsizetype at = 0;
-    while (at < text.size() && text[at].isSpace())
-        ++at;
-    Lead lead;
-    while (at < text.size() && text[at].isDigit() && lead.digits < 9) {
-        ++lead.digits;
-        ++at;
-    }
-    if (at < text.size())
-        lead.next = text[at];
-    return lead;
-}
-
-// A text the translator may read as a date: compared with a date, a text of any date form is read when the
-// statement runs. Digits aside, texts of one form meet every such rule alike.
-bool dateLike(const QString& text)
-{
-    const Lead lead = leadOf(text);
-    const bool separated =
-        lead.digits >= 1 && lead.digits <= 4 && (lead.next == u'-' || lead.next == u'/' || lead.next == u'.');
-    if (!separated && lead.digits != 8)
-        return namesAMonth(text);
-    return looksLikeDate(text) || (lead.next == u'/' && detail::isDmyDate(text));
-}
-
 // A date-like text's form: its ASCII digits all written 0, all else kept.
 QString dateFormOf(const QString& text)
 {
@@ -303,7 +269,7 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
             key += QChar(4);
         } else {
             key += QChar(t.kind == Token::String ? 1 : t.kind == Token::NString ? 2 : 3);
-            if (t.kind != Token::Number && dateLike(t.text)) {
+            if (t.kind != Token::Number && looksLikeDate(t.text)) {
                 key += QChar(5);
                 key += dateFormOf(t.text);
                 key += QChar(5);
@@ -395,7 +361,7 @@ std::vector<QString> standIns(const QString& tsql, const std::vector<const Token
         const Token& t = *literals[i];
         QString stand;
         if (t.kind != Token::Number)
-            stand = dateLike(t.text) ? sentinelOfForm(t.text, true, i, tsql, out) : sentinelText(i);
+            stand = looksLikeDate(t.text) ? sentinelOfForm(t.text, true, i, tsql, out) : sentinelText(i);
         else
             stand = isDecimal(t.text) || integerForms ? sentinelOfForm(t.text, false, i, tsql, out)
                                                       : sentinelNumber(i);
