@@ -125,20 +125,14 @@ void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return resultError(ctx, errors::dateAddOverflow());
     switch (p) {
     case Part::Year:
-        if (n > 10000 || n < -10000)
-            return resultError(ctx, errors::dateAddOverflow());
-        d = d.addYears(int(n));
-        break;
     case Part::Quarter:
-        if (n > 40000 || n < -40000)
+    case Part::Month: {
+        const qint64 months = p == Part::Year ? n * 12 : p == Part::Quarter ? n * 3 : n;
+        if (months > 120000 || months < -120000)
             return resultError(ctx, errors::dateAddOverflow());
-        d = d.addMonths(int(n * 3));
+        d = d.addMonths(int(months));
         break;
-    case Part::Month:
-        if (n > 120000 || n < -120000)
-            return resultError(ctx, errors::dateAddOverflow());
-        d = d.addMonths(int(n));
-        break;
+    }
     case Part::DayOfYear:
     case Part::Day:
     case Part::Weekday:

@@ -14,37 +14,6 @@ namespace dialect::functions {
 namespace formatting {
 namespace {
 
-// The standard date patterns of the cultures the family's reports use.
-struct CulturePatterns {
-    const char* culture;
-    const char* shortDate;
-    const char* longDate;
-    const char* shortTime;
-    const char* longTime;
-};
-
-const CulturePatterns kPatterns[] = {
-    {"en-US", "M/d/yyyy", "dddd, MMMM d, yyyy", "h:mm tt", "h:mm:ss tt"},
-    {"en-GB", "dd/MM/yyyy", "dd MMMM yyyy", "HH:mm", "HH:mm:ss"},
-    {"es", "dd/MM/yyyy", "dddd, d 'de' MMMM 'de' yyyy", "H:mm", "H:mm:ss"},
-    {"de", "dd.MM.yyyy", "dddd, d. MMMM yyyy", "HH:mm", "HH:mm:ss"},
-    {"fr", "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss"},
-    {"it", "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss"},
-    {"pt", "dd/MM/yyyy", "dddd, d 'de' MMMM 'de' yyyy", "HH:mm", "HH:mm:ss"},
-};
-
-const CulturePatterns& patternsOf(const QString& culture)
-{
-    for (const CulturePatterns& p : kPatterns)
-        if (culture.compare(QLatin1String(p.culture), Qt::CaseInsensitive) == 0)
-            return p;
-    const QString language = culture.section(QLatin1Char('-'), 0, 0);
-    for (const CulturePatterns& p : kPatterns)
-        if (language.compare(QLatin1String(p.culture), Qt::CaseInsensitive) == 0)
-            return p;
-    return kPatterns[0];
-}
-
 // A run of one pattern letter: its length.
 int runOf(const QString& f, qsizetype at)
 {
@@ -141,29 +110,22 @@ QString customDate(const QDateTime& dt, const QString& f, const QLocale& locale,
 std::optional<QString> formattedDate(const QDateTime& dt, const QString& pattern, const QString& culture,
                                      const QLocale& locale)
 {
-    const CulturePatterns& p = patternsOf(culture);
-    const QString shortDate = QLatin1String(p.shortDate);
-    const QString separator = shortDate.contains(u'.') ? QStringLiteral(".") : QStringLiteral("/");
+    const QStringList& standard = cultureNames(culture).formats; // d, D, t, T
+    const QString separator = standard[0].contains(u'.') ? QStringLiteral(".") : QStringLiteral("/");
     QString f = pattern;
     if (pattern.size() == 1) {
         switch (pattern[0].unicode()) {
         case 'd':
-            f = shortDate;
-            break;
         case 'D':
-            f = QLatin1String(p.longDate);
-            break;
         case 't':
-            f = QLatin1String(p.shortTime);
-            break;
         case 'T':
-            f = QLatin1String(p.longTime);
+            f = standard[QStringLiteral("dDtT").indexOf(pattern[0])];
             break;
         case 'g':
-            f = shortDate + u' ' + QLatin1String(p.shortTime);
+            f = standard[0] + u' ' + standard[2];
             break;
         case 'G':
-            f = shortDate + u' ' + QLatin1String(p.longTime);
+            f = standard[0] + u' ' + standard[3];
             break;
         case 's':
             f = QStringLiteral("yyyy'-'MM'-'dd'T'HH':'mm':'ss");
@@ -305,8 +267,8 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v)
     } else {
         const QDateTime dt = sessionDate(ctx, argText(v[0]), DateKind::DateTime2);
         if (!dt.isValid())
-            return resultError(ctx, errors::invalidArgumentType(QStringLiteral("varchar"), 1,
-                                                                QStringLiteral("format")));
+            return resultError(
+                ctx, errors::invalidArgumentType(QStringLiteral("varchar"), 1, QStringLiteral("format")));
         out = formattedDate(dt, pattern, culture, locale);
     }
     if (!out)

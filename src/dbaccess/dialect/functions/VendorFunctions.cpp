@@ -259,24 +259,6 @@ DateOrder cultureDateOrder(const QLocale& locale)
     return m >= 0 && m < d ? DateOrder::Mdy : DateOrder::Dmy;
 }
 
-// The server's language whose culture is `culture` (by its language when no region matches); us_english's
-// names otherwise.
-const DateNames& cultureNames(const QString& culture)
-{
-    static const char* const kLanguages[] = {"us_english", "Español",  "British",  "Deutsch",
-                                             "Français",   "Italiano", "Português"};
-    for (const bool whole : {true, false})
-        for (const char* language : kLanguages) {
-            const DateNames& names = dateNames(QString::fromUtf8(language));
-            const QString& own = names.culture;
-            if (whole ? own.compare(culture, Qt::CaseInsensitive) == 0
-                      : own.section(QLatin1Char('-'), 0, 0)
-                                .compare(culture.section(QLatin1Char('-'), 0, 0), Qt::CaseInsensitive) == 0)
-                return names;
-        }
-    return dateNames(u"us_english");
-}
-
 } // namespace
 
 // tsql_parse(text, type, culture, attempt): PARSE's and TRY_PARSE's reading of a text written in a culture

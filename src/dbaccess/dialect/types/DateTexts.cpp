@@ -17,33 +17,41 @@ namespace datetext {
 namespace {
 
 // The server's language table for the languages SET LANGUAGE knows: each one's name, its months, their short
-// names, the days of the week from Monday and the culture FORMAT takes.
-const char* const kLanguages[][5] = {
+// names, the days of the week from Monday, the culture FORMAT takes and that culture's standard patterns.
+const char* const kLanguages[][6] = {
     {"us_english", "January February March April May June July August September October November December",
      "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec",
-     "Monday Tuesday Wednesday Thursday Friday Saturday Sunday", "en-US"},
+     "Monday Tuesday Wednesday Thursday Friday Saturday Sunday", "en-US",
+     "M/d/yyyy|dddd, MMMM d, yyyy|h:mm tt|h:mm:ss tt"},
     {"Español", "Enero Febrero Marzo Abril Mayo Junio Julio Agosto Septiembre Octubre Noviembre Diciembre",
      "Ene Feb Mar Abr May Jun Jul Ago Sep Oct Nov Dic",
-     "lunes martes miércoles jueves viernes sábado domingo", "es-ES"},
+     "lunes martes miércoles jueves viernes sábado domingo", "es-ES",
+     "dd/MM/yyyy|dddd, d 'de' MMMM 'de' yyyy|H:mm|H:mm:ss"},
     {"British", "January February March April May June July August September October November December",
      "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec",
-     "Monday Tuesday Wednesday Thursday Friday Saturday Sunday", "en-GB"},
+     "Monday Tuesday Wednesday Thursday Friday Saturday Sunday", "en-GB",
+     "dd/MM/yyyy|dd MMMM yyyy|HH:mm|HH:mm:ss"},
     {"Deutsch", "Januar Februar März April Mai Juni Juli August September Oktober November Dezember",
      "Jan Feb Mär Apr Mai Jun Jul Aug Sep Okt Nov Dez",
-     "Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag", "de-DE"},
+     "Montag Dienstag Mittwoch Donnerstag Freitag Samstag Sonntag", "de-DE",
+     "dd.MM.yyyy|dddd, d. MMMM yyyy|HH:mm|HH:mm:ss"},
     {"Français", "janvier février mars avril mai juin juillet août septembre octobre novembre décembre",
      "janv févr mars avr mai juin juil août sept oct nov déc",
-     "lundi mardi mercredi jeudi vendredi samedi dimanche", "fr-FR"},
+     "lundi mardi mercredi jeudi vendredi samedi dimanche", "fr-FR",
+     "dd/MM/yyyy|dddd d MMMM yyyy|HH:mm|HH:mm:ss"},
     {"Italiano",
      "gennaio febbraio marzo aprile maggio giugno luglio agosto settembre ottobre novembre dicembre",
      "gen feb mar apr mag giu lug ago set ott nov dic",
-     "lunedì martedì mercoledì giovedì venerdì sabato domenica", "it-IT"},
+     "lunedì martedì mercoledì giovedì venerdì sabato domenica", "it-IT",
+     "dd/MM/yyyy|dddd d MMMM yyyy|HH:mm|HH:mm:ss"},
     {"Português", "janeiro fevereiro março abril maio junho julho agosto setembro outubro novembro dezembro",
      "jan fev mar abr mai jun jul ago set out nov dez",
-     "segunda-feira terça-feira quarta-feira quinta-feira sexta-feira sábado domingo", "pt-PT"},
+     "segunda-feira terça-feira quarta-feira quinta-feira sexta-feira sábado domingo", "pt-PT",
+     "dd/MM/yyyy|dddd, d 'de' MMMM 'de' yyyy|HH:mm|HH:mm:ss"},
     {"Brasileiro", "Janeiro Fevereiro Março Abril Maio Junho Julho Agosto Setembro Outubro Novembro Dezembro",
      "Jan Fev Mar Abr Mai Jun Jul Ago Set Out Nov Dez",
-     "Segunda-Feira Terça-Feira Quarta-Feira Quinta-Feira Sexta-Feira Sábado Domingo", "pt-BR"},
+     "Segunda-Feira Terça-Feira Quarta-Feira Quinta-Feira Sexta-Feira Sábado Domingo", "pt-BR",
+     "dd/MM/yyyy|dddd, d 'de' MMMM 'de' yyyy|HH:mm|HH:mm:ss"},
 };
 
 // The languages' names, made once.
@@ -53,8 +61,8 @@ const std::vector<DateNames>& allNames()
         const auto words = [](const char* text) { return QString::fromUtf8(text).split(u' '); };
         std::vector<DateNames> names;
         for (const auto& l : kLanguages)
-            names.push_back(
-                {QString::fromUtf8(l[0]), words(l[1]), words(l[2]), words(l[3]), QString::fromUtf8(l[4])});
+            names.push_back({QString::fromUtf8(l[0]), words(l[1]), words(l[2]), words(l[3]),
+                             QString::fromUtf8(l[4]), QString::fromUtf8(l[5]).split(u'|')});
         return names;
     }();
     return all;
@@ -312,41 +320,32 @@ bool separated(QStringView s, QStringView (&parts)[3])
 } // namespace
 } // namespace datetext
 
+namespace datetext {
+namespace {
+
+// The date types' names, in DateKind's order.
+const QLatin1StringView kKindNames[] = {QLatin1StringView("date"), QLatin1StringView("datetime"),
+                                        QLatin1StringView("smalldatetime"), QLatin1StringView("datetime2"),
+                                        QLatin1StringView("time")};
+
+} // namespace
+} // namespace datetext
+
 DateKind dateKind(QStringView declared)
 {
     QStringView t = declared.trimmed();
     const qsizetype paren = t.indexOf(u'(');
     if (paren >= 0)
         t = t.left(paren).trimmed();
-    if (t.compare(u"datetime", Qt::CaseInsensitive) == 0)
-        return DateKind::DateTime;
-    if (t.compare(u"date", Qt::CaseInsensitive) == 0)
-        return DateKind::Date;
-    if (t.compare(u"smalldatetime", Qt::CaseInsensitive) == 0)
-        return DateKind::SmallDateTime;
-    if (t.compare(u"datetime2", Qt::CaseInsensitive) == 0)
-        return DateKind::DateTime2;
-    if (t.compare(u"time", Qt::CaseInsensitive) == 0)
-        return DateKind::Time;
+    for (int k = 0; k < int(DateKind::None); ++k)
+        if (t.compare(datetext::kKindNames[k], Qt::CaseInsensitive) == 0)
+            return DateKind(k);
     return DateKind::None;
 }
 
 QString dateKindName(DateKind kind)
 {
-    switch (kind) {
-    case DateKind::Date:
-        return QStringLiteral("date");
-    case DateKind::SmallDateTime:
-        return QStringLiteral("smalldatetime");
-    case DateKind::DateTime2:
-        return QStringLiteral("datetime2");
-    case DateKind::Time:
-        return QStringLiteral("time");
-    case DateKind::DateTime:
-    case DateKind::None:
-        break;
-    }
-    return QStringLiteral("datetime");
+    return datetext::kKindNames[int(kind == DateKind::None ? DateKind::DateTime : kind)];
 }
 
 const DateNames& dateNames(QStringView language)
@@ -354,6 +353,17 @@ const DateNames& dateNames(QStringView language)
     for (const DateNames& names : datetext::allNames())
         if (language.compare(names.language, Qt::CaseInsensitive) == 0)
             return names;
+    return datetext::allNames().front();
+}
+
+const DateNames& cultureNames(QStringView culture)
+{
+    const auto language = [](QStringView c) { return c.left(c.indexOf(u'-')); };
+    for (const bool whole : {true, false})
+        for (const DateNames& names : datetext::allNames())
+            if (whole ? culture.compare(names.culture, Qt::CaseInsensitive) == 0
+                      : language(culture).compare(language(names.culture), Qt::CaseInsensitive) == 0)
+                return names;
     return datetext::allNames().front();
 }
 

@@ -28,10 +28,14 @@ struct DateNames {
     QStringList months;
     QStringList shortMonths;
     QStringList days;
-    QString culture; // the culture FORMAT takes when given none
+    QString culture;     // the culture FORMAT takes when given none
+    QStringList formats; // that culture's standard date and time patterns d, D, t and T
 };
 // The names of a language as @@LANGUAGE shows it; us_english's for one not known.
 const DateNames& dateNames(QStringView language);
+// The names of the language whose culture is `culture` (by its language when no region matches); us_english's
+// for one not known.
+const DateNames& cultureNames(QStringView culture);
 
 // A text as the server converts it to `kind` under the session's date order and language. The ISO forms
 // (yyyymmdd, yyyy-mm-ddThh:mm:ss) are year-month-day everywhere; three numbers with one separator follow

@@ -136,18 +136,9 @@ bool isDateType(const QString& declared)
 
 int datePrecedence(const QString& declared)
 {
-    switch (columnKind(declared)) {
-    case DateKind::Date:
-        return 1;
-    case DateKind::SmallDateTime:
-        return 2;
-    case DateKind::DateTime:
-        return 3;
-    case DateKind::DateTime2:
-        return 4;
-    default:
-        return 0;
-    }
+    // in DateKind's order
+    static constexpr int kPrecedence[] = {1, 3, 2, 4, 0, 0};
+    return kPrecedence[int(columnKind(declared))];
 }
 
 bool isBinaryType(const QString& declared)
