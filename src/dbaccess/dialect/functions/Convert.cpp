@@ -707,7 +707,3 @@ void fnConvertible(sqlite3_context* ctx, int argc, sqlite3_value** v)
 }
 
 } // namespace dialect::functions
-
-namespace dialect {
-
-} // namespace dialect

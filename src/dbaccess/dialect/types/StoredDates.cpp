@@ -174,47 +174,42 @@ bool earlierNumberDate(double days, const QString& declared, QString* stored)
     return earlierMomentText(dayNumber(days), columnKind(declared), stored);
 }
 
-namespace {
-
-// The ISO text of a moment an earlier build wrote (yyyy-mm-dd, with hh:mm:ss and .fff after a blank or a T),
-// read without a QDateTime: the upgrade of a file meets it in nearly every date of every row. Only a moment
-// the kind keeps as it is (within its range, no rounding) is read here; 0 leaves the text to the full
-// reading. `at(i)` is the text's character i; the stored form goes to `out`, its length returned.
-template <typename At> int isoMomentForm(qsizetype size, const At& at, DateKind kind, char* out)
+// Read without a QDateTime: the upgrade of a file meets it in nearly every date of every row.
+int earlierIsoMoment(std::string_view text, DateKind kind, char* out)
 {
+    const qsizetype size = qsizetype(text.size());
     if (size != 10 && size != 19 && size != 23)
         return 0;
     int i = 0;
     const auto digits = [&](int n, int* value) {
         int v = 0;
         for (int k = 0; k < n; ++k, ++i) {
-            const char16_t c = at(i);
-            if (c < u'0' || c > u'9')
+            const char c = text[size_t(i)];
+            if (c < '0' || c > '9')
                 return false;
-            v = v * 10 + (c - u'0');
+            v = v * 10 + (c - '0');
         }
         *value = v;
         return true;
     };
-    const auto mark = [&](char16_t c) { return at(i++) == c; };
+    const auto mark = [&](char c) { return text[size_t(i++)] == c; };
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-    if (!digits(4, &year) || !mark(u'-') || !digits(2, &month) || !mark(u'-') || !digits(2, &day) ||
+    if (!digits(4, &year) || !mark('-') || !digits(2, &month) || !mark('-') || !digits(2, &day) ||
         !QDate::isValid(year, month, day))
         return 0;
     if (size > 10) {
-        const char16_t between = at(i++);
-        if ((between != u' ' && between != u'T') || !digits(2, &hour) || !mark(u':') || !digits(2, &minute) ||
-            !mark(u':') || !digits(2, &second) || hour > 23 || minute > 59 || second > 59)
+        const char between = text[size_t(i++)];
+        if ((between != ' ' && between != 'T') || !digits(2, &hour) || !mark(':') || !digits(2, &minute) ||
+            !mark(':') || !digits(2, &second) || hour > 23 || minute > 59 || second > 59)
             return 0;
-        if (size == 23 && (!mark(u'.') || !digits(3, &ms)))
+        if (size == 23 && (!mark('.') || !digits(3, &ms)))
             return 0;
     }
     switch (kind) {
     case DateKind::Date:
         if (year < 1)
             return 0;
-        for (int k = 0; k < 10; ++k)
-            out[k] = char(at(k));
+        text.copy(out, 10);
         return 10;
     case DateKind::SmallDateTime:
         if (year < 1900 || year > 2078 || second != 0 || ms != 0)
@@ -234,28 +229,8 @@ template <typename At> int isoMomentForm(qsizetype size, const At& at, DateKind 
     }
     // yyyy-mm-ddThh:mm:ss.fff
     for (int k = 0; k < 23; ++k)
-        out[k] = k == 10 ? 'T' : k < size ? char(at(k)) : "0000-00-00T00:00:00.000"[k];
+        out[k] = k == 10 ? 'T' : k < size ? text[size_t(k)] : "0000-00-00T00:00:00.000"[k];
     return 23;
-}
-
-bool quickIsoDate(QStringView s, DateKind kind, QString* stored)
-{
-    char out[23];
-    const int n = isoMomentForm(
-        s.size(), [s](qsizetype i) { return s[i].unicode(); }, kind, out);
-    if (n == 0)
-        return false;
-    *stored = QString::fromLatin1(out, n);
-    return true;
-}
-
-} // namespace
-
-int earlierIsoMoment(std::string_view text, DateKind kind, char* out)
-{
-    return isoMomentForm(
-        qsizetype(text.size()),
-        [text](qsizetype i) { return char16_t(static_cast<unsigned char>(text[size_t(i)])); }, kind, out);
 }
 
 bool earlierStoredDate(const QString& text, const QString& declared, QString* stored)
@@ -264,8 +239,6 @@ bool earlierStoredDate(const QString& text, const QString& declared, QString* st
     // the server reads it.
     const DateKind kind = columnKind(declared);
     const QString s = text.trimmed();
-    if (quickIsoDate(s, kind, stored))
-        return true;
     const bool iso = s.size() >= 8 && s[4] == u'-' && s[0].isDigit() && s[3].isDigit();
     const QDateTime dt = iso ? readDateText(s, DateKind::DateTime2, DateOrder::Ymd, dateNames(u"us_english"))
                              : literalDate(text, kind, DateOrder::Dmy, QString());
