@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <algorithm>
 #include <optional>
@@ -52,18 +53,12 @@ Kind literalKind(const Token& t)
 
 Kind conversionKind(const QString& type)
 {
-    const QString base = type.section(QLatin1Char('('), 0, 0).trimmed();
-    if (base == QLatin1String("int") || base == QLatin1String("smallint") || base == QLatin1String("tinyint"))
-        return Kind::Int;
-    if (base == QLatin1String("bigint"))
-        return Kind::BigInt;
-    if (base.contains(QLatin1String("char")) || base == QLatin1String("text") ||
-        base == QLatin1String("ntext") || base == QLatin1String("sysname"))
-        return Kind::Text;
-    for (const char* n : {"decimal", "numeric", "money", "smallmoney", "float", "real"})
-        if (base == QLatin1String(n))
-            return Kind::Number;
-    return Kind::Unknown;
+    const TypeFacts f = typeFacts(type);
+    if (f.form == TypeFacts::Integer && f.name != QLatin1String("bit"))
+        return f.name == QLatin1String("bigint") ? Kind::BigInt : Kind::Int;
+    if (f.form != TypeFacts::Other)
+        return Kind::Number;
+    return isCharType(f.name) ? Kind::Text : Kind::Unknown;
 }
 
 Kind functionKind(const QString& upper, const Toks& call)
@@ -187,13 +182,20 @@ OperandType TypeOf::factor()
         const size_t close = matchParen(t_, k_);
         if (close == npos || close >= to_)
             return {};
-        const auto inner = k_ + 1 < close && t_[k_ + 1].is("SELECT") ? subqueryItem(k_ + 1, close)
-                                                                      : sub({k_ + 1, close});
+        // a scalar subquery is of its one item's type
+        const auto inner = sub(k_ + 1 < close && t_[k_ + 1].is("SELECT") ? scalarItem(t_, k_ + 1, close)
+                                                                          : Range{k_ + 1, close});
         k_ = close + 1;
         return inner;
     }
-    if (x.kind == Token::Word && x.is("CASE"))
-        return caseResults();
+    if (x.is("CASE")) {
+        size_t end = npos;
+        const std::vector<Range> choices = choiceResults(t_, k_, &end);
+        if (end == npos || end >= to_)
+            return {};
+        k_ = end + 1;
+        return results(choices);
+    }
     if (x.kind == Token::Variable) { // of its declared type
         ++k_;
         return {declaredNumberType(declaredTypeOf(x)), {}};
@@ -239,57 +241,16 @@ size_t TypeOf::schemaCallName() const
     return k > k_ && t_[k].isName() && k + 1 < to_ && t_[k + 1].isOp("(") ? k : npos;
 }
 
-// A scalar subquery is of its one item's type.
-OperandType TypeOf::subqueryItem(size_t select, size_t close) const
+// The type the results of a choice take beside each other.
+OperandType TypeOf::results(const std::vector<Range>& choices) const
 {
-    size_t from = select + 1;
-    if (from < close && (t_[from].is("DISTINCT") || t_[from].is("ALL")))
-        ++from;
-    const size_t to = std::min(findTop(t_, from, close, "FROM"), close);
-    const auto items = splitCommas(t_, from, to);
-    if (items.size() != 1)
-        return {};
-    auto [first, last] = items.front();
-    if (last - first >= 3 && t_[last - 2].is("AS"))
-        last -= 2;
-    return sub({first, last});
-}
-
-// CASE ... END at k_: the type its results take beside each other (a NULL result has none).
-OperandType TypeOf::caseResults()
-{
-    int depth = 0;
-    size_t end = k_;
-    for (; end < to_; ++end) {
-        if (t_[end].is("CASE"))
-            ++depth;
-        else if (t_[end].is("END") && --depth == 0)
+    std::optional<OperandType> type;
+    for (const Range& r : choices) {
+        const OperandType one = sub(r);
+        type = type ? combinedOperands(*type, u'|', one) : one;
+        if (!typed(*type))
             break;
     }
-    if (end >= to_)
-        return {};
-    std::optional<OperandType> type;
-    size_t from = npos; // a result's first token
-    int parens = 0;
-    depth = 0;
-    for (size_t j = k_ + 1; j <= end; ++j) {
-        const Token& y = t_[j];
-        const bool top = depth == 0 && parens == 0;
-        if (top && from != npos && (y.is("WHEN") || y.is("ELSE") || y.is("END"))) {
-            if (!(j == from + 1 && t_[from].is("NULL"))) {
-                const OperandType r = sub({from, j});
-                type = type ? combinedOperands(*type, u'|', r) : r;
-                if (!typed(*type))
-                    break;
-            }
-            from = npos;
-        }
-        if (top && (y.is("THEN") || y.is("ELSE")))
-            from = j + 1;
-        parens += y.isOp("(") ? 1 : y.isOp(")") ? -1 : 0;
-        depth += y.is("CASE") ? 1 : y.is("END") && j < end ? -1 : 0;
-    }
-    k_ = end + 1;
     return type.value_or(OperandType{});
 }
 
@@ -330,24 +291,8 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
         std::any_of(std::begin(kWindowValues), std::end(kWindowValues),
                     [&](const char* w) { return x.upper == QLatin1String(w); }))
         return sub(args[0]);
-    if (x.is("COALESCE")) {
-        OperandType t = sub(args[0]);
-        for (size_t a = 1; a < args.size(); ++a)
-            t = combinedOperands(t, u'|', sub(args[a]));
-        return t;
-    }
-    // IIF and CHOOSE are of their results' type together; a NULL result has none
-    const bool choose = x.kind == Token::Word && x.upper == QLatin1String("CHOOSE") && args.size() >= 2;
-    if ((x.is("IIF") && args.size() == 3) || choose) {
-        std::optional<OperandType> results;
-        for (size_t a = 1; a < args.size(); ++a) {
-            if (args[a].second == args[a].first + 1 && t_[args[a].first].is("NULL"))
-                continue;
-            const OperandType result = sub(args[a]);
-            results = results ? combinedOperands(*results, u'|', result) : result;
-        }
-        return results.value_or(OperandType{});
-    }
+    if (const std::vector<Range> choices = choiceResults(t_, open - 1); !choices.empty())
+        return results(choices);
     if (one && (x.is("CEILING") || x.is("FLOOR")))
         return appliedOperand(u'C', sub(args[0]));
     if (x.is("POWER") && (args.size() == 2 || args.size() == 3))
@@ -434,12 +379,65 @@ QString selectItemName(const Toks& t, Range* item)
         to -= 2;
         return t[to + 1].text;
     }
-    if (to - from >= 2 && t[to - 1].isName() && (t[to - 2].kind != Token::Op || t[to - 2].isOp(")")) &&
-        !t[to - 2].is("COLLATE")) {
+    // `expression alias`: a name after what ends an operand (a CASE's END is none)
+    if (to - from >= 2 && t[to - 1].isName() && !t[to - 1].is("END") &&
+        (t[to - 2].kind != Token::Op || t[to - 2].isOp(")")) && !t[to - 2].is("COLLATE")) {
         to -= 1;
         return t[to].text;
     }
     return to > from ? t[to - 1].text : QString(); // a column, plain or qualified
+}
+
+Range scalarItem(const Toks& t, size_t select, size_t close)
+{
+    const auto [from, to] = selectListRange(t, select, close);
+    const std::vector<Range> items = splitCommas(t, from, to);
+    if (items.size() != 1)
+        return {close, close};
+    Range item = items.front();
+    selectItemName(t, &item);
+    return item;
+}
+
+std::vector<Range> choiceResults(const Toks& t, size_t k, size_t* last)
+{
+    std::vector<Range> results;
+    if (t[k].is("CASE")) {
+        const size_t end = matchCase(t, k);
+        if (end == npos)
+            return {};
+        size_t start = npos; // what follows THEN or ELSE, up to the next word of the CASE's own level
+        for (size_t j = k + 1; j <= end; ++j) {
+            if (t[j].isOp("(")) {
+                j = matchParen(t, j);
+            } else if (t[j].is("CASE")) {
+                j = matchCase(t, j);
+            } else if (t[j].isOneOf({"WHEN", "THEN", "ELSE", "END"})) {
+                if (start != npos)
+                    results.push_back({start, j});
+                start = t[j].is("THEN") || t[j].is("ELSE") ? j + 1 : npos;
+            }
+        }
+        if (last)
+            *last = end;
+    } else {
+        const bool choose = t[k].kind == Token::Word && t[k].upper == QLatin1String("CHOOSE");
+        if (!(t[k].is("COALESCE") || t[k].is("IIF") || choose) || k + 1 >= t.size() || !t[k + 1].isOp("(") ||
+            (k > 0 && t[k - 1].isOp(".")))
+            return {};
+        const size_t close = matchParen(t, k + 1);
+        if (close == npos)
+            return {};
+        results = splitCommas(t, k + 2, close);
+        if (t[k].is("IIF") && results.size() != 3)
+            return {};
+        if (!t[k].is("COALESCE") && !results.empty())
+            results.erase(results.begin()); // the condition, the index
+        if (last)
+            *last = close;
+    }
+    std::erase_if(results, [&](const Range& r) { return r.second == r.first + 1 && t[r.first].is("NULL"); });
+    return results;
 }
 
 std::vector<std::vector<Range>> branchItems(const Toks& t, size_t select, size_t close)
@@ -780,16 +778,8 @@ std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& 
             ++from;
             --to;
         }
-        if (to - from >= 2 && t[from].is("SELECT")) { // a scalar subquery is of its one item's type
-            size_t first = from + 1;
-            if (t[first].is("DISTINCT") || t[first].is("ALL"))
-                ++first;
-            const auto items = splitCommas(t, first, std::min(findTop(t, first, to, "FROM"), to));
-            from = items.size() == 1 ? items[0].first : to;
-            to = items.size() == 1 ? items[0].second : to;
-            if (to - from > 2 && t[to - 2].is("AS"))
-                to -= 2;
-        }
+        if (to - from >= 2 && t[from].is("SELECT")) // a scalar subquery is of its one item's type
+            std::tie(from, to) = scalarItem(t, from, to);
         QString text;
         if (to == from + 1 && t[from].text.startsWith(QLatin1String("X'1E23"), Qt::CaseInsensitive)) {
             text = QStringLiteral("w");

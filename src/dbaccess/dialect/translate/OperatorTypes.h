@@ -40,6 +40,13 @@ Range queryAround(const Toks& t, size_t at);
 
 // The name a select list's item gives its column; `item` becomes its expression without the name.
 QString selectItemName(const Toks& t, Range* item);
+// The one item of the select list of the query whose SELECT is at `select` (a scalar subquery's), without its
+// name; empty at `close` when there are several.
+Range scalarItem(const Toks& t, size_t select, size_t close);
+// The results of the choice at k, whose type is the one of highest precedence among them: each THEN's and the
+// ELSE's of a CASE, the values of COALESCE, IIF and CHOOSE; a NULL has no type and is none of them. None for
+// anything else; `last` is set to the choice's last token.
+std::vector<Range> choiceResults(const Toks& t, size_t k, size_t* last = nullptr);
 // The items of each branch of the query whose first SELECT is at `select` (a UNION, EXCEPT or INTERSECT of
 // several), up to `close`.
 std::vector<std::vector<Range>> branchItems(const Toks& t, size_t select, size_t close);
@@ -102,8 +109,7 @@ private:
         return inner.read();
     }
     OperandType factor();
-    OperandType caseResults();
-    OperandType subqueryItem(size_t select, size_t close) const;
+    OperandType results(const std::vector<Range>& choices) const;
     size_t schemaCallName() const;
     OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const;
     OperandType column();

@@ -19,21 +19,12 @@ namespace dialect::detail {
 namespace {
 
 // Functions whose result type does not depend on their arguments.
-struct FunctionType {
-    ListedWord name;
-    const char* type;
-};
-const FunctionType kFunctionTypes[] = {
-    // clang-format off
+const std::pair<const char*, const char*> kFunctionTypes[] = {
     {"GETDATE", "datetime"},
     {"GETUTCDATE", "datetime"},
     {"SYSDATETIME", "datetime2"},
     {"SYSUTCDATETIME", "datetime2"},
     {"DATEADD", "datetime"},
-    // clang-format on
-};
-// The same of functions read by name alone.
-const std::pair<const char*, const char*> kNamedFunctionTypes[] = {
     {"EOMONTH", "date"},
     {"DATEFROMPARTS", "date"},
     {"DATETIMEFROMPARTS", "datetime"},
@@ -42,10 +33,6 @@ const std::pair<const char*, const char*> kNamedFunctionTypes[] = {
     {"NEWID", "uniqueidentifier"},
     {"NEWSEQUENTIALID", "uniqueidentifier"},
 };
-
-// The words that end a select list at its own level.
-constexpr ListedWord kListEnds[] = {"FROM",  "INTO",   "WHERE",     "GROUP",  "HAVING", "ORDER",
-                                 "UNION", "EXCEPT", "INTERSECT", "OPTION", "FOR"};
 
 // What an expression's type is made of: types its text settles ('t' and a type name) and number type texts
 // over columns ('n', NumberTypes.h), read when the statement runs; 's' and such a text: a text function's
@@ -112,96 +99,22 @@ QString typeText(const Toks& t, size_t from, size_t to)
 // The end of a select list that starts at k, at its own level.
 size_t listEnd(const Toks& t, size_t k, size_t to)
 {
-    for (int depth = 0; k < to; ++k) {
-        const Token& x = t[k];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")"))
-            --depth;
-        else if (depth == 0 && x.kind == Token::Word &&
-                 std::any_of(std::begin(kListEnds), std::end(kListEnds),
-                             [&](ListedWord w) { return x.is(w); }))
-            break;
-    }
-    return k;
-}
-
-// `expression alias`: a name after something that ends an operand (not after an operator or a point).
-bool hasTrailingAlias(const Toks& t, size_t from, size_t to)
-{
-    if (to - from < 2 || !t[to - 1].isName() || t[to - 1].is("END"))
-        return false;
-    const Token& before = t[to - 2];
-    return (before.kind != Token::Op || before.isOp(")")) && !before.is("COLLATE");
+    return levelStop(t, k, to, [](const Token& x) {
+        return x.isOneOf({"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT",
+                          "OPTION", "FOR"});
+    });
 }
 
 // The expression of a select-list item without its alias; whether it had one.
 Range withoutAlias(const Toks& t, Range item, bool* named)
 {
-    auto [from, to] = item;
-    *named = true;
-    if (to - from >= 3 && t[from].isName() && t[from + 1].isOp("="))
-        from += 2; // alias = expression
-    else if (to - from >= 3 && t[to - 2].is("AS"))
-        to -= 2;
-    else if (hasTrailingAlias(t, from, to))
-        to -= 1;
-    else
-        *named = false;
-    return {from, to};
-}
-
-// The results of a CASE spanning [from, to): what follows each THEN and the ELSE, at the CASE's own level.
-std::vector<Range> caseResults(const Toks& t, size_t from, size_t to)
-{
-    std::vector<Range> results;
-    size_t start = npos;
-    int depth = 0;
-    int cases = 0;
-    for (size_t k = from; k < to; ++k) {
-        const Token& x = t[k];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")"))
-            --depth;
-        if (depth != 0)
-            continue;
-        if (x.is("CASE")) {
-            ++cases;
-            continue;
-        }
-        const bool ends = x.is("END") && cases-- == 1;
-        if (cases != 1 && !ends)
-            continue;
-        if (ends || x.is("WHEN") || x.is("ELSE") || x.is("THEN")) {
-            if (start != npos)
-                results.push_back({start, k});
-            start = x.is("THEN") || x.is("ELSE") ? k + 1 : npos;
-        }
-    }
-    return results;
+    const Range whole = item;
+    selectItemName(t, &item);
+    *named = item != whole;
+    return item;
 }
 
 Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, StatementTables* tables = nullptr);
-
-// The results of the COALESCE, IIF or CHOOSE called at k, whose type is the one of highest precedence among
-// them; none for any other call.
-std::vector<Range> choiceCallResults(const Toks& t, size_t k)
-{
-    const bool choose = t[k].kind == Token::Word && t[k].upper == QLatin1String("CHOOSE");
-    if (!(t[k].is("COALESCE") || t[k].is("IIF") || choose) || k + 1 >= t.size() || !t[k + 1].isOp("(") ||
-        (k > 0 && t[k - 1].isOp(".")))
-        return {};
-    const size_t close = matchParen(t, k + 1);
-    if (close == npos)
-        return {};
-    std::vector<Range> args = splitCommas(t, k + 2, close);
-    if (t[k].is("IIF") && args.size() != 3)
-        return {};
-    if (!t[k].is("COALESCE") && !args.empty())
-        args.erase(args.begin()); // the condition, the index
-    return args;
-}
 
 // A call's type by its function: a conversion's, a date function's, the type MAX, MIN, ISNULL, COALESCE and
 // IIF take of their arguments; none when the function does not tell.
@@ -239,9 +152,6 @@ std::optional<Parts> callType(const Toks& t, size_t from, size_t to, int depth, 
             return date;
     }
     for (const auto& [name, type] : kFunctionTypes)
-        if (t[from].is(name))
-            return settled(QLatin1String(type));
-    for (const auto& [name, type] : kNamedFunctionTypes)
         if (t[from].kind == Token::Word && t[from].upper == QLatin1String(name))
             return settled(QLatin1String(type));
     if ((t[from].is("MAX") || t[from].is("MIN")) && args.size() == 1)
@@ -251,9 +161,9 @@ std::optional<Parts> callType(const Toks& t, size_t from, size_t to, int depth, 
         return first.isEmpty() ? expressionType(t, args[1].first, args[1].second, depth + 1, tables)
                                : first;
     }
-    if (!choiceCallResults(t, from).empty()) {
+    if (const std::vector<Range> results = choiceResults(t, from); !results.empty()) {
         Parts parts;
-        for (const auto& [a, b] : choiceCallResults(t, from))
+        for (const auto& [a, b] : results)
             parts << expressionType(t, a, b, depth + 1, tables);
         return parts;
     }
@@ -274,11 +184,8 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth, Statement
         tables = &own.emplace(t);
     if (t[from].isOp("(") && matchParen(t, from) == to - 1) {
         if (from + 1 < to && t[from + 1].is("SELECT")) {
-            const size_t k = selectListStart(t, from + 2, to - 1);
-            const auto items = splitCommas(t, k, listEnd(t, k, to - 1));
-            bool named = false;
-            const Range first = items.empty() ? Range{k, k} : withoutAlias(t, items.front(), &named);
-            return expressionType(t, first.first, first.second, depth + 1, tables);
+            const Range item = scalarItem(t, from + 1, to - 1);
+            return expressionType(t, item.first, item.second, depth + 1, tables);
         }
         return expressionType(t, from + 1, to - 1, depth + 1, tables);
     }
@@ -297,9 +204,9 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth, Statement
         t[from].text.contains(QLatin1Char('e'), Qt::CaseInsensitive) &&
         !t[from].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         return settled(QStringLiteral("float"));
-    if (t[from].is("CASE") && t[to - 1].is("END")) {
+    if (t[from].is("CASE") && matchCase(t, from) == to - 1) {
         Parts parts;
-        for (const auto& [a, b] : caseResults(t, from, to))
+        for (const auto& [a, b] : choiceResults(t, from))
             parts << expressionType(t, a, b, depth + 1, tables);
         return parts;
     }
@@ -381,26 +288,19 @@ QStringList expressionTypeParts(const Toks& t, size_t from, size_t to, Statement
 Toks convertedChoices(Toks t)
 {
     // where a choice's results may be: a CASE, or a call of COALESCE, IIF or CHOOSE
-    std::vector<std::pair<size_t, size_t>> choices; // its first token, its last
-    for (size_t k = 0; k + 1 < t.size(); ++k) {
-        if (const size_t end = t[k].is("CASE") ? matchCase(t, k) : npos; end != npos)
-            choices.push_back({k, end});
-        else if (!choiceCallResults(t, k).empty())
-            choices.push_back({k, matchParen(t, k + 1)});
-    }
+    std::vector<std::vector<Range>> choices;
+    for (size_t k = 0; k + 1 < t.size(); ++k)
+        if (std::vector<Range> results = choiceResults(t, k); !results.empty())
+            choices.push_back(std::move(results));
     if (choices.empty())
         return t;
     StatementTables tables(t);
     std::multimap<size_t, Toks> opens;
     std::multimap<size_t, Toks> closes;
-    for (const auto& [first, last] : choices) {
-        const std::vector<Range> results =
-            t[first].is("CASE") ? caseResults(t, first, last + 1) : choiceCallResults(t, first);
+    for (const std::vector<Range>& results : choices) {
         std::vector<std::pair<Range, QString>> typed;
         QStringList kinds;
         for (const Range& r : results) {
-            if (r.second == r.first + 1 && t[r.first].is("NULL"))
-                continue; // a NULL has no type of its own
             const Parts parts = expressionType(t, r.first, r.second, 0, &tables);
             typed.push_back({r, parts.size() == 1 ? parts.front() : QString()});
             if (!kinds.contains(typed.back().second))
