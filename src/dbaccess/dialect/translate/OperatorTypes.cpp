@@ -184,7 +184,7 @@ OperandType TypeOf::factor()
             return {};
         // a scalar subquery is of its one item's type
         const auto inner = sub(k_ + 1 < close && t_[k_ + 1].is("SELECT") ? scalarItem(t_, k_ + 1, close)
-                                                                          : Range{k_ + 1, close});
+                                                                         : Range{k_ + 1, close});
         k_ = close + 1;
         return inner;
     }

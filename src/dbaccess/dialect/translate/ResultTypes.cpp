@@ -340,28 +340,10 @@ Toks convertedChoices(Toks t)
 
 namespace {
 
-// SQL Server's order of precedence among the types a shown value depends on; the others rank below.
-int precedence(const QString& base)
-{
-    static const char* const kOrder[] = {"bit",        "tinyint", "smallint",      "int",      "bigint",
-                                         "smallmoney", "money",   "decimal",       "real",     "float",
-                                         "time",       "date",    "smalldatetime", "datetime", "datetime2"};
-    for (size_t k = 0; k < std::size(kOrder); ++k)
-        if (base == QLatin1String(kOrder[k]))
-            return int(k) + 1;
-    return base == QLatin1String("numeric") ? precedence(QStringLiteral("decimal")) : 0;
-}
-
 // A number type as a type name; an integer is told by its values, so it has none.
 QString numberTypeName(const std::optional<NumberType>& n)
 {
-    if (!n || n->integer)
-        return {};
-    if (n->approximate)
-        return QStringLiteral("float");
-    if (n->money)
-        return QStringLiteral("money");
-    return QStringLiteral("decimal(%1,%2)").arg(n->precision).arg(n->scale);
+    return n && !n->integer ? declaredNumberName(*n) : QString();
 }
 
 struct PartType {
@@ -386,7 +368,7 @@ PartType partType(const QString& part, const DeclaredColumnType& declared)
             return {};
         p.number.reset();
         p.name = textResultType(text.startsWith(u'c') ? alone : QString()).toLower();
-        p.rank = precedence(p.name);
+        p.rank = dataTypePrecedence(p.name);
         return p;
     }
     if (part.startsWith(QLatin1Char('t'))) {
@@ -403,15 +385,15 @@ PartType partType(const QString& part, const DeclaredColumnType& declared)
         // a column alone keeps its declared type, whatever it is
         p.name = text.startsWith(u'c') ? alone.toLower() : numberTypeName(p.number);
     }
-    const QString base = p.name.section(QLatin1Char('('), 0, 0).trimmed().toLower();
     // a bit or a float reads by its own name, never as the integer or decimal the operators count it as
+    const QString base = p.name.section(QLatin1Char('('), 0, 0).trimmed().toLower();
     if (p.number && (base == QLatin1String("bit") || p.number->approximate))
         p.number.reset();
-    p.rank = p.number           ? precedence(p.number->money     ? QStringLiteral("money")
-                                             : p.number->integer ? QStringLiteral("int")
-                                                                 : QStringLiteral("decimal"))
+    p.rank = p.number           ? dataTypePrecedence(p.number->money     ? QStringLiteral("money")
+                                                     : p.number->integer ? QStringLiteral("int")
+                                                                         : QStringLiteral("decimal"))
              : p.name.isEmpty() ? -1
-                                : precedence(base);
+                                : dataTypePrecedence(p.name);
     return p;
 }
 
@@ -455,16 +437,11 @@ QString shownByType(const QString& type, const Parts& parts = {})
     // a set operation's column of columns keeps its type whatever it is, as the columns alone kept theirs
     if (!parts.isEmpty() && parts.front() == QLatin1String("U"))
         return type;
-    static const char* const kKept[] = {
-        "datetime", "smalldatetime", "datetime2", "date", "time", "bit",    "decimal",  "numeric",
-        "money",    "smallmoney",    "float",     "real", "int",  "bigint", "smallint", "tinyint"};
-    if (type.isEmpty())
-        return {};
-    const QString base = type.section(QLatin1Char('('), 0, 0).trimmed().toLower();
-    for (const char* k : kKept)
-        if (base == QLatin1String(k))
-            return type;
-    return {};
+    // the numbers and the dates: bit up to datetime2 by precedence
+    const auto rank = [](const QString& name) { return dataTypePrecedence(name); };
+    return rank(type) >= rank(QStringLiteral("bit")) && rank(type) <= rank(QStringLiteral("datetime2"))
+               ? type
+               : QString();
 }
 
 // A column as it is, alone or qualified: SQL Server names it after the column.

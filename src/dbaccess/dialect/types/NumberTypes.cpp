@@ -218,8 +218,7 @@ std::optional<NumberType> declaredNumberType(const QString& typeText)
     return std::nullopt;
 }
 
-// The declared type that names a number type: "int", "bigint", "money", "float", "decimal(p,s)".
-static QString declaredNameOf(const NumberType& n)
+QString declaredNumberName(const NumberType& n)
 {
     if (n.approximate)
         return QStringLiteral("float");
@@ -314,7 +313,9 @@ QString partsDeclaredType(QStringView parts, const DeclaredColumnType& declared)
     if (mayJoinTexts && !number)
         return QStringLiteral("varchar");
     // a column alone keeps its declared type; anything computed is of its number type
-    return parts.startsWith(u"nc") && !column.isEmpty() ? column : number ? declaredNameOf(*number) : column;
+    return parts.startsWith(u"nc") && !column.isEmpty() ? column
+           : number                                     ? declaredNumberName(*number)
+                                                        : column;
 }
 
 } // namespace dialect

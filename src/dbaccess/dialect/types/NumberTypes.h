@@ -33,7 +33,8 @@ std::optional<NumberType> literalNumberType(QStringView text);
 bool wholeInIntRange(QStringView text);
 // A declared or converted-to type: money, decimal(p, s), an integer type or float; nothing for others.
 std::optional<NumberType> declaredNumberType(const QString& typeText);
-
+// The declared type that names a number type: "int", "bigint", "money", "float", "decimal(p,s)".
+QString declaredNumberName(const NumberType& n);
 
 // What an aggregate or rounding does to its argument's type: 'S' SUM, 'A' AVG, 'C' CEILING and FLOOR.
 std::optional<NumberType> appliedType(QChar what, const std::optional<NumberType>& argument);
