@@ -14,20 +14,21 @@
 
 namespace dialect::detail {
 
-namespace {
-
-bool boundComparison(const Token& x)
+bool comparisonOperator(const Token& x)
 {
-    return x.isOp("=") || x.isOp("<>") || x.isOp("!=") || x.isOp("<") || x.isOp(">") || x.isOp("<=") ||
-           x.isOp(">=");
+    return x.kind == Token::Op &&
+           (x.isOp("=") || x.isOp("<>") || x.isOp("!=") || x.isOp("<") || x.isOp(">") || x.isOp("<=") ||
+            x.isOp(">=") || x.isOp("!<") || x.isOp("!>"));
 }
+
+namespace {
 
 // A sign that ends an operand where it stands at the operand's own level.
 bool endsBoundOperand(const Toks& t, size_t k)
 {
     const Token& x = t[k];
     if (x.kind == Token::Op)
-        return x.isOp(",") || x.isOp(";") || boundComparison(x) || x.isOp("!<") || x.isOp("!>");
+        return x.isOp(",") || x.isOp(";") || comparisonOperator(x);
     // a clause's word, or a keyword that is no call's name (LEFT(...), a window's OVER (...))
     return x.kind == Token::Word && !x.is("NULL") &&
            (isKeyword(x, EndsName) || (isKeyword(x, EndsOperand) && !(k + 1 < t.size() && t[k + 1].isOp("("))));
@@ -99,25 +100,10 @@ namespace {
 bool assigns(const Toks& t, size_t k, size_t from)
 {
     const bool variable = k == from + 1 && t[from].kind == Token::Variable;
-    for (size_t j = from; j-- > 0;) {
-        const Token& x = t[j];
-        if (x.isOp(")")) { // a parenthesis closed before it: what it holds is another level
-            for (int depth = 0;; --j) {
-                depth += t[j].isOp(")") ? 1 : t[j].isOp("(") ? -1 : 0;
-                if (depth == 0 || j == 0)
-                    break;
-            }
-        } else if (x.isOp("(")) {
-            return false;
-        } else if (x.is("SET")) {
-            return true;
-        } else if (x.is("SELECT")) {
-            return variable;
-        } else if (x.kind == Token::Word && isKeyword(x, EndsName)) {
-            return false;
-        }
-    }
-    return false;
+    const size_t j = levelStopBack(t, 0, from, [](const Token& x) {
+        return x.is("SET") || x.is("SELECT") || (x.kind == Token::Word && isKeyword(x, EndsName));
+    });
+    return j != npos && (t[j].is("SET") || (t[j].is("SELECT") && variable));
 }
 
 // The number types comparedNumberType names by kind rather than by a type text.
@@ -133,7 +119,7 @@ public:
         std::vector<BoundNode> out;
         for (size_t k = 1; k + 1 < t_.size(); ++k) {
             const Token& x = t_[k];
-            if (boundComparison(x))
+            if (comparisonOperator(x))
                 compare(k, out);
             else if (x.is("BETWEEN"))
                 between(k, out);
@@ -307,7 +293,7 @@ std::vector<BoundNode> boundPredicates(const Toks& t)
 {
     // most statements of a data script compare nothing: they need neither a binding nor a kept copy
     const auto compares = [&](size_t k) {
-        return boundComparison(t[k]) || t[k].is("BETWEEN") || (t[k].is("IN") && t[k + 1].isOp("("));
+        return comparisonOperator(t[k]) || t[k].is("BETWEEN") || (t[k].is("IN") && t[k + 1].isOp("("));
     };
     size_t k = 1;
     while (k + 1 < t.size() && !compares(k))

@@ -26,6 +26,9 @@ struct BoundNode {
     std::vector<BoundNode> children;
 };
 
+// Whether `x` compares two values: = <> != < > <= >= !< !>.
+bool comparisonOperator(const Token& x);
+
 // Every predicate of `t`, at any depth, bound (an assignment's `=` is none).
 std::vector<BoundNode> boundPredicates(const Toks& t);
 

@@ -2,6 +2,7 @@
 
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/translate/Binder.h"
 
 #include <algorithm>
 
@@ -449,12 +450,6 @@ bool binaryVariable(const Token& t)
     return t.kind == Token::Variable && isBinaryType(declaredTypeOf(t));
 }
 
-bool comparisonOp(const Token& t)
-{
-    return t.isOp("=") || t.isOp("<>") || t.isOp("!=") || t.isOp("<") || t.isOp(">") || t.isOp("<=") ||
-           t.isOp(">=") || t.isOp("!<") || t.isOp("!>");
-}
-
 // An operator that would take the literal or the variable into a larger operand.
 bool joinsOperand(const Token& t)
 {
@@ -539,9 +534,10 @@ bool binaryLiteralAsBytes(const Toks& in, size_t k, size_t to, const Toks& out, 
     if ((next && joinsOperand(*next)) || !before)
         return false;
     // @b = 0x.., 0x.. = @b
-    if (comparisonOp(*before) && n >= 2 && binaryVariable(out[n - 2]) && !(n >= 3 && joinsOperand(out[n - 3])))
+    if (comparisonOperator(*before) && n >= 2 && binaryVariable(out[n - 2]) &&
+        !(n >= 3 && joinsOperand(out[n - 3])))
         return true;
-    if (next && comparisonOp(*next) && k + 2 < to && binaryVariable(in[k + 2]) &&
+    if (next && comparisonOperator(*next) && k + 2 < to && binaryVariable(in[k + 2]) &&
         !(k + 3 < to && joinsOperand(in[k + 3])) && !joinsOperand(*before))
         return true;
     // @b [NOT] IN (0x.., 0x..), @b BETWEEN 0x.. AND 0x..: the list's or the range's first, then the one after

@@ -20,12 +20,27 @@ enum VendorForm : unsigned {
     BuiltInCalls = 128,
 };
 
-bool isQuantifiedComparison(const Token& t)
-{
-    return t.kind == Token::Op &&
-           (t.isOp("=") || t.isOp("<>") || t.isOp("!=") || t.isOp("<") || t.isOp(">") || t.isOp("<=") ||
-            t.isOp(">=") || t.isOp("!<") || t.isOp("!>"));
-}
+// The words that tell a form is there; ANY, ALL and SOME only after a comparison, XML only after FOR.
+struct FormWord {
+    ListedWord word;
+    VendorForm form;
+};
+constexpr FormWord kFormWords[] = {
+    {"ANY", Quantified},
+    {"ALL", Quantified},
+    {"SOME", Quantified},
+    {"XML", XmlPaths},
+    {"PIVOT", Pivots},
+    {"UNPIVOT", Pivots},
+    {"OFFSET", Offsets},
+    {"STRING_AGG", StringAggregates},
+    {"PARSE", BuiltInCalls},
+    {"TRY_PARSE", BuiltInCalls},
+    {"HASHBYTES", BuiltInCalls},
+    {"STRING_SPLIT", BuiltInCalls},
+    {"INDEXPROPERTY", BuiltInCalls},
+    {"FN_LISTEXTENDEDPROPERTY", BuiltInCalls},
+};
 
 // Which of the forms [from, to) may hold, read off its words alone.
 unsigned formsIn(const Toks& in, size_t from, size_t to)
@@ -38,58 +53,14 @@ unsigned formsIn(const Toks& in, size_t from, size_t to)
         if (update && x.kind == Token::Variable && k + 2 < to && in[k + 1].isOp("=") &&
             (in[k - 1].is("SET") || in[k - 1].isOp(",")))
             forms |= VariableSets;
-        if (x.kind != Token::Word)
+        if (x.kind != Token::Word || x.wordId == 0) // a word of no list is none of them
             continue;
-        switch (x.upper.size()) {
-        case 3:
-            if ((x.is("ANY") || x.is("ALL")) && k > from && isQuantifiedComparison(in[k - 1]))
-                forms |= Quantified;
-            else if (x.is("XML") && k > from && in[k - 1].is("FOR"))
-                forms |= XmlPaths;
-            break;
-        case 4:
-            if (x.is("JOIN") && ++joins > 1)
-                forms |= NestedJoins;
-            else if (x.is("SOME") && k > from && isQuantifiedComparison(in[k - 1]))
-                forms |= Quantified;
-            break;
-        case 5:
-            if (x.is("PIVOT"))
-                forms |= Pivots;
-            else if (x.is("PARSE"))
-                forms |= BuiltInCalls;
-            break;
-        case 6:
-            if (x.is("OFFSET"))
-                forms |= Offsets;
-            break;
-        case 7:
-            if (x.is("UNPIVOT"))
-                forms |= Pivots;
-            break;
-        case 9:
-            if (x.is("HASHBYTES") || x.is("TRY_PARSE"))
-                forms |= BuiltInCalls;
-            break;
-        case 10:
-            if (x.is("STRING_AGG"))
-                forms |= StringAggregates;
-            break;
-        case 12:
-            if (x.is("STRING_SPLIT"))
-                forms |= BuiltInCalls;
-            break;
-        case 13:
-            if (x.is("INDEXPROPERTY"))
-                forms |= BuiltInCalls;
-            break;
-        case 23:
-            if (x.is("FN_LISTEXTENDEDPROPERTY"))
-                forms |= BuiltInCalls;
-            break;
-        default:
-            break;
-        }
+        if (x.is("JOIN") && ++joins > 1)
+            forms |= NestedJoins;
+        for (const auto& [word, form] : kFormWords)
+            if (x.is(word) && (form != Quantified || (k > from && comparisonOperator(in[k - 1]))) &&
+                (form != XmlPaths || (k > from && in[k - 1].is("FOR"))))
+                forms |= form;
     }
     return forms;
 }
@@ -265,27 +236,13 @@ bool rewriteOffsets(Toks& t, Ctx& ctx)
         if (!t[k].is("OFFSET"))
             continue;
         // an ORDER BY of its own level before it
-        bool ordered = false;
-        for (size_t i = k, depth = 0; i-- > 0;) {
-            if (t[i].isOp(")"))
-                ++depth;
-            else if (t[i].isOp("(") && depth-- == 0)
-                break;
-            else if (depth == 0 && t[i].is("ORDER") && i + 1 < t.size() && t[i + 1].is("BY")) {
-                ordered = true;
-                break;
-            }
-        }
+        const size_t order = levelStopBack(t, 0, k, [](const Token& x) { return x.is("ORDER"); });
+        const bool ordered = order != npos && t[order].is("ORDER") && t[order + 1].is("BY");
         const auto rowsAfter = [&](size_t from) {
-            for (size_t i = from, depth = 0; i < t.size(); ++i) {
-                if (t[i].isOp("("))
-                    ++depth;
-                else if (t[i].isOp(")") && depth-- == 0)
-                    return npos;
-                else if (depth == 0 && (t[i].is("ROW") || t[i].is("ROWS")))
-                    return i;
-            }
-            return npos;
+            const size_t rows = levelStop(t, from, t.size(), [](const Token& x) {
+                return x.isOneOf({"ROW", "ROWS"});
+            });
+            return rows < t.size() && t[rows].isName() ? rows : npos;
         };
         // a column named Offset is no clause
         const size_t rows = ordered && !t[k - 1].is("BY") && !t[k - 1].isOp(",") ? rowsAfter(k + 1) : npos;
@@ -297,19 +254,15 @@ bool rewriteOffsets(Toks& t, Ctx& ctx)
             return changed;
         }
         // the server's checks of the clause: no TOP in its query, a constant offset not below 0
-        for (size_t i = k, depth = 0; i-- > 0;) {
-            if (t[i].isOp(")"))
-                ++depth;
-            else if (t[i].isOp("(") && depth-- == 0)
-                break;
-            else if (depth == 0 && t[i].is("SELECT")) {
-                const size_t top = i + 1 < k && (t[i + 1].is("DISTINCT") || t[i + 1].is("ALL")) ? i + 2 : i + 1;
-                if (top < k && t[top].is("TOP")) {
-                    ctx.failed = true;
-                    ctx.error = errors::topWithOffset();
-                    return changed;
-                }
-                break;
+        if (const size_t select = levelStopBack(t, 0, k, [](const Token& x) { return x.is("SELECT"); });
+            select != npos && t[select].is("SELECT")) {
+            const size_t top = select + 1 < k && (t[select + 1].is("DISTINCT") || t[select + 1].is("ALL"))
+                                   ? select + 2
+                                   : select + 1;
+            if (top < k && t[top].is("TOP")) {
+                ctx.failed = true;
+                ctx.error = errors::topWithOffset();
+                return changed;
             }
         }
         if (rows == k + 3 && t[k + 1].isOp("-") && t[k + 2].kind == Token::Number) {
@@ -372,7 +325,7 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
     int serial = 0;
     for (size_t k = 1; k + 2 < t.size(); ++k) {
         const bool all = t[k].is("ALL");
-        if (!(all || t[k].is("ANY") || t[k].is("SOME")) || !isQuantifiedComparison(t[k - 1]) ||
+        if (!(all || t[k].is("ANY") || t[k].is("SOME")) || !comparisonOperator(t[k - 1]) ||
             !t[k + 1].isOp("("))
             continue;
         const size_t close = matchParen(t, k + 1);
