@@ -360,10 +360,8 @@ DerivedName derivedName(const Toks& t, size_t open)
     }
     if (!t[open - 2].isOp(")"))
         return {open - 2, npos};
-    for (size_t k = open - 2; k > 0; --k)
-        if (t[k].isOp("(") && matchParen(t, k) == open - 2)
-            return {k - 1, k};
-    return {};
+    const size_t columns = matchParenBack(t, open - 2);
+    return columns == npos || columns == 0 ? DerivedName{} : DerivedName{columns - 1, columns};
 }
 
 } // namespace
@@ -564,28 +562,16 @@ OperandType TypeOf::column()
 
 Range queryAround(const Toks& t, size_t from)
 {
-    size_t open = npos;
-    for (size_t k = from, depth = 0; k-- > 0;) {
-        if (t[k].isOp(")")) {
-            ++depth;
-        } else if (t[k].isOp("(") && depth-- == 0) {
-            open = k;
-            break;
-        }
-    }
+    const size_t open = openingParen(t, 0, from);
     const size_t close = open == npos ? npos : matchParen(t, open);
     Range query{open == npos ? 0 : open + 1, close == npos ? t.size() : close};
-    for (size_t k = query.first; k < query.second; ++k) {
-        if (t[k].isOp("(")) {
-            if (const size_t end = matchParen(t, k); end != npos && end < query.second)
-                k = end;
-        } else if (t[k].is("UNION") || t[k].is("EXCEPT") || t[k].is("INTERSECT")) {
-            if (k > from) {
-                query.second = k;
-                break;
-            }
-            query.first = k + 1;
+    const auto setOperation = [](const Token& x) { return x.isOneOf({"UNION", "EXCEPT", "INTERSECT"}); };
+    for (size_t k = query.first; (k = levelStop(t, k, query.second, setOperation)) < query.second; ++k) {
+        if (k > from) {
+            query.second = k;
+            break;
         }
+        query.first = k + 1;
     }
     return query;
 }
@@ -596,19 +582,10 @@ QStringList sourceTables(const Toks& t, std::vector<Source>* sources, std::vecto
     for (size_t f = 0; f < t.size(); ++f) {
         if (!t[f].is("FROM"))
             continue;
-        int depth = 0;
-        size_t end = f + 1;
-        for (; end < t.size(); ++end) {
-            const Token& x = t[end];
-            if (x.isOp("("))
-                ++depth;
-            else if (x.isOp(")") && --depth < 0)
-                break;
-            else if (depth == 0 &&
-                     (x.isOp(";") || x.is("WHERE") || x.is("GROUP") || x.is("ORDER") || x.is("HAVING") ||
-                      x.is("UNION") || x.is("EXCEPT") || x.is("INTERSECT") || x.is("LIMIT")))
-                break;
-        }
+        const size_t end = levelStop(t, f + 1, t.size(), [](const Token& x) {
+            return x.isOp(";") ||
+                   x.isOneOf({"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT", "LIMIT"});
+        });
         for (const Source& s : fromSources(t, f + 1, end)) {
             sources->push_back(s);
             if (scopes)

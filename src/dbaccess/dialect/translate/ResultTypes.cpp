@@ -550,23 +550,10 @@ QString integerTypeName(const NumberType& n)
 // empty when an operand is no text or its length is not known.
 QString joinedTextType(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared)
 {
-    std::vector<Range> operands;
-    size_t start = from;
-    for (size_t k = from, depth = 0; k <= to; ++k) {
-        if (k == to || (depth == 0 && t[k].isOp("+"))) {
-            operands.emplace_back(start, k);
-            start = k + 1;
-        } else if (t[k].isOp("(")) {
-            ++depth;
-        } else if (t[k].isOp(")")) {
-            --depth;
-        }
-    }
-    if (operands.size() < 2)
-        return {};
     qint64 length = 0;
     bool national = false;
     bool max = false;
+    const std::vector<Range> operands = plusOperands(t, from, to);
     for (const auto& [a, b] : operands) {
         QString type;
         if (b == a + 1 && (t[a].kind == Token::String || t[a].kind == Token::NString)) {
@@ -574,25 +561,24 @@ QString joinedTextType(const Toks& t, size_t from, size_t to, const DeclaredColu
             length += std::max<qint64>(1, t[a].text.size());
             continue;
         }
-        if (b == a + 1 && t[a].isName())
-            type = declared(QString(), t[a].text);
-        else if (b == a + 3 && t[a + 1].isOp(".") && t[a + 2].isName())
-            type = declared(QString(), t[a + 2].text);
+        if ((b == a + 1 && t[a].isName()) || (b == a + 3 && t[a + 1].isOp(".") && t[a + 2].isName()))
+            type = declared(QString(), t[b - 1].text);
         else if (const Parts parts = expressionType(t, a, b); parts.size() == 1 && parts[0].startsWith(u't'))
             type = parts[0].mid(1);
-        const QString base = type.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+        int size = 0;
+        int scale = -1;
+        const QString base = baseType(type, &size, &scale);
         if (!(base == QLatin1String("varchar") || base == QLatin1String("char") ||
               base == QLatin1String("nvarchar") || base == QLatin1String("nchar")))
             return {};
         national = national || base.startsWith(u'n');
-        const QString size = type.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).trimmed();
-        bool number = false;
-        const int n = size.toInt(&number);
-        if (size.compare(QLatin1String("max"), Qt::CaseInsensitive) == 0 || (number && n < 0))
-            max = true;
-        else
-            length += size.isEmpty() ? 1 : number ? n : 0;
+        // no length is one; max (or -1) is none
+        const bool sized = type.contains(QLatin1Char('('));
+        max = max || size < 0 || (sized && size == 0);
+        length += sized ? size : 1;
     }
+    if (operands.empty())
+        return {};
     const int cap = national ? 4000 : 8000;
     const QString name = QLatin1String(national ? "nvarchar" : "varchar");
     return max ? name + QLatin1String("(max)") : QStringLiteral("%1(%2)").arg(name).arg(std::min<qint64>(length, cap));
