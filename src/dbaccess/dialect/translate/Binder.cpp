@@ -106,10 +106,6 @@ bool assigns(const Toks& t, size_t k, size_t from)
     return j != npos && (t[j].is("SET") || (t[j].is("SELECT") && variable));
 }
 
-// The number types comparedNumberType names by kind rather than by a type text.
-const QStringList kNumberKinds = {QStringLiteral("int"), QStringLiteral("bigint"), QStringLiteral("numeric"),
-                                  QStringLiteral("float")};
-
 class Binding {
 public:
     explicit Binding(const Toks& t) : t_(t), tables_(t) {}
@@ -137,10 +133,6 @@ public:
         BoundNode n;
         n.range = {from, to};
         n.type = expressionTypeParts(t_, from, to, tables_);
-        // a chain of checked operations is typed by the operators' rule
-        if (n.type.isEmpty())
-            if (const QString number = comparedNumberType(t_, from, to); !number.isEmpty())
-                n.type << (kNumberKinds.contains(number) ? QLatin1Char('t') : QLatin1Char('n')) + number;
         // the same parts settle alike wherever they stand (a long chain compares one column many times)
         const QString key = n.type.join(QLatin1Char('\n'));
         auto known = settled_.constFind(key);

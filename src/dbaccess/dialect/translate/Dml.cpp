@@ -43,8 +43,6 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
     if (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && !slot.plain)
         return std::nullopt;
     QString type = numberTypeTextOf(t, from, to);
-    if (type == QLatin1String("?"))
-        type = rewrittenNumberType(t, from, to);
     // a subquery's value is of its one item's type
     if (type == QLatin1String("?") && to - from > 3 && t[from].isOp("(") && t[from + 1].is("SELECT") &&
         matchParen(t, from) == to - 1) {

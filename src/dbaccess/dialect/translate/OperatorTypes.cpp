@@ -167,7 +167,39 @@ OperandType TypeOf::term()
     return l;
 }
 
+// "+", "int*", "/6", "*?(...)", as a checked operation's text (OperatorChain.cpp) names its rule: "int"
+// before the sign for int's range; after it "$" money, a decimal's scale, "f" float, "?" and a type text read
+// as it runs.
+OperandType checkedType(QStringView operation)
+{
+    if (operation.startsWith(u"int"))
+        return {declaredNumberType(QStringLiteral("int")), {}};
+    const QStringView rule = operation.mid(1);
+    if (rule.startsWith(u'?'))
+        return {std::nullopt, rule.mid(1).toString()};
+    bool places = false;
+    const int scale = rule.toInt(&places);
+    if (rule == u"$" || rule == u"f")
+        return {declaredNumberType(QLatin1String(rule == u"$" ? "money" : "float")), {}};
+    return {places && scale >= 0 && scale <= 38 ? std::optional(NumberType{38, scale, false, false})
+                                                : std::nullopt,
+            {}};
+}
+
+// A checked operation `l -> 'op' ->> r` binds tighter than any other operator, from the left, and is of the
+// type its rule names.
 OperandType TypeOf::factor()
+{
+    OperandType type = primary();
+    while (k_ + 2 < to_ && t_[k_].isOp("->") && t_[k_ + 1].kind == Token::String && t_[k_ + 2].isOp("->>")) {
+        type = checkedType(t_[k_ + 1].text);
+        k_ += 3;
+        primary();
+    }
+    return type;
+}
+
+OperandType TypeOf::primary()
 {
     while (k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-")))
         ++k_;
@@ -615,136 +647,6 @@ QString numberTypeTextOf(const Toks& t, size_t from, size_t to)
     return TypeOf(t, from, to, &tables, true).read().text();
 }
 
-namespace {
-
-// The type of [from, to) of rewritten tokens by SQL Server's precedence, when its form tells it is a number:
-// literals, number functions and conversions, with signs and parentheses, joined by checked operators.
-enum class NumberRank { None, Int, BigInt, Numeric, Float };
-
-NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
-{
-    NumberRank rank = NumberRank::Int;
-    for (size_t k = from;;) {
-        while (k < to && (t[k].isOp("-") || t[k].isOp("+")))
-            ++k;
-        if (k >= to)
-            return NumberRank::None;
-        NumberRank operand = NumberRank::None;
-        size_t end = k + 1;
-        if (t[k].kind == Token::Number) {
-            const Kind kind = literalKind(t[k]);
-            operand = kind == Kind::Int      ? NumberRank::Int
-                      : kind == Kind::Number ? NumberRank::Numeric
-                                             : NumberRank::None;
-        } else if (t[k].isOp("(") || (t[k].kind == Token::Word && k + 1 < to && t[k + 1].isOp("("))) {
-            const size_t open = t[k].isOp("(") ? k : k + 1;
-            const size_t close = matchParen(t, open);
-            if (close == npos || close >= to)
-                return NumberRank::None;
-            end = close + 1;
-            const auto args = splitCommas(t, open + 1, close);
-            if (open == k) {
-                operand = rewrittenRank(t, k + 1, close);
-            } else if (t[k].is("ABS") || t[k].is("ROUND") || t[k].is("CEILING") || t[k].is("FLOOR") ||
-                       t[k].is("TSQL_NEGATIVE")) {
-                operand = args.empty() ? NumberRank::None : rewrittenRank(t, args[0].first, args[0].second);
-            } else if (t[k].is("TSQL_CONVERT")) {
-                const QString type = args.empty() || t[args[0].first].kind != Token::String
-                                         ? QString()
-                                         : t[args[0].first].text.section(QLatin1Char('('), 0, 0).trimmed();
-                const Kind kind = conversionKind(type);
-                operand = type == QLatin1String("float") || type == QLatin1String("real") ? NumberRank::Float
-                          : kind == Kind::Int                                             ? NumberRank::Int
-                          : kind == Kind::BigInt                                          ? NumberRank::BigInt
-                          : kind == Kind::Number ? NumberRank::Numeric
-                                                 : NumberRank::None;
-            } else if (t[k].kind == Token::Word && functionKind(t[k].upper, {}) == Kind::Int) {
-                operand = NumberRank::Int;
-            }
-        }
-        if (operand == NumberRank::None)
-            return NumberRank::None;
-        rank = std::max(rank, operand);
-        if (end == to)
-            return rank;
-        // the checked form of + - * / %: l -> 'op' ->> r
-        if (end + 2 >= to || !t[end].isOp("->") || t[end + 1].kind != Token::String ||
-            !t[end + 2].isOp("->>"))
-            return NumberRank::None;
-        k = end + 3;
-    }
-}
-
-// The operation ("+", "int*", "/6", "*?(...)") of [from, to) when it is a chain of checked operations: the
-// last one's, the outermost; empty when it is none.
-QString chainOperation(const Toks& t, size_t from, size_t to)
-{
-    int depth = 0;
-    size_t last = npos;
-    for (size_t k = from; k < to; ++k) {
-        const Token& x = t[k];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")"))
-            --depth;
-        else if (depth == 0 && x.isOp("->") && k + 2 < to && t[k + 1].kind == Token::String &&
-                 t[k + 2].isOp("->>"))
-            last = k;
-        else if (depth == 0 && x.kind == Token::Op && !x.isOp(".") && !x.isOp("->>") &&
-                 !(k == from && (x.isOp("-") || x.isOp("+"))))
-            return {};
-    }
-    return last == npos ? QString() : t[last + 1].text;
-}
-
-// The type text ("?" and the text) of [from, to) when it is a chain of checked operations whose type depends
-// on columns: the last operation's, the outermost.
-QString chainTypeText(const Toks& t, size_t from, size_t to)
-{
-    const QString operation = chainOperation(t, from, to);
-    const qsizetype mark = operation.indexOf(QLatin1Char('?'));
-    return mark >= 1 && mark <= 4 ? operation.mid(mark) : QString();
-}
-
-} // namespace
-
-QString rewrittenNumberType(const Toks& t, size_t from, size_t to)
-{
-    const QString operation = from < to ? chainOperation(t, from, to) : QString();
-    if (operation.isEmpty() || operation.startsWith(QLatin1String("int")))
-        return QStringLiteral("?");
-    const QStringView rule = QStringView(operation).mid(1);
-    if (rule.startsWith(u'?'))
-        return rule.mid(1).toString();
-    if (rule == u"$")
-        return QStringLiteral("m19.4");
-    if (rule == u"f")
-        return QStringLiteral("f15.0");
-    bool places = false;
-    const int scale = rule.toInt(&places);
-    return places && scale >= 0 && scale <= 38 ? QStringLiteral("d38.%1").arg(scale) : QStringLiteral("?");
-}
-
-QString comparedNumberType(const Toks& t, size_t from, size_t to)
-{
-    if (from < to)
-        if (const QString deferred = chainTypeText(t, from, to); !deferred.isEmpty())
-            return deferred;
-    switch (from < to ? rewrittenRank(t, from, to) : NumberRank::None) {
-    case NumberRank::Int:
-        return QStringLiteral("int");
-    case NumberRank::BigInt:
-        return QStringLiteral("bigint");
-    case NumberRank::Numeric:
-        return QStringLiteral("numeric");
-    case NumberRank::Float:
-        return QStringLiteral("float");
-    case NumberRank::None:
-        break;
-    }
-    return {};
-}
-
 std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands, QString* allTables)
 {
     StatementTables tables(t);
@@ -760,15 +662,9 @@ std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& 
         QString text;
         if (to == from + 1 && t[from].text.startsWith(QLatin1String("X'1E23"), Qt::CaseInsensitive)) {
             text = QStringLiteral("w");
-        } else if (const QString chained = from < to ? chainTypeText(t, from, to) : QString();
-                   !chained.isEmpty()) {
-            text = chained.mid(1);
         } else if (const OperandType type = TypeOf(t, from, to, &tables).read(); !type.deferred.isEmpty()) {
             text = type.deferred;
         } else if (mayBeWide(type.known)) {
-            text = QStringLiteral("w");
-        } else if (!type.known && from < to && rewrittenRank(t, from, to) == NumberRank::Numeric) {
-            // a checked operation of a known decimal or money type: its precision is not written
             text = QStringLiteral("w");
         }
         out.push_back(text);

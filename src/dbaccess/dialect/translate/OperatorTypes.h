@@ -109,6 +109,7 @@ private:
         return inner.read();
     }
     OperandType factor();
+    OperandType primary();
     OperandType results(const std::vector<Range>& choices) const;
     size_t schemaCallName() const;
     OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const;

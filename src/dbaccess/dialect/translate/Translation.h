@@ -165,14 +165,6 @@ bool madeGuid(const Toks& t, size_t from, size_t to);
 // [from, to) of a derived table's VALUES with the layer's collation on the texts and variables of its first
 // row, which give the table's columns theirs (ComputedCollation.cpp).
 Toks valuesCollated(const Toks& t, size_t from, size_t to);
-// The number type a text beside [from, to) of rewritten tokens converts to, as SQL Server converts a text
-// beside a number ("int", "bigint", "numeric", "float"); empty when the form does not tell it is a number
-// (OperatorTypes.cpp).
-QString comparedNumberType(const Toks& t, size_t from, size_t to);
-// The number type text (NumberTypes.h) of [from, to) of rewritten tokens when it is a chain of checked
-// operations: a type over columns, or the kind its rule computes (money, a decimal's scale, float); "?" when
-// the form does not tell (OperatorTypes.cpp).
-QString rewrittenNumberType(const Toks& t, size_t from, size_t to);
 // For each operand of rewritten tokens, what tells whether it may hold such a value: a type text read when
 // the statement runs, "w" when its form says it may, empty when it cannot (OperatorTypes.cpp). `allTables`
 // takes every table of the statement when one of them is a column's (comma-separated).
