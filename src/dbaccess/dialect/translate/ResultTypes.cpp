@@ -116,8 +116,8 @@ Range withoutAlias(const Toks& t, Range item, bool* named)
 
 Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, StatementTables* tables = nullptr);
 
-// A call's type by its function: a conversion's, a date function's, the type MAX, MIN, ISNULL, COALESCE and
-// IIF take of their arguments; none when the function does not tell.
+// A call's type by its function: a conversion's, a date function's, the type MAX, MIN and ISNULL take of
+// their arguments; none when the function does not tell.
 std::optional<Parts> callType(const Toks& t, size_t from, size_t to, int depth, StatementTables* tables)
 {
     const auto settled = [](const QString& type) { return Parts{QLatin1Char('t') + type}; };
@@ -161,12 +161,6 @@ std::optional<Parts> callType(const Toks& t, size_t from, size_t to, int depth, 
         return first.isEmpty() ? expressionType(t, args[1].first, args[1].second, depth + 1, tables)
                                : first;
     }
-    if (const std::vector<Range> results = choiceResults(t, from); !results.empty()) {
-        Parts parts;
-        for (const auto& [a, b] : results)
-            parts << expressionType(t, a, b, depth + 1, tables);
-        return parts;
-    }
     return std::nullopt;
 }
 
@@ -204,9 +198,11 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth, Statement
         t[from].text.contains(QLatin1Char('e'), Qt::CaseInsensitive) &&
         !t[from].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         return settled(QStringLiteral("float"));
-    if (t[from].is("CASE") && matchCase(t, from) == to - 1) {
+    size_t last = npos; // a CASE, COALESCE, IIF or CHOOSE: each result's parts
+    if (const std::vector<Range> results = choiceResults(t, from, &last);
+        !results.empty() && last == to - 1) {
         Parts parts;
-        for (const auto& [a, b] : choiceResults(t, from))
+        for (const auto& [a, b] : results)
             parts << expressionType(t, a, b, depth + 1, tables);
         return parts;
     }
@@ -477,9 +473,30 @@ Parts branchParts(const Toks& t, const std::vector<std::vector<Range>>& branches
     return parts;
 }
 
+// The type a SELECT INTO column made of [from, to) is declared with, where its form settles it without the
+// tables: a literal's (int, numeric(p,s), varchar(n)), a conversion's, a function's result; empty where it
+// depends on columns, where its form does not tell, or where only integers of unknown width make it.
+QString declaredIntoType(const Toks& t, size_t from, size_t to)
+{
+    if (to == from + 1 && t[from].kind == Token::Number &&
+        !t[from].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
+        !t[from].text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        const auto n = literalNumberType(t[from].text);
+        return !n           ? QString()
+               : n->integer ? QStringLiteral("int")
+                            : QStringLiteral("numeric(%1,%2)").arg(n->precision).arg(n->scale);
+    }
+    bool columns = false;
+    const QString type = expressionTypeName(t, from, to, [&](const QString&, const QString&) {
+        columns = true;
+        return QString();
+    });
+    return columns || typeFacts(type).form == TypeFacts::Integer ? QString() : type;
+}
+
 } // namespace
 
-std::vector<ResultColumn> resultColumns(const Toks& t)
+std::vector<ResultColumn> resultColumns(const Toks& t, bool into)
 {
     if (t.empty() || !t[0].is("SELECT"))
         return {};
@@ -515,8 +532,13 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
             c.pending = expressionType(t, from, to);
             c.pending.removeIf([](const QString& part) { return part.startsWith(QLatin1Char('s')); });
         }
-        if (branches.size() > 1)
+        if (branches.size() > 1) {
             c.pending = branchParts(t, branches, at, c.pending, column);
+        } else if (const QString type = into && !column ? declaredIntoType(t, from, to) : QString();
+                   !type.isEmpty()) {
+            c.type = type;
+            c.pending.clear();
+        }
         if (!c.pending.isEmpty()) {
             // what the text settles alone is known now; what depends on columns, when the statement runs
             bool columns = false;
@@ -607,68 +629,6 @@ QString expressionTypeName(const Toks& t, size_t from, size_t to, const Declared
         numbers = numbers ? combinedType(numbers, u'+', p.number) : p.number;
     }
     return numbers ? integerTypeName(*numbers) : joinedTextType(t, from, to, declared);
-}
-
-namespace {
-
-// The type a SELECT INTO column made of [from, to) is declared with, where its form settles it without the
-// tables: a literal's (int, numeric(p,s), varchar(n)), a conversion's, a function's result; empty where it
-// depends on columns, where its form does not tell, or where only integers of unknown width make it.
-QString declaredIntoType(const Toks& t, size_t from, size_t to)
-{
-    if (to == from + 1 && t[from].kind == Token::Number &&
-        !t[from].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
-        !t[from].text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
-        const auto n = literalNumberType(t[from].text);
-        return !n           ? QString()
-               : n->integer ? QStringLiteral("int")
-                            : QStringLiteral("numeric(%1,%2)").arg(n->precision).arg(n->scale);
-    }
-    bool columns = false;
-    const QString type = expressionTypeName(t, from, to, [&](const QString&, const QString&) {
-        columns = true;
-        return QString();
-    });
-    qint64 low = 0;
-    qint64 high = 0;
-    if (columns || integerRange(type.section(QLatin1Char('('), 0, 0).trimmed().toLower(), &low, &high))
-        return {};
-    return type;
-}
-
-} // namespace
-
-std::vector<ResultColumn> selectIntoColumns(const Toks& t)
-{
-    std::vector<ResultColumn> columns = resultColumns(t);
-    if (t.empty() || !t[0].is("SELECT"))
-        return columns;
-    const size_t k = selectListStart(t, 1, t.size());
-    const auto items = splitCommas(t, k, listEnd(t, k, t.size()));
-    if (items.empty() || (!columns.empty() && columns.size() != items.size()) ||
-        branchItems(t, 0, t.size()).size() > 1)
-        return columns;
-    std::vector<ResultColumn> typed(items.size());
-    bool any = false;
-    for (size_t i = 0; i < items.size(); ++i) {
-        for (size_t j = items[i].first; j < items[i].second; ++j)
-            if (t[j].isOp("*") && (j + 1 == items[i].second || j == items[i].first || t[j - 1].isOp(".")))
-                return columns;
-        bool named = false;
-        const auto [from, to] = withoutAlias(t, items[i], &named);
-        const bool column = isColumnName(t, from, to);
-        ResultColumn& c = typed[i];
-        if (!columns.empty())
-            c = columns[i];
-        else
-            c.unnamed = !named && !column;
-        if (const QString type = column ? QString() : declaredIntoType(t, from, to); !type.isEmpty()) {
-            c.type = type;
-            c.pending.clear();
-            any = true;
-        }
-    }
-    return any ? typed : columns;
 }
 
 DeclaredColumnType storedTypes(sqlite3* h, ConstraintCatalogue* catalogue)

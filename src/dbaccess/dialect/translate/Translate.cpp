@@ -513,8 +513,7 @@ void Translator::simple(const Node& n, Program& out)
                         return writeThroughView(e, toks, db, order);
                     });
             if (in[0].is("SELECT") && !out.empty() && (out.back().rows || !out.back().selectInto.isEmpty()))
-                out.back().resultColumns =
-                    out.back().selectInto.isEmpty() ? resultColumns(in) : selectIntoColumns(in);
+                out.back().resultColumns = resultColumns(in, !out.back().selectInto.isEmpty());
             return;
         }
     }

@@ -282,11 +282,9 @@ Toks computedExpression(const Toks& t, size_t from, size_t to, const DeclaredCol
                         bool persisted);
 // The columns of a SELECT (T-SQL tokens) as SQL Server reads them: the type where the written form tells it
 // (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing
-// when every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).
-std::vector<ResultColumn> resultColumns(const Toks& t);
-// resultColumns of a SELECT INTO, each column's type as its new table declares it where the form settles it
-// (ResultTypes.cpp).
-std::vector<ResultColumn> selectIntoColumns(const Toks& t);
+// when every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp). `into`: a
+// SELECT INTO's, each column's type as its new table declares it where the form settles it.
+std::vector<ResultColumn> resultColumns(const Toks& t, bool into = false);
 // The SQL Server type of the expression [from, to) of T-SQL tokens, its columns' types read from `declared`;
 // empty when its form does not tell (ResultTypes.cpp).
 QString expressionTypeName(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared);
