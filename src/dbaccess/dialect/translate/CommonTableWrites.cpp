@@ -130,8 +130,7 @@ std::optional<SqlError> chainOfOneTable(const Toks& t, const std::vector<CommonT
 // The server's refusal `e` of the change into ctx, bound to the tables the expressions read (true).
 bool refused(const Toks& t, const std::vector<CommonTable>& ctes, const SqlError& e, Ctx& ctx)
 {
-    ctx.failed = true;
-    ctx.error = e;
+    ctx.fail(e);
     if (e.native != errors::native::SyntaxError && e.native != errors::native::NotOnEmbeddedEngine)
         for (const CommonTable& c : ctes)
             for (const Source& s : shapeOf(t, c).sources)

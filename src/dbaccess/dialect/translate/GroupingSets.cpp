@@ -203,11 +203,9 @@ private:
 
     bool fail()
     {
-        if (!ctx_.failed) {
-            ctx_.failed = true;
-            ctx_.error = errors::notOnEmbeddedEngine(
-                QStringLiteral("GROUP BY with more than %1 grouping sets").arg(kMostGroupingSets));
-        }
+        if (!ctx_.failed)
+            ctx_.fail(errors::notOnEmbeddedEngine(
+                QStringLiteral("GROUP BY with more than %1 grouping sets").arg(kMostGroupingSets)));
         return false;
     }
 
