@@ -496,11 +496,14 @@ void approximateResult(sqlite3_context* ctx, char sign, const Value& l, const Va
                                              : std::fmod(x, y));
 }
 
-// The value `->` hands to `->>`: operation, int range, result rule, SQLite type, then the value's bytes.
+// The value `->` hands to `->>`: operation, int range (0 for none, else the integer's bytes: 4, or 2 and 1 for
+// a smallint's and a tinyint's), result rule, SQLite type, then the value's bytes.
 constexpr int kHeader = 4;
 constexpr char kMoneyRule = 'm'; // else 0, or a decimal result's scale plus one
 constexpr char kFloatRule = 'f';
-constexpr char kIntRule = 'i';      // handed on as the int range
+constexpr char kIntRule = 'i'; // handed on as the int range, as the two below
+constexpr char kSmallintRule = 's';
+constexpr char kTinyintRule = 'y';
 constexpr char kTypeTextRule = 't'; // read from the type text after '?'; never handed on
 
 // "[int]sign[rule]": rule "$" makes a money result, digits a decimal result of that scale (a quotient is cut
@@ -544,7 +547,7 @@ char ruleOf(const std::optional<NumberType>& type)
     const ResultRule r = resultRule(type);
     switch (r.kind) {
     case ResultRule::Int:
-        return kIntRule;
+        return type->precision == 3 ? kTinyintRule : type->precision == 5 ? kSmallintRule : kIntRule;
     case ResultRule::Money:
         return kMoneyRule;
     case ResultRule::Float:
@@ -586,6 +589,7 @@ void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
     const Value op = valueOf(v[1]);
     char sign = 0;
     bool intRange = false;
+    char intBytes = 0;
     char rule = 0;
     if (op.type != SQLITE_TEXT || !readOperation(op.text, op.bytes, &sign, &intRange, &rule))
         return op.type == SQLITE_BLOB ? appliedOperands(ctx, v[0], v[1]) : resultError(ctx, notAnOperation());
@@ -594,8 +598,8 @@ void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
         SqlError refused = notAnOperation();
         if (!typeTextRule(ctx, op.text + at, op.bytes - at, &rule, &refused))
             return resultError(ctx, refused);
-        if (rule == kIntRule) {
-            intRange = true;
+        if (rule == kIntRule || rule == kSmallintRule || rule == kTinyintRule) {
+            intBytes = rule == kIntRule ? 4 : rule == kSmallintRule ? 2 : 1;
             rule = 0;
         }
     }
@@ -603,7 +607,7 @@ void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
     QByteArray packed;
     packed.reserve(kHeader + 8);
     packed += sign;
-    packed += char(intRange ? 1 : 0);
+    packed += intBytes ? intBytes : char(intRange ? 4 : 0);
     packed += rule;
     packed += char(left.type);
     if (left.type == SQLITE_INTEGER)
@@ -665,6 +669,12 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     const Value r = valueOf(v[1]);
     if (rule == kFloatRule)
         return approximateResult(ctx, sign, l, r);
+    // a text beside a smallint or a tinyint converts to that type, which its error names
+    if (const Value& text = l.type == SQLITE_TEXT ? l : r;
+        (p[1] == 1 || p[1] == 2) && text.type == SQLITE_TEXT)
+        if (qint64 i = 0; !(l.isNull() || r.isNull()) && !textInteger(text.string(), &i))
+            return resultError(ctx, errors::valueNotConverted(
+                                        text.string(), QLatin1String(p[1] == 1 ? "tinyint" : "smallint")));
     // a text beside a text is no arithmetic of the type
     if (rule != 0 && !(l.isText() && r.isText()) && !(sign == '+' && (l.isText() || r.isText())))
         return exactResult(ctx, sign, l, r, rule == kMoneyRule ? 4 : rule - 1, rule == kMoneyRule);

@@ -230,9 +230,16 @@ std::optional<Toks> plainAssignments(const Toks& t)
         out.push_back(op("=", t[k].spaceBefore));
         out.insert(out.end(), assigned.begin(), assigned.end());
         out[out.size() - assigned.size()].spaceBefore = true;
-        out.insert(out.end(), {sign, op("(", true)});
-        out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(end));
-        out.push_back(op(")"));
+        out.push_back(sign);
+        // a value of one token is the operand as written, which types it; a longer one is the whole operand
+        if (end == k + 2) {
+            out.push_back(t[k + 1]);
+            out.back().spaceBefore = true;
+        } else {
+            out.push_back(op("(", true));
+            out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(end));
+            out.push_back(op(")"));
+        }
         k = end - 1;
     }
     return out;

@@ -69,6 +69,7 @@ private:
     {
         if (k_ >= s_.size() || depth > kMaxDepth)
             return false;
+        text_ = false;
         const QChar c = s_[k_++];
         if (c == u'?') {
             out->reset();
@@ -93,6 +94,9 @@ private:
             const QString type = c == u'c' ? declared_(tables, column) : column;
             if (variant_ && type.compare(QLatin1String("sql_variant"), Qt::CaseInsensitive) == 0)
                 *variant_ = true;
+            int length = 0;
+            int scale = -1;
+            text_ = isCharType(baseType(type, &length, &scale));
             *out = declaredNumberType(type);
             return true;
         }
@@ -108,16 +112,20 @@ private:
             std::optional<NumberType> l;
             if (!type(&l, depth + 1))
                 return false;
+            bool text = text_;
             int operators = 0;
             for (; k_ < s_.size() && QStringView(u"+-*/%|").contains(s_[k_]); ++operators) {
                 const QChar sign = s_[k_++];
                 std::optional<NumberType> r;
                 if (!type(&r, depth + 1))
                     return false;
-                l = combinedType(l, sign, r);
+                // a text beside an integer converts to the integer's type
+                l = text && r && r->integer ? r : text_ && l && l->integer ? l : combinedType(l, sign, r);
+                text = text && text_;
             }
             if (operators == 0 || !expect(u')'))
                 return false;
+            text_ = text;
             *out = l;
             return true;
         }
@@ -128,6 +136,7 @@ private:
     const DeclaredColumnType& declared_;
     bool* variant_;
     qsizetype k_ = 0;
+    bool text_ = false; // the operand read last is a text
 };
 
 } // namespace

@@ -94,3 +94,33 @@ TEST_F(CompoundAssignments, TheValueConvertsAsTheOperatorsOperand)
     };
     runBatches(batches);
 }
+
+// A text beside a smallint or tinyint column converts to that type, and the error of one that is no integer
+// names it, whether the operator stands in a compound assignment or is written out.
+TEST_F(CompoundAssignments, ATextThatIsNoNumberNamesTheIntegerTypeItConvertsTo)
+{
+    ok("CREATE TABLE T (K int NULL, S smallint NULL, B tinyint NULL)\nINSERT T VALUES (1,1,1)");
+    const struct {
+        const char* tsql;
+        const char* type;
+    } cases[] = {
+        {"UPDATE T SET S+='x'", "smallint"},
+        {"update [T] set [S] -= /* a text */ 'x'", "smallint"},
+        {"UPDATE T SET S=S*'1.5'", "smallint"},
+        {"SELECT 'x'+S FROM T", "smallint"},
+        {"UPDATE T SET B+='x'", "tinyint"},
+        {"SELECT B-'x' FROM T", "tinyint"},
+        {"UPDATE T SET K+='x'", "int"},
+    };
+    for (const auto& c : cases) {
+        const auto r = execute(QString::fromUtf8(c.tsql));
+        EXPECT_EQ(r.error.native, 245) << c.tsql;
+        EXPECT_TRUE(r.error.description.endsWith(QStringLiteral("to data type %1.").arg(QLatin1String(c.type))))
+            << c.tsql << " -> " << r.error.description.toStdString();
+    }
+    const BatchAnswer numbers[] = {
+        {"UPDATE T SET S+='2', B*=' 3 '"},
+        {"SELECT CONVERT(varchar(5),S)+'|'+CONVERT(varchar(5),B) FROM T", "3|3"},
+    };
+    runBatches(numbers);
+}
