@@ -2,7 +2,6 @@
 // has one connection to its database, so a lock is granted at once (0); its name and mode are kept for
 // APPLOCK_MODE and the release, a transaction's until the transaction ends.
 
-#include "dbaccess/dialect/functions/Registration.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 
@@ -95,6 +94,19 @@ bool releaseLock(Engine& e, const ExecArgs& args)
     return true;
 }
 
+} // namespace
+
+bool runLockProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled)
+{
+    *handled = true;
+    if (name.compare(QLatin1String("sp_getapplock"), Qt::CaseInsensitive) == 0)
+        return getLock(e, args);
+    if (name.compare(QLatin1String("sp_releaseapplock"), Qt::CaseInsensitive) == 0)
+        return releaseLock(e, args);
+    *handled = false;
+    return false;
+}
+
 // APPLOCK_MODE(principal, resource, owner): the mode held, NoLock when none.
 void lockModeFunction(sqlite3_context* ctx, int, sqlite3_value** v)
 {
@@ -115,27 +127,6 @@ void lockModeFunction(sqlite3_context* ctx, int, sqlite3_value** v)
 void lockTestFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     sqlite3_result_int(ctx, 1);
-}
-
-} // namespace
-
-bool runLockProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled)
-{
-    *handled = true;
-    if (name.compare(QLatin1String("sp_getapplock"), Qt::CaseInsensitive) == 0)
-        return getLock(e, args);
-    if (name.compare(QLatin1String("sp_releaseapplock"), Qt::CaseInsensitive) == 0)
-        return releaseLock(e, args);
-    *handled = false;
-    return false;
-}
-
-bool registerLockFunctions(Engine& e)
-{
-    return createFunction(e.handle(), "APPLOCK_MODE", 3, SQLITE_UTF8, &e, lockModeFunction, nullptr, nullptr,
-                          nullptr) == SQLITE_OK &&
-           createFunction(e.handle(), "APPLOCK_TEST", 4, SQLITE_UTF8, &e, lockTestFunction, nullptr, nullptr,
-                          nullptr) == SQLITE_OK;
 }
 
 } // namespace dialect::procedural

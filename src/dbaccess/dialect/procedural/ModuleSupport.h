@@ -19,7 +19,10 @@ inline QVariant argumentValue(sqlite3_value* v)
     return sqliteValue(v);
 }
 
-// The functions the row triggers call (ProcTriggers.cpp), registered with the others by install().
+// The functions the row triggers call (TriggerCaptures.cpp, ProcTriggers.cpp) and APPLOCK_MODE and
+// APPLOCK_TEST (ApplicationLocks.cpp), registered with the others by install().
+void lockModeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void lockTestFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void captureFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void insteadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void touchedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);

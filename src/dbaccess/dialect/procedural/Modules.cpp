@@ -148,17 +148,6 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
     out.push_back(std::move(step));
 }
 
-// Name of a module at k in raw tokens ([dbo].[X], dbo.X, X); k moves past it.
-QString moduleName(const Toks& t, size_t& k)
-{
-    return readStoredName(t, k);
-}
-
-bool isKeywordAfterTrigger(const Token& t)
-{
-    return isKeyword(t, EndsTableName) || t.isOp(")") || t.isOp(",") || t.isOp(";");
-}
-
 // The row of the event a native trigger reads as inserted (NEW) or deleted (OLD); none (empty) where the
 // event has no such row.
 QString eventRow(const QStringList& columns, bool inserted, bool empty)
@@ -212,35 +201,15 @@ void rowsTypedAsTable(ColumnTexts& texts, const QStringList& columns, const QStr
             retype(k.text);
 }
 
-// Replaces the inserted/deleted pseudo tables of a trigger body by the row of the event.
-Toks pseudoTables(const Toks& in, const QStringList& columns, const QString& event)
-{
-    Toks out;
-    for (size_t k = 0; k < in.size(); ++k) {
-        const Token& t = in[k];
-        const bool pseudo = (t.is("INSERTED") || t.is("DELETED")) && k > 0 &&
-                            (in[k - 1].is("FROM") || in[k - 1].is("JOIN") || in[k - 1].isOp(",")) &&
-                            !(k + 1 < in.size() && in[k + 1].isOp("."));
-        if (!pseudo) {
-            out.push_back(t);
-            continue;
-        }
-        const bool ins = t.is("INSERTED");
-        const bool empty = ins ? event == QLatin1String("DELETE") : event == QLatin1String("INSERT");
-        out.push_back(raw(eventRow(columns, ins, empty), t.spaceBefore));
-        const bool aliased = k + 1 < in.size() && (in[k + 1].is("AS") ||
-                                                   (in[k + 1].isName() && !isKeywordAfterTrigger(in[k + 1])));
-        if (!aliased)
-            out.push_back(raw(QLatin1String("AS ") + t.text.toLower()));
-    }
-    return out;
-}
-
 Program translateTriggerBody(const Toks& body, const QString& src, const QString& currentDb,
                              const QStringList& columns, const QString& event, QString* reason)
 {
     Program steps;
-    const Toks replaced = pseudoTables(body, columns, event);
+    // inserted and deleted are the row of the event
+    const Toks replaced = procedural::triggerRowsRead(body, [&](const Token& t, bool inserted) {
+        const bool empty = inserted ? event == QLatin1String("DELETE") : event == QLatin1String("INSERT");
+        return raw(eventRow(columns, inserted, empty), t.spaceBefore);
+    });
     Translator tr;
     tr.currentDb = currentDb;
     for (const Node& n : parseBatch(replaced, src)) {
@@ -519,55 +488,41 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
         out.push_back(failStep(errors::syntaxNear(h.name)));
         return;
     }
-    ++k;
-    if (k < t.size() && (t[k].is("DATABASE") || t[k].is("ALL"))) {
+    if (k + 1 < t.size() && (t[k + 1].is("DATABASE") || t[k + 1].is("ALL"))) {
         out.push_back(failStep(errors::databaseTriggersNotSupported()));
         return;
     }
-    const QString table = moduleName(t, k);
-    QString timing = QStringLiteral("AFTER");
-    if (k < t.size() && t[k].is("WITH")) // WITH ENCRYPTION, EXECUTE AS ...
-        while (k < t.size() && !(t[k].is("FOR") || t[k].is("AFTER") || t[k].is("INSTEAD")))
-            ++k;
-    if (k < t.size() && t[k].is("INSTEAD")) {
-        timing = QStringLiteral("INSTEAD OF");
-        k += 2;
-    } else if (k < t.size() && (t[k].is("FOR") || t[k].is("AFTER"))) {
-        ++k;
+    procedural::TriggerHead head;
+    if (!procedural::readTriggerHead(t, &head)) {
+        out.push_back(failStep(errors::syntaxNear(h.name)));
+        return;
     }
-    QStringList events;
-    while (k < t.size() && !t[k].is("AS")) {
-        if (t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE"))
-            events << t[k].upper;
-        ++k;
-    }
-    Toks body;
-    if (k < t.size())
-        body.assign(t.begin() + long(k) + 1, t.end());
-    out.push_back(nativeStep([h, table, timing, events, body](Engine& e) {
+    const Toks body(t.begin() + long(head.bodyAt), t.end());
+    out.push_back(nativeStep([h, head, body](Engine& e) {
         QString type;
         bool exists = false;
         if (!mayDefine(e, h, &type, &exists))
             return false;
-        const QStringList columns = tableColumns(e, table);
+        const QStringList columns = tableColumns(e, head.table);
         if (columns.isEmpty())
-            return e.fail(errors::invalidTriggerTable(table));
-        const QString realTable = realTableName(e, table);
+            return e.fail(errors::invalidTriggerTable(head.table));
+        const QString realTable = realTableName(e, head.table);
         Savepoint sp(e);
         bool ok = !exists || dropTrigger(e, h.name);
         QString reason;
-        QStringList created;
         // its texts compare in its tables' columns' collations as they are now
         const DatabaseNames known = databaseNamesOf(e);
         const DatabaseNamesScope here(&known);
-        for (int i = 0; ok && reason.isEmpty() && i < events.size(); ++i) {
-            const Program steps = translateTriggerBody(body, h.source, h.db, columns, events[i], &reason);
+        for (int i = 0; ok && reason.isEmpty() && i < head.events.size(); ++i) {
+            const Program steps =
+                translateTriggerBody(body, h.source, h.db, columns, head.events[i], &reason);
             if (!reason.isEmpty())
                 break;
             QString sql =
                 QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW BEGIN %5; ")
                     .arg(quoteIdent(i == 0 ? h.name : h.name + QLatin1Char('$') + QString::number(i + 1)),
-                         timing, events[i], quoteIdent(realTable), QLatin1String(kNativeTriggerBegins));
+                         head.timing, head.events[i], quoteIdent(realTable),
+                         QLatin1String(kNativeTriggerBegins));
             // The values its statements write take their columns' stored forms as the tables are now.
             for (const Step& s : steps) {
                 QString typed;
@@ -615,7 +570,7 @@ void Translator::module(const Node& n, Program& out)
         k += 2;
     }
     const Token kind = t[k++];
-    const QString name = moduleName(t, k);
+    const QString name = readStoredName(t, k);
     const ModuleHead head{name, n.source, currentDb, alter, orAlter};
     if (kind.is("PROCEDURE") || kind.is("PROC") || kind.is("FUNCTION"))
         procedural::defineRoutine(n, currentDb, out, reading);

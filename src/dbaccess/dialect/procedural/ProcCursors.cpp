@@ -119,20 +119,12 @@ bool Interpreter::cursorKey(const Stmt& s, QString* key)
 bool Interpreter::readCursor(const QString& key, std::vector<QVariantList>* out)
 {
     const State::Cursor c = s_.cursors.value(key);
-    const auto take = [&](sqlite3_stmt* st) {
-        QVariantList row;
-        const int n = sqlite3_column_count(st);
-        for (int k = 0; k < n; ++k)
-            row.push_back(columnValue(st, k));
-        out->push_back(std::move(row));
-        return true;
-    };
-    if (rows(c.query, take))
+    if (allRows(c.query, out))
         return true;
     if (!c.keyed)
         return false;
     out->clear();
-    if (!rows(c.plain, take))
+    if (!allRows(c.plain, out))
         return false;
     e_.fail(SqlError{});
     State::Cursor& again = s_.cursors[key];

@@ -26,16 +26,25 @@ struct FunctionData {
     QString name;
 };
 
-// A function's body running inside its caller's statement (Engine::functionBodies).
+// A function's body running inside its caller's statement (Engine::functionBodies): every error of the body
+// is the calling statement's.
 class FunctionBodyRun {
 public:
-    explicit FunctionBodyRun(Engine& e) : e_(e) { ++e_.functionBodies(); }
-    ~FunctionBodyRun() { --e_.functionBodies(); }
+    explicit FunctionBodyRun(Engine& e) : e_(e), catching_(std::exchange(e.catching(), 1))
+    {
+        ++e_.functionBodies();
+    }
+    ~FunctionBodyRun()
+    {
+        --e_.functionBodies();
+        e_.catching() = catching_;
+    }
     FunctionBodyRun(const FunctionBodyRun&) = delete;
     FunctionBodyRun& operator=(const FunctionBodyRun&) = delete;
 
 private:
     Engine& e_;
+    const int catching_;
 };
 
 void resultValue(sqlite3_context* ctx, const QVariant& v)
@@ -90,14 +99,11 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         args.push_back(a);
     }
     QVariant returned;
-    const int catching = e.catching();
-    e.catching() = 1; // every error of the body is the calling statement's
     Flow flow;
     {
         const FunctionBodyRun running(e);
         flow = callRoutine(e, r, args, values, nullptr, &returned);
     }
-    e.catching() = catching;
     if (flow == Flow::Error) {
         e.procedural().functionError = e.lastError();
         const QByteArray why = e.lastError().description.toUtf8();
@@ -204,15 +210,12 @@ bool tableFunctionRows(Engine& e, const Admitted<Routine>& routine, const QVaria
         args[i].column = int(i);
     const QString empty = QLatin1String("DELETE FROM ") + tableSql(r);
     QVariant returned;
-    const int catching = e.catching();
-    e.catching() = 1; // every error of the body is the calling statement's
     bool ok;
     {
         const FunctionBodyRun running(e);
         ok = e.exec(empty) && callRoutine(e, routine, args, values, nullptr, &returned) != Flow::Error &&
              e.query(QLatin1String("SELECT * FROM ") + tableSql(r), {}, rows);
     }
-    e.catching() = catching;
     const SqlError keep = e.lastError();
     e.exec(empty);
     e.fail(keep);
@@ -576,29 +579,28 @@ void parametersFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 bool install(Engine& e)
 {
-    sqlite3* h = e.handle();
-    if (createFunction(h, "tsql_assign", 2, SQLITE_UTF8, &e, updateAssignFunction, nullptr, nullptr,
-                       nullptr) != SQLITE_OK ||
-        createFunction(h, "tsql_assign", 3, SQLITE_UTF8, &e, updateAssignFunction, nullptr, nullptr,
-                       nullptr) != SQLITE_OK ||
-        createFunction(h, "tsql_assigned", 2, SQLITE_UTF8, &e, updateAssignedFunction, nullptr, nullptr,
-                       nullptr) != SQLITE_OK ||
-        createFunction(h, "tsql_assign_row", 1, SQLITE_UTF8, &e, updateAssignRowFunction, nullptr, nullptr,
-                       nullptr) != SQLITE_OK ||
-        createFunction(h, "tsql_then", -1, SQLITE_UTF8, &e, thenFunction, nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
-        !registerLockFunctions(e) ||
-        createFunction(h, "tsql_capture", -1, SQLITE_UTF8, &e, captureFunction, nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
-        createFunction(h, "tsql_touched", 2, SQLITE_UTF8, &e, touchedFunction, nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
-        createFunction(h, "tsql_instead", -1, SQLITE_UTF8, &e, insteadFunction, nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
-        createFunction(h, "TRIGGER_NESTLEVEL", 0, SQLITE_UTF8, &e, triggerNestLevelFunction, nullptr, nullptr,
-                       nullptr) != SQLITE_OK ||
-        createFunction(h, "tsql_routine_parameters", 1, SQLITE_UTF8, &e, parametersFunction, nullptr, nullptr,
-                       nullptr) != SQLITE_OK)
-        return e.fail(errors::layerFailure("procedural functions"));
+    static constexpr struct {
+        const char* name;
+        int args;
+        SqlFunctionCall call;
+    } kFunctions[] = {
+        {"tsql_assign", 2, updateAssignFunction},
+        {"tsql_assign", 3, updateAssignFunction},
+        {"tsql_assigned", 2, updateAssignedFunction},
+        {"tsql_assign_row", 1, updateAssignRowFunction},
+        {"tsql_then", -1, thenFunction},
+        {"APPLOCK_MODE", 3, lockModeFunction},
+        {"APPLOCK_TEST", 4, lockTestFunction},
+        {"tsql_capture", -1, captureFunction},
+        {"tsql_touched", 2, touchedFunction},
+        {"tsql_instead", -1, insteadFunction},
+        {"TRIGGER_NESTLEVEL", 0, triggerNestLevelFunction},
+        {"tsql_routine_parameters", 1, parametersFunction},
+    };
+    for (const auto& f : kFunctions)
+        if (createFunction(e.handle(), f.name, f.args, SQLITE_UTF8, &e, f.call, nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+            return e.fail(errors::layerFailure("procedural functions"));
     // a scalar function's RETURNS type, which types its calls' results, as its definition reads
     if (ConstraintCatalogue* c = e.constraints())
         c->setFunctionReader([&e](const QString& name) {

@@ -614,32 +614,29 @@ Toks withInternalNames(const Toks& in)
     out.reserve(in.size());
     for (size_t k = 0; k < in.size(); ++k) {
         const Token& t = in[k];
-        if (t.kind == Token::Variable) {
-            if (t.text.compare(QLatin1String("@@FETCH_STATUS"), Qt::CaseInsensitive) == 0 ||
-                t.text.compare(QLatin1String("@@NESTLEVEL"), Qt::CaseInsensitive) == 0 ||
-                t.text.compare(QLatin1String("@@ROWCOUNT"), Qt::CaseInsensitive) == 0) {
-                Token v = t;
-                v.text = QLatin1String("@__") + t.text.mid(2).toLower();
-                out.push_back(v);
-                continue;
-            }
+        // the tokens from k to `last` written as the variable `name`
+        const auto internal = [&](const QString& name, size_t last) {
+            Token v = variableToken(name.toLower(), t.spaceBefore);
+            v.pos = t.pos;
+            v.end = in[last].end;
+            out.push_back(v);
+            k = last;
+        };
+        if (t.kind == Token::Variable &&
+            (t.text.compare(QLatin1String("@@FETCH_STATUS"), Qt::CaseInsensitive) == 0 ||
+             t.text.compare(QLatin1String("@@NESTLEVEL"), Qt::CaseInsensitive) == 0 ||
+             t.text.compare(QLatin1String("@@ROWCOUNT"), Qt::CaseInsensitive) == 0)) {
+            Token v = t;
+            v.text = QLatin1String("@__") + t.text.mid(2).toLower();
+            out.push_back(v);
+            continue;
         }
         const bool call = t.kind == Token::Word && k + 2 < in.size() && in[k + 1].isOp("(");
-        if (call && in[k + 2].isOp(")")) {
-            bool replaced = false;
-            for (const ListedWord f : errorFunctions) {
-                if (t.is(f)) {
-                    Token v = variableToken(QLatin1String("@__") + t.text.toLower(), t.spaceBefore);
-                    v.pos = t.pos;
-                    v.end = in[k + 2].end;
-                    out.push_back(v);
-                    k += 2;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced)
-                continue;
+        if (call && in[k + 2].isOp(")") &&
+            std::any_of(std::begin(errorFunctions), std::end(errorFunctions),
+                        [&](const ListedWord f) { return t.is(f); })) {
+            internal(QLatin1String("@__") + t.text, k + 2);
+            continue;
         }
         // CURSOR_STATUS('local' | 'global' | 'variable', 'name')
         if (t.is("CURSOR_STATUS") && k + 5 < in.size() && in[k + 1].isOp("(") &&
@@ -647,36 +644,22 @@ Toks withInternalNames(const Toks& in)
             in[k + 5].isOp(")")) {
             const bool variable = in[k + 2].text.compare(QLatin1String("variable"), Qt::CaseInsensitive) == 0;
             const bool local = in[k + 2].text.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0;
-            const QString name = variable ? in[k + 4].text.mid(1) : in[k + 4].text;
-            Token v = variableToken((QLatin1String(variable ? "@__cursor_status_v_"
-                                                   : local  ? "@__cursor_status_l_"
-                                                            : "@__cursor_status_g_") +
-                                     name)
-                                        .toLower(),
-                                    t.spaceBefore);
-            v.pos = t.pos;
-            v.end = in[k + 5].end;
-            out.push_back(v);
-            k += 5;
+            internal(QLatin1String(variable ? "@__cursor_status_v_"
+                                   : local  ? "@__cursor_status_l_"
+                                            : "@__cursor_status_g_") +
+                         (variable ? in[k + 4].text.mid(1) : in[k + 4].text),
+                     k + 5);
             continue;
         }
         // COLUMNS_UPDATED() in a trigger
         if (t.is("COLUMNS_UPDATED") && k + 2 < in.size() && in[k + 1].isOp("(") && in[k + 2].isOp(")")) {
-            Token v = variableToken(QStringLiteral("@__columns_updated"), t.spaceBefore);
-            v.pos = t.pos;
-            v.end = in[k + 2].end;
-            out.push_back(v);
-            k += 2;
+            internal(QStringLiteral("@__columns_updated"), k + 2);
             continue;
         }
         // UPDATE(col) in a trigger: whether the statement set the column
         if (t.is("UPDATE") && k + 3 < in.size() && in[k + 1].isOp("(") && in[k + 2].isName() &&
             in[k + 3].isOp(")")) {
-            Token v = variableToken(QLatin1String("@__updated_") + in[k + 2].text.toLower(), t.spaceBefore);
-            v.pos = t.pos;
-            v.end = in[k + 3].end;
-            out.push_back(v);
-            k += 3;
+            internal(QLatin1String("@__updated_") + in[k + 2].text, k + 3);
             continue;
         }
         out.push_back(t);

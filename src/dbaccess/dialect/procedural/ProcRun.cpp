@@ -628,13 +628,8 @@ bool collectRows(Engine& e, const QString& sql, const Bindings* bindings)
     if (SqlError error; bindings && !bindings->bind(raw, &error))
         return e.fail(error);
     int rc;
-    const int n = sqlite3_column_count(raw);
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        QVariantList row;
-        for (int c = 0; c < n; ++c)
-            row.push_back(columnValue(raw, c));
-        s.collecting->push_back(std::move(row));
-    }
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        s.collecting->push_back(rowValues(raw));
     if (rc != SQLITE_DONE)
         return e.fail(sqliteError(e));
     return true;

@@ -20,45 +20,15 @@ using namespace detail;
 
 namespace {
 
-// The trigger's body with inserted and deleted read from the tables that hold the statement's rows.
-Toks pseudoTablesOf(const Toks& in, const QString& trigger)
+// inserted or deleted, in brackets or not.
+bool rowsTableName(const Token& t)
 {
-    Toks out;
-    for (size_t k = 0; k < in.size(); ++k) {
-        const Token& t = in[k];
-        const bool named = (t.is("INSERTED") || t.is("DELETED") ||
-                            (t.kind == Token::Quoted &&
-                             (t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
-                              t.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0)));
-        const bool table = named && k > 0 &&
-                           (in[k - 1].is("FROM") || in[k - 1].is("JOIN") || in[k - 1].isOp(",")) &&
-                           !(k + 1 < in.size() && in[k + 1].isOp("."));
-        if (!table) {
-            out.push_back(t);
-            continue;
-        }
-        const bool ins = t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0;
-        Token name = t;
-        name.kind = Token::Quoted;
-        name.text = triggerRowsTable(trigger, ins);
-        out.push_back(name);
-        const bool aliased =
-            k + 1 < in.size() &&
-            (in[k + 1].is("AS") || (in[k + 1].isName() && !isKeyword(in[k + 1], EndsTableName) &&
-                                    !in[k + 1].is("WHERE") && !in[k + 1].is("ON")));
-        if (!aliased)
-            out.push_back(word(ins ? "inserted" : "deleted"));
-    }
-    return out;
+    return (t.kind == Token::Word || t.kind == Token::Quoted) &&
+           (t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
+            t.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0);
 }
 
-struct TriggerHead {
-    QString name;
-    QString table;
-    QString timing;
-    QStringList events;
-    size_t bodyAt = 0;
-};
+} // namespace
 
 bool readTriggerHead(const Toks& t, TriggerHead* h)
 {
@@ -97,6 +67,42 @@ bool readTriggerHead(const Toks& t, TriggerHead* h)
     return true;
 }
 
+Toks triggerRowsRead(const Toks& in, const std::function<Token(const Token&, bool inserted)>& rows)
+{
+    Toks out;
+    for (size_t k = 0; k < in.size(); ++k) {
+        const Token& t = in[k];
+        const bool table = rowsTableName(t) && k > 0 &&
+                           (in[k - 1].is("FROM") || in[k - 1].is("JOIN") || in[k - 1].isOp(",")) &&
+                           !(k + 1 < in.size() && in[k + 1].isOp("."));
+        if (!table) {
+            out.push_back(t);
+            continue;
+        }
+        const bool ins = t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0;
+        out.push_back(rows(t, ins));
+        const bool aliased =
+            k + 1 < in.size() &&
+            (in[k + 1].is("AS") || (in[k + 1].isName() && !isKeyword(in[k + 1], EndsTableName)));
+        if (!aliased)
+            out.push_back(word(ins ? "inserted" : "deleted"));
+    }
+    return out;
+}
+
+namespace {
+
+// The trigger's body with inserted and deleted read from the tables that hold the statement's rows.
+Toks pseudoTablesOf(const Toks& in, const QString& trigger)
+{
+    return triggerRowsRead(in, [&](const Token& t, bool inserted) {
+        Token name = t;
+        name.kind = Token::Quoted;
+        name.text = triggerRowsTable(trigger, inserted);
+        return name;
+    });
+}
+
 // Whether a statement of a trigger body does, run once for each row, what it does run once for all of them:
 // it works row by row on inserted or deleted, without counting or adding them up.
 bool rowByRow(const Toks& t)
@@ -104,11 +110,7 @@ bool rowByRow(const Toks& t)
     bool pseudo = false;
     for (size_t k = 0; k < t.size(); ++k) {
         const Token& x = t[k];
-        const bool name = x.is("INSERTED") || x.is("DELETED") ||
-                          (x.kind == Token::Quoted &&
-                           (x.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
-                            x.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0));
-        pseudo = pseudo || name;
+        pseudo = pseudo || rowsTableName(x);
         if (x.is("TOP") || x.is("DISTINCT") || x.is("GROUP") ||
             (x.kind == Token::Variable &&
              x.text.compare(QLatin1String("@@ROWCOUNT"), Qt::CaseInsensitive) == 0))

@@ -38,6 +38,15 @@ QVariant columnValue(sqlite3_stmt* st, int c)
     }
 }
 
+QVariantList rowValues(sqlite3_stmt* st)
+{
+    QVariantList row;
+    const int n = sqlite3_column_count(st);
+    for (int c = 0; c < n; ++c)
+        row.push_back(columnValue(st, c));
+    return row;
+}
+
 namespace {
 
 // A value as SQLite takes it: an integer, a double, bytes, a text, a text held as UTF-8 or null.
@@ -198,8 +207,6 @@ bool Frame::values(sqlite3_stmt* st, QVariantList* out, SqlError* error) const
             break;
         case Bound::Double:
         case Bound::Bytes:
-            out->push_back(v);
-            break;
         case Bound::Held:
             out->push_back(v);
             break;
@@ -372,7 +379,9 @@ QString dateAsText(Engine& e, DateKind kind, const QString& stored)
     return dateText(moment, kind, -1, names).value_or(stored);
 }
 
-bool convertValue(Engine& e, const QString& type, const QVariant& in, const QString& from, QVariant* out)
+} // namespace
+
+bool typedValue(Engine& e, const QString& type, const QVariant& in, const QString& from, QVariant* out)
 {
     *out = in;
     if (type.isEmpty() || !in.isValid() || in.isNull())
@@ -424,16 +433,10 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, const QStr
     return columnRuleValue(e, form, in, order, out);
 }
 
-} // namespace
-
 bool Interpreter::allRows(const Query& q, std::vector<QVariantList>* out)
 {
     return rows(q, [&](sqlite3_stmt* st) {
-        QVariantList row;
-        const int n = sqlite3_column_count(st);
-        for (int c = 0; c < n; ++c)
-            row.push_back(columnValue(st, c));
-        out->push_back(std::move(row));
+        out->push_back(rowValues(st));
         return true;
     });
 }
@@ -570,10 +573,7 @@ bool Interpreter::lastRow(const Query& q, QVariantList* values, bool* any)
     bool seen = false;
     const bool ok = rows(q, [&](sqlite3_stmt* st) {
         seen = true;
-        values->clear();
-        const int n = sqlite3_column_count(st);
-        for (int c = 0; c < n; ++c)
-            values->push_back(columnValue(st, c));
+        *values = rowValues(st);
         return true;
     });
     if (any)
@@ -632,22 +632,16 @@ QString valueType(Engine& e, const QStringList& parts)
                    : QString();
 }
 
-bool typedValue(Engine& e, const QString& type, const QVariant& in, const QString& from, QVariant* out)
-{
-    return convertValue(e, type, in, from, out);
-}
-
 bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& value, const QString& from)
 {
     auto it = f.vars.find(name);
     if (it == f.vars.end())
         return e.fail(errors::undeclaredVariable(name));
     QVariant converted;
-    if (!convertValue(e, it->first, value, from, &converted))
+    if (!typedValue(e, it->first, value, from, &converted))
         return false;
     f.vars[name].second = converted;
     return true;
 }
-
 
 } // namespace dialect::procedural

@@ -30,14 +30,25 @@ Program translateBatch(const LexResult& lex, const QString& tsql, const QString&
 void defineRoutine(const detail::Node& n, const QString& currentDb, Program& out, TextReading reading = {});
 // CREATE / ALTER TRIGGER whose body the statement-level runner takes: nothing when it is a plain one.
 bool defineTrigger(const detail::Node& n, const QString& currentDb, Program& out, TextReading reading = {});
+// What CREATE / ALTER TRIGGER says before its body (at bodyAt); false when that cannot be read.
+struct TriggerHead {
+    QString name;
+    QString table;
+    QString timing; // AFTER or INSTEAD OF
+    QStringList events;
+    size_t bodyAt = 0;
+};
+bool readTriggerHead(const detail::Toks& t, TriggerHead* h);
+// A trigger body whose inserted and deleted tables (`inserted` which) are read from what `rows` writes for
+// each; one without an alias keeps its own name as its alias.
+detail::Toks triggerRowsRead(const detail::Toks& body,
+                             const std::function<Token(const Token&, bool inserted)>& rows);
 // A statement with its parameters' values bound (SqliteTsql::execute), read as sp_executesql reads its text.
 bool runWithValues(Engine& e, const QString& text, const StatementValues& values);
 // EXEC of a stored procedure with constant arguments.
 bool callProcedure(Engine& e, const QString& name, const ExecArgs& args);
-// sp_getapplock and sp_releaseapplock (ApplicationLocks.cpp); APPLOCK_MODE and APPLOCK_TEST, registered by
-// install().
+// sp_getapplock and sp_releaseapplock (ApplicationLocks.cpp).
 bool runLockProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled);
-bool registerLockFunctions(Engine& e);
 
 // Triggers with bodies: whether any exists on the connection's database, and a statement (`step`) run so that
 // they fire once after it, also when it changed no row (and it is undone with them when they fail).

@@ -335,6 +335,8 @@ private:
 
 // Values of SQLite's columns and parameters.
 QVariant columnValue(sqlite3_stmt* st, int column);
+// The values of the statement's row, each column's by columnValue.
+QVariantList rowValues(sqlite3_stmt* st);
 bool bindValue(sqlite3_stmt* st, int index, const QVariant& v); // false: no memory
 // A value given to a sql_variant (a parameter, a function's result) as it keeps it: with the base type its
 // one type part (expressionTypeParts) gives it, where its stored form tells another.

@@ -459,13 +459,7 @@ QString ConstraintCatalogue::functionType(const QString& name)
 
 void ConstraintCatalogue::knowFunctionType(const QString& name, const QString& type)
 {
-    const QString key = name.toLower();
-    const QString lower = type.toLower();
-    const auto known = functionTypes_.find(key);
-    if (known == functionTypes_.end())
-        functionTypes_.insert(key, lower);
-    else if (*known != lower)
-        *known = lower;
+    functionTypes_.insert(name.toLower(), type.toLower());
 }
 
 // Every constraint parsed and listed, with the look-ups over them.
