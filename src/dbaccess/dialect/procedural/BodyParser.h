@@ -48,7 +48,6 @@ private:
     // Marks a query of the values written in [from, to) read once when it is one row: no table, no subquery
     // (as its translation reads too).
     static void markOneRow(Query* q, detail::Toks::const_iterator from, detail::Toks::const_iterator to);
-    Query condition(const detail::Toks& cond);
     detail::Toks conditionTokens();
     Stmt block(ListedWord closer, bool direct = false);
     Stmt statement();
@@ -63,7 +62,6 @@ private:
     Stmt withValues();
     bool printsConverted(const detail::Toks& t, size_t from, size_t to) const;
     void arguments(const detail::Toks& t, size_t k, Stmt& s);
-    Stmt exec();
     Stmt execOf(const detail::Toks& t);
 
     // Declarations, assignments and cursors (ProcParseDeclare.cpp)

@@ -299,23 +299,14 @@ std::optional<SqlError> giveDefaults(Engine& e, const Routine& r, const std::vec
     return std::nullopt;
 }
 
-// The body run in the callee's frame, in scopes of its own: its identity, #tables and the reading options it
-// was made under; its table-valued parameters' tables dropped after it.
+// The body run in the callee's frame (runModuleBody), its table-valued parameters' tables dropped after it.
 Flow runCallee(Engine& e, const Routine& r, Frame& callee, const QStringList& tableParameters)
 {
     State& s = e.procedural();
     ++s.nesting;
-    Flow flow = Flow::Next;
-    {
-        const IdentityScope scope(e);
-        const Engine::TempTableScope temp(e, &callee);
-        // the module runs under the reading options it was made under
-        const SettingsScope settings(e);
-        e.options().reading = r.reading;
-        flow = runBody(e, *r.body, callee);
-        for (const QString& table : tableParameters)
-            e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table));
-    }
+    const Flow flow = runModuleBody(e, *r.body, callee, r.reading);
+    for (const QString& table : tableParameters)
+        e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table));
     --s.nesting;
     return flow;
 }

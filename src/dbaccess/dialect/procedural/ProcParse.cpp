@@ -182,11 +182,6 @@ void BodyParser::markOneRow(Query* q, Toks::const_iterator from, Toks::const_ite
                 !q->step.sql.contains(QLatin1String("FROM"), Qt::CaseInsensitive);
 }
 
-Query BodyParser::condition(const Toks& cond)
-{
-    return query(conditionQuery(cond));
-}
-
 Toks BodyParser::conditionTokens()
 {
     Toks cond;
@@ -301,7 +296,7 @@ Stmt BodyParser::statementAt(bool direct)
     if (w.is("RETURN") || w.is("PRINT") || w.is("THROW") || w.is("RAISERROR"))
         return withValues();
     if (w.is("EXEC") || w.is("EXECUTE"))
-        return exec();
+        return execOf(plainNode().toks);
     return plain();
 }
 
@@ -334,7 +329,7 @@ Stmt BodyParser::conditional()
         syntax(w.text);
         return s;
     }
-    s.query = condition(cond);
+    s.query = query(conditionQuery(cond));
     s.kids.push_back(statement());
     if (s.kind == Stmt::If) {
         size_t k = i_;
@@ -558,12 +553,6 @@ void BodyParser::arguments(const Toks& t, size_t k, Stmt& s)
         s.query = selectOf(values);
         s.hasQuery = true;
     }
-}
-
-Stmt BodyParser::exec()
-{
-    const Node n = plainNode();
-    return execOf(n.toks);
 }
 
 Stmt BodyParser::execOf(const Toks& t)

@@ -5,6 +5,8 @@
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "platform/Secrets.h"
 
+#include <QScopeGuard>
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -512,21 +514,17 @@ bool takeTable(Engine& e, Frame& f, const QString& table, bool outerHolds)
     return true;
 }
 
-SettingsScope::SettingsScope(Engine& e) : e_(e), kept_(e.options()) {}
-
-SettingsScope::~SettingsScope()
+Flow runModuleBody(Engine& e, const Body& body, Frame& frame, TextReading reading)
 {
-    e_.options().restoreSettings(kept_);
-}
-
-IdentityScope::IdentityScope(Engine& e) : e_(e), kept_(e.options().scopeIdentity)
-{
+    const Engine::TempTableScope temp(e, &frame);
+    const SessionOptions kept = e.options();
+    const auto restore = qScopeGuard([&] {
+        e.options().restoreSettings(kept);
+        e.options().scopeIdentity = kept.scopeIdentity;
+    });
     e.options().scopeIdentity = QVariant();
-}
-
-IdentityScope::~IdentityScope()
-{
-    e_.options().scopeIdentity = kept_;
+    e.options().reading = reading;
+    return runBody(e, body, frame);
 }
 
 std::shared_ptr<State> makeState(qint64& rowCount)

@@ -309,15 +309,7 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
         s.rowcount = qint64(std::max(c.inserted.size(), c.deleted.size()));
         ++s.firing;
         s.firingNow << c.trigger.toLower();
-        const IdentityScope scope(e);
-        Flow flow = Flow::Next;
-        {
-            const Engine::TempTableScope temp(e, &frame);
-            // the body runs under the reading options it was made under
-            const SettingsScope settings(e);
-            e.options().reading = tr->reading;
-            flow = runBody(e, *tr->body, frame);
-        }
+        const Flow flow = runModuleBody(e, *tr->body, frame, tr->reading);
         s.firingNow.removeLast();
         --s.firing;
         if (flow == Flow::Error)

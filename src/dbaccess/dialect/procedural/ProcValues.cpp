@@ -245,13 +245,6 @@ SqlError sqliteError(Engine& e, const QString& statement)
 
 namespace {
 
-bool isCharacterType(const QString& base)
-{
-    return base == QLatin1String("varchar") || base == QLatin1String("nvarchar") ||
-           base == QLatin1String("char") || base == QLatin1String("nchar") ||
-           base == QLatin1String("sysname");
-}
-
 // Whether a value is a number no double holds (a wide value), and which.
 bool wideValue(const QVariant& v, Decimal* out = nullptr)
 {
@@ -305,11 +298,12 @@ void characterValue(const QString& type, const QString& base, int length, const 
                                       base.startsWith(QLatin1Char('n')) || base == QLatin1String("sysname"));
     else
         text = in.toString();
-    // varchar without a length is varchar(1) in a declaration; -1 is MAX
-    const int limit = base == QLatin1String("sysname")  ? 128
-                      : type.contains(QLatin1Char('(')) ? length
-                                                        : 1;
-    if (isCharacterType(base) && limit > 0 && text.size() > limit)
+    // varchar without a length is varchar(1) in a declaration; -1 is MAX; text and ntext hold any length
+    const int limit = base == QLatin1String("sysname")       ? 128
+                      : type.contains(QLatin1Char('('))      ? length
+                      : base.endsWith(QLatin1String("text")) ? 0
+                                                             : 1;
+    if (limit > 0 && text.size() > limit)
         text.truncate(limit);
     if ((base == QLatin1String("char") || base == QLatin1String("nchar")) && limit > 0 && text.size() < limit)
         text = text.leftJustified(limit, QLatin1Char(' '));
@@ -403,7 +397,7 @@ bool typedValue(Engine& e, const QString& type, const QVariant& in, const QStrin
     const QString base = baseType(type, &length, &places);
     if (base == QLatin1String("bit"))
         return bitValue(e, in, out);
-    if (isCharacterType(base) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
+    if (isCharType(base)) {
         characterValue(type, base, length,
                        source == DateKind::None ? in : dateAsText(e, source, in.toString()), out);
         return true;

@@ -305,33 +305,11 @@ public:
     QHash<QString, AppLock> appLocks;
 };
 
-// A module's or trigger's run is a scope of its own: SCOPE_IDENTITY() begins NULL in it and the
-// caller's comes back after it, whatever it inserted (@@IDENTITY keeps the inner value).
-class IdentityScope {
-public:
-    explicit IdentityScope(Engine& e);
-    ~IdentityScope();
-    IdentityScope(const IdentityScope&) = delete;
-    IdentityScope& operator=(const IdentityScope&) = delete;
-
-private:
-    Engine& e_;
-    QVariant kept_;
-};
-
-// What a procedure, trigger or dynamic batch sets with SET ends with it: the session's options come back as
-// they were when it began, as the server restores them when it returns.
-class SettingsScope {
-public:
-    explicit SettingsScope(Engine& e);
-    ~SettingsScope();
-    SettingsScope(const SettingsScope&) = delete;
-    SettingsScope& operator=(const SettingsScope&) = delete;
-
-private:
-    Engine& e_;
-    SessionOptions kept_;
-};
+// A module's or trigger's body run in scopes of its own: its #tables; SCOPE_IDENTITY(), which begins NULL in
+// it and is the caller's again after it, whatever it inserted (@@IDENTITY keeps the inner value); and the
+// session's options, which it reads and runs under the `reading` it was made under and which come back as
+// they were when it returns, whatever it SET, as the server restores them.
+Flow runModuleBody(Engine& e, const Body& body, Frame& frame, TextReading reading);
 
 // Values of SQLite's columns and parameters.
 QVariant columnValue(sqlite3_stmt* st, int column);

@@ -142,10 +142,17 @@ int listEof(sqlite3_vtab_cursor* cur)
     return c->at >= c->rows->size();
 }
 
-void text(sqlite3_context* ctx, const QString& s)
+int result(sqlite3_context* ctx, const QString& s)
 {
     const QByteArray u = s.toUtf8();
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    return SQLITE_OK;
+}
+
+int result(sqlite3_context* ctx, qint64 n)
+{
+    sqlite3_result_int64(ctx, n);
+    return SQLITE_OK;
 }
 
 int listColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
@@ -154,53 +161,37 @@ int listColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
     const ConstraintCatalogue::Constraint& k = (*c->rows)[c->at];
     switch (i) {
     case LName:
-        text(ctx, k.name);
-        break;
+        return result(ctx, k.name);
     case LId:
-        sqlite3_result_int64(ctx, k.id);
-        break;
+        return result(ctx, k.id);
     case LXtype:
-        text(ctx, k.xtype);
-        break;
+        return result(ctx, k.xtype);
     case LParentObj:
-        sqlite3_result_int64(ctx, k.parentId);
-        break;
+        return result(ctx, k.parentId);
     case LColumnId:
-        sqlite3_result_int(ctx, k.columnId);
-        break;
+        return result(ctx, k.columnId);
     case LDefinition:
         if (k.definition.isEmpty())
-            sqlite3_result_null(ctx);
-        else
-            text(ctx, k.definition);
-        break;
+            break;
+        return result(ctx, k.definition);
     case LReferenced:
-        text(ctx, k.referenced);
-        break;
+        return result(ctx, k.referenced);
     case LSystemNamed:
-        sqlite3_result_int(ctx, k.systemNamed ? 1 : 0);
-        break;
+        return result(ctx, qint64(k.systemNamed));
     case LColumnName:
-        text(ctx, k.column);
-        break;
+        return result(ctx, k.column);
     case LParentName:
-        text(ctx, k.parent);
-        break;
+        return result(ctx, k.parent);
     case LDisabled:
-        sqlite3_result_int(ctx, k.disabled ? 1 : 0);
-        break;
+        return result(ctx, qint64(k.disabled));
     case LNotTrusted:
-        sqlite3_result_int(ctx, k.notTrusted ? 1 : 0);
-        break;
+        return result(ctx, qint64(k.notTrusted));
     case LDeleteAction:
-        sqlite3_result_int(ctx, k.deleteAction);
-        break;
+        return result(ctx, k.deleteAction);
     case LUpdateAction:
-        sqlite3_result_int(ctx, k.updateAction);
-        break;
-    default:
-        sqlite3_result_null(ctx);
+        return result(ctx, k.updateAction);
     }
+    sqlite3_result_null(ctx);
     return SQLITE_OK;
 }
 

@@ -119,21 +119,6 @@ struct TablePart {
     QSet<QString> named;
 };
 
-// SQLite's NOCASE: ASCII letters only.
-void foldInPlace(char* name, qsizetype size)
-{
-    for (qsizetype i = 0; i < size; ++i)
-        if (name[i] >= 'A' && name[i] <= 'Z')
-            name[i] = char(name[i] + ('a' - 'A'));
-}
-
-QByteArray foldedName(QByteArrayView name)
-{
-    QByteArray out(name.data(), name.size());
-    foldInPlace(out.data(), out.size());
-    return out;
-}
-
 bool startsWithFolded(QByteArrayView name, QByteArrayView prefix)
 {
     if (name.size() < prefix.size())
@@ -205,22 +190,6 @@ struct ConstraintCatalogue::Parts {
         count(known.names);
     }
 
-    // the tables, views and triggers in the catalogue's order, their folded names one after another in names
-    struct ObjectRow {
-        Object object;
-        qsizetype from = 0;
-        qsizetype size = 0;
-    };
-    std::vector<ObjectRow> objects;
-    QByteArray names;
-
-    const ObjectRow* object(QByteArrayView folded) const
-    {
-        for (const ObjectRow& o : objects)
-            if (o.size == folded.size() && QByteArrayView(names).sliced(o.from, o.size) == folded)
-                return &o;
-        return nullptr;
-    }
     quint64 pass = 0;
     bool allBuilt = false;
 
@@ -280,8 +249,8 @@ bool ConstraintCatalogue::fresh(sqlite3* h)
     return same;
 }
 
-// Reads the catalogue again: the objects' names, and the texts, of which a table's that is as it was keeps
-// its constraints, the others are parsed when a look-up needs them.
+// Reads the catalogue again off TableList's rows and texts: a table's text that is as it was keeps its
+// constraints, the others are parsed when a look-up needs them.
 bool ConstraintCatalogue::refresh(sqlite3* h)
 {
     const OwnLookup own(h);
@@ -290,64 +259,51 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
     read_ = false;
     parts_->allBuilt = false;
     parts_->indexes.clear();
-    parts_->objects.clear();
-    parts_->names.resize(0); // keeps its room for the next read
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h,
-                           "SELECT rowid, type, name, CASE WHEN type IN ('table','index') THEN sql END, "
-                           "tbl_name FROM main.sqlite_master WHERE type <> 'index' OR sql IS NOT NULL",
-                           -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
+    const std::vector<TableList::Row>* rows = tables_.rows(h, watch_);
+    if (!rows)
         return false;
-    }
+    // (while TableList holds no texts, each table's is read by its row)
+    const QHash<qint64, QByteArray>* texts = tables_.tableTexts();
     const quint64 pass = ++parts_->pass;
-    std::vector<QByteArray> indexTables; // folded, for the indexes' parents once every table is known
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const qint64 rowid = sqlite3_column_int64(st, 0);
-        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        const char* storedName = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-        const QByteArrayView stored(storedName, storedName ? sqlite3_column_bytes(st, 2) : 0);
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-        const QByteArrayView sql(text, text ? sqlite3_column_bytes(st, 3) : 0);
-        const bool index = qstrcmp(type, "index") == 0;
-        const bool table = qstrcmp(type, "table") == 0;
-        // the layer's own triggers are no objects
-        if (!index && !(qstrcmp(type, "trigger") == 0 && startsWithFolded(stored, "_tsql_"))) {
-            const char* xtype = table ? "U" : qstrcmp(type, "view") == 0 ? "V" : "TR";
-            const qsizetype from = parts_->names.size();
-            parts_->names.append(stored.data(), stored.size());
-            foldInPlace(parts_->names.data() + from, stored.size());
-            parts_->objects.push_back({{rowid, xtype}, from, stored.size()});
-        }
-        if (!text || !storedName || !(index || table) || !holdsConstraints(stored))
+    for (const TableList::Row& r : *rows) {
+        const QByteArrayView stored = tables_.name(r);
+        if (!holdsConstraints(stored))
             continue;
-        if (index) {
+        if (r.kind == TableList::Kind::Index) {
+            const QByteArrayView sql = tables_.objectText(r);
             const QString name = QString::fromUtf8(stored);
-            const QString kind = indexConstraintType(name, QString::fromUtf8(sql));
+            const QString kind = sql.isNull() ? QString() : indexConstraintType(name, QString::fromUtf8(sql));
             if (kind.isEmpty())
                 continue;
             Constraint c;
             c.name = name;
             c.key = name.toLower();
             c.xtype = kind;
-            c.id = rowid;
-            const char* parent = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
-            c.parent = QString::fromUtf8(parent);
+            c.id = r.rowid;
+            c.parent = QString::fromUtf8(tables_.table(r));
             c.index = true;
-            indexTables.push_back(foldedName(parent));
+            // its table's row, kept below where that is a table holding constraints
+            const TableList::Row* parent = tables_.tableOrView(tables_.table(r));
+            c.parentId = parent ? parent->rowid : 0;
             parts_->indexes.push_back(std::move(c));
             continue;
         }
-        const auto it = parts_->tables.find(rowid);
+        if (r.kind != TableList::Kind::Table)
+            continue;
+        QByteArray sql = texts ? texts->value(r.rowid) : QByteArray();
+        bool isNull = texts && sql.isNull();
+        if ((!texts && !tables_.sqlOf(h, r.rowid, &sql, &isNull)) || isNull)
+            continue;
+        const auto it = parts_->tables.find(r.rowid);
         if (it != parts_->tables.end() && it->sql == sql && it->stored == stored) {
             it->pass = pass;
             continue;
         }
         TablePart part;
-        part.sql = sql.toByteArray();
+        part.sql = sql;
         part.stored = stored.toByteArray();
         part.name = QString::fromUtf8(stored);
-        part.rowid = rowid;
+        part.rowid = r.rowid;
         part.pass = pass;
         part.named = namesAfterConstraint(sql);
         // the names of a text that changed go with it unless the new text has them
@@ -356,11 +312,10 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
             *it = std::move(part);
         }
         const TablePart& now =
-            it != parts_->tables.end() ? *it : *parts_->tables.insert(rowid, std::move(part));
+            it != parts_->tables.end() ? *it : *parts_->tables.insert(r.rowid, std::move(part));
         for (const QString& n : now.named)
-            parts_->namedIn.insert(n, rowid);
+            parts_->namedIn.insert(n, r.rowid);
     }
-    sqlite3_finalize(st);
     for (auto it = parts_->tables.begin(); it != parts_->tables.end();) {
         if (it->pass == pass) {
             ++it;
@@ -369,15 +324,9 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
         parts_->forget(*it, {});
         it = parts_->tables.erase(it);
     }
-    for (size_t i = 0; i < parts_->indexes.size(); ++i) {
-        Constraint& c = parts_->indexes[i];
-        const auto* o = parts_->object(indexTables[i]);
-        qint64 parent = o && parts_->tables.contains(o->object.id) ? o->object.id : 0;
-        for (auto t = parts_->tables.constBegin(); !parent && t != parts_->tables.constEnd(); ++t)
-            if (t->name.compare(c.parent, Qt::CaseInsensitive) == 0)
-                parent = t->rowid;
-        c.parentId = parent;
-    }
+    for (Constraint& c : parts_->indexes)
+        if (!parts_->tables.contains(c.parentId))
+            c.parentId = 0;
     read_ = true;
     return true;
 }
@@ -417,18 +366,12 @@ bool ConstraintCatalogue::moduleByName(sqlite3* h, const QString& name, qint64* 
         }
         return row.has_value();
     }
-    if (modules_ && sqlite3_db_handle(modules_) != h) {
-        sqlite3_finalize(modules_);
-        modules_ = nullptr;
-    }
-    sqlite3_stmt* st = modules_;
+    // taken from its slot while it reads
+    sqlite3_stmt* st =
+        keptStatement(h, modules_, "SELECT id, xtype FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE");
     modules_ = nullptr;
-    if (!st &&
-        sqlite3_prepare_v2(h, "SELECT id, xtype FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE", -1,
-                           &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
+    if (!st)
         return false;
-    }
     const QByteArray a = name.toUtf8();
     sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(st);

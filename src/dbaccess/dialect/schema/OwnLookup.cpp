@@ -66,6 +66,19 @@ std::vector<QVariantList> rowsOf(sqlite3* h, const char* sql, const QVariantList
 
 } // namespace
 
+sqlite3_stmt* keptStatement(sqlite3* h, sqlite3_stmt*& slot, const char* sql)
+{
+    if (slot && sqlite3_db_handle(slot) != h) {
+        sqlite3_finalize(slot);
+        slot = nullptr;
+    }
+    if (!slot && sqlite3_prepare_v2(h, sql, -1, &slot, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(slot);
+        slot = nullptr;
+    }
+    return slot;
+}
+
 std::vector<QVariantList> ownRows(sqlite3* h, const char* sql, const QVariantList& arguments)
 {
     return rowsOf(h, sql, arguments, false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dialect {
 
@@ -52,5 +53,8 @@ public:
 std::vector<QVariantList> ownRows(sqlite3* h, const char* sql, const QVariantList& arguments = {});
 // Its first row, none when it finds none or cannot run.
 std::optional<QVariantList> ownRow(sqlite3* h, const char* sql, const QVariantList& arguments = {});
+// The layer's statement `sql` kept in `slot` on `h`, prepared when there is none (or one of another
+// connection); null when it cannot be.
+sqlite3_stmt* keptStatement(sqlite3* h, sqlite3_stmt*& slot, const char* sql);
 
 } // namespace dialect

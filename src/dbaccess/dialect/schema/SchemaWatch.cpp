@@ -35,15 +35,8 @@ quint64 SchemaWatch::ask(sqlite3* h, Probe& probe, const char* sql)
     const OwnLookup own(h);
     if (released_)
         return ++probe.generation;
-    if (probe.statement && sqlite3_db_handle(probe.statement) != h) {
-        sqlite3_finalize(probe.statement);
-        probe.statement = nullptr;
-    }
-    if (!probe.statement && sqlite3_prepare_v2(h, sql, -1, &probe.statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(probe.statement);
-        probe.statement = nullptr;
+    if (!keptStatement(h, probe.statement, sql))
         return ++probe.generation;
-    }
     // SQLite prepares a statement again when the schema it was made under changed: the probe, which reads
     // nothing, counts those.
     const bool ran = sqlite3_step(probe.statement) == SQLITE_DONE;

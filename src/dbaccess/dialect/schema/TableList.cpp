@@ -27,20 +27,6 @@ TableList::Kind kindOf(const char* type)
     return TableList::Kind::Other;
 }
 
-// A statement kept on `h`, prepared when there is none; null when it cannot be.
-sqlite3_stmt* kept(sqlite3* h, sqlite3_stmt*& slot, const char* sql)
-{
-    if (slot && sqlite3_db_handle(slot) != h) {
-        sqlite3_finalize(slot);
-        slot = nullptr;
-    }
-    if (!slot && sqlite3_prepare_v2(h, sql, -1, &slot, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(slot);
-        slot = nullptr;
-    }
-    return slot;
-}
-
 } // namespace
 
 bool sameStoredName(QByteArrayView a, QByteArrayView b)
@@ -94,9 +80,10 @@ bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
     read_ = false;
     // a table's text costs little more to read here than its row does, and only a changed one is copied; an
     // index's or trigger's is short
-    sqlite3_stmt* st = kept(h, list_,
-                            "SELECT rowid, type, name, tbl_name, CASE type WHEN 'view' THEN NULL ELSE sql END "
-                            "FROM main.sqlite_master");
+    sqlite3_stmt* st =
+        keptStatement(h, list_,
+                      "SELECT rowid, type, name, tbl_name, CASE type WHEN 'view' THEN NULL ELSE sql END "
+                      "FROM main.sqlite_master");
     if (!st)
         return false;
     textsKnown_ = false;
@@ -210,7 +197,7 @@ qsizetype TableList::appendPointOf(const QString& table, const QString& sql) con
 bool TableList::sqlOf(sqlite3* h, qint64 rowid, QByteArray* sql, bool* isNull)
 {
     const OwnLookup own(h);
-    sqlite3_stmt* st = kept(h, text_, "SELECT sql FROM main.sqlite_master WHERE rowid = ?1");
+    sqlite3_stmt* st = keptStatement(h, text_, "SELECT sql FROM main.sqlite_master WHERE rowid = ?1");
     if (!st)
         return false;
     sqlite3_bind_int64(st, 1, rowid);
