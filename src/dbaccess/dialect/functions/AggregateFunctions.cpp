@@ -164,35 +164,25 @@ void sumResult(sqlite3_context* ctx, const Sum* s)
     resultDecimal(ctx, sum);
 }
 
-// The typed SUM's state, its type decided at the first row.
-Sum* typedSum(sqlite3_context* ctx)
+// The type an expression over columns names, or none when its text names none.
+std::optional<NumberType> typedArgument(sqlite3_context* ctx, sqlite3_value* typeText)
 {
-    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
-    if (!s)
-        sqlite3_result_error_nomem(ctx);
-    return s;
+    std::optional<NumberType> type;
+    if (!readTypeText(ctx, argText(typeText), &type))
+        return std::nullopt;
+    return type;
 }
 
-} // namespace
-
-void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v)
+// The type SUM or AVG (`what`) takes its values as, read at a group's first row (an aggregate keeps no
+// statement cache) from the arguments after the value: none for an int's, a type text, or a column's tables
+// and name, whose type may be one they refuse (8117). False after the error.
+bool summedType(sqlite3_context* ctx, int argc, sqlite3_value** v, const char* what,
+                std::optional<NumberType>* out)
 {
-    addToSum(ctx, v[0], 1);
-}
-
-void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    if (Sum* s = typedSum(ctx)) {
-        s->intRange = true;
-        addToSum(ctx, v[0], 1);
+    if (argc < 3) {
+        *out = argc == 2 ? typedArgument(ctx, v[1]) : declaredNumberType(QStringLiteral("int"));
+        return true;
     }
-}
-
-namespace {
-
-// A column's type facts for SUM or AVG (`what`), false with 8117 for a type they do not take.
-bool summedColumn(sqlite3_context* ctx, sqlite3_value** v, const char* what, TypeFacts* out)
-{
     const QString declared = columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2]));
     int length = 0;
     int scale = 0;
@@ -202,50 +192,27 @@ bool summedColumn(sqlite3_context* ctx, sqlite3_value** v, const char* what, Typ
         resultError(ctx, errors::invalidOperand(base, QLatin1String(what)));
         return false;
     }
-    *out = typeFacts(declared);
+    *out = declaredNumberType(declared);
     return true;
 }
 
 } // namespace
 
-void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
+void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    Sum* s = typedSum(ctx);
-    if (!s)
-        return;
-    if (!s->decided) {
-        s->decided = true;
-        TypeFacts f;
-        if (!summedColumn(ctx, v, "sum", &f))
-            return;
-        s->intRange = f.form == TypeFacts::Integer && f.name != QLatin1String("bigint");
-        s->exactType = f.form == TypeFacts::Exact;
-        s->money = f.money;
-    }
     addToSum(ctx, v[0], 1);
 }
 
-namespace {
-
-// The type of an expression over columns, read once per group (an aggregate keeps no statement cache).
-std::optional<NumberType> typedArgument(sqlite3_context* ctx, sqlite3_value* typeText)
+void fnSumTypedStep(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
-    std::optional<NumberType> type;
-    if (!readTypeText(ctx, argText(typeText), &type))
-        return std::nullopt;
-    return type;
-}
-
-} // namespace
-
-void fnSumTypedStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    Sum* s = typedSum(ctx);
+    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
     if (!s)
-        return;
+        return sqlite3_result_error_nomem(ctx);
     if (!s->decided) {
         s->decided = true;
-        const auto type = typedArgument(ctx, v[1]);
+        std::optional<NumberType> type;
+        if (!summedType(ctx, argc, v, "sum", &type))
+            return;
         s->intRange = type && type->integer && type->precision <= 10;
         s->exactType = type && !type->integer && !type->approximate;
         s->money = type && type->money;
@@ -256,11 +223,6 @@ void fnSumTypedStep(sqlite3_context* ctx, int, sqlite3_value** v)
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     addToSum(ctx, v[0], -1);
-}
-
-void fnSumValue(sqlite3_context* ctx)
-{
-    sumResult(ctx, static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0)));
 }
 
 void fnSumFinal(sqlite3_context* ctx)
@@ -282,45 +244,19 @@ void fnAverageOfSum(sqlite3_context* ctx)
     sqlite3_result_double(ctx, s->realSum.value() / double(s->count));
 }
 
-void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));
-    if (!a)
-        return sqlite3_result_error_nomem(ctx);
-    a->integer = true;
-    a->intRange = true;
-    addToAverage(ctx, a, v[0]);
-}
-
-void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
+void fnAverageTypedStep(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));
     if (!a)
         return sqlite3_result_error_nomem(ctx);
     if (!a->decided) {
         a->decided = true;
-        TypeFacts f;
-        if (!summedColumn(ctx, v, "avg", &f))
+        std::optional<NumberType> type;
+        if (!summedType(ctx, argc, v, "avg", &type))
             return;
-        // AVG of bit is refused on the server; the other integer types average as integers
-        a->integer = f.form == TypeFacts::Integer && f.name != QLatin1String("bit");
-        a->intRange = a->integer && f.name != QLatin1String("bigint");
-        // AVG of decimal(p, s) has at least six decimals; AVG of money is money
-        a->scale = f.form != TypeFacts::Exact ? 0 : 1 + (f.money ? 4 : std::max(f.scale, 6));
-    }
-    addToAverage(ctx, a, v[0]);
-}
-
-void fnAverageTypedStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));
-    if (!a)
-        return sqlite3_result_error_nomem(ctx);
-    if (!a->decided) {
-        a->decided = true;
-        const auto type = typedArgument(ctx, v[1]);
         a->integer = type && type->integer;
         a->intRange = a->integer && type->precision <= 10;
+        // AVG of decimal(p, s) has at least six decimals; AVG of money is money
         a->scale = !type || type->integer || type->approximate
                        ? 0
                        : 1 + (type->money ? 4 : std::max(type->scale, 6));

@@ -196,26 +196,21 @@ void fnCollatedPattern(sqlite3_context* ctx, int, sqlite3_value** v);
 bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const void*, int, const void*));
 
 // SUM and AVG as the server computes them (AggregateFunctions.cpp).
-void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnAverageFinal(sqlite3_context* ctx);
 // SUM as the server sums: integers exactly (8115 beyond bigint), decimals exactly at their scale.
 void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnSumValue(sqlite3_context* ctx);
 void fnSumFinal(sqlite3_context* ctx);
 // AVG of no known type, over SUM's state: a double as SQLite's own, exact when a wide value came.
 void fnAverageOfSum(sqlite3_context* ctx);
 // tsql_average(sum, count, type text): AVG over a window or of DISTINCT values, from the SUM and COUNT of the
 // same values, as the AVG of the type (NumberTypes.h) computes it.
 void fnAverage(sqlite3_context* ctx, int, sqlite3_value** v);
-// tsql_sumint(x) and tsql_sumcolumn(x, tables, column): SUM of an int, smallint or tinyint is an int (8115
-// past its range).
-void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
-// tsql_sumtyped(x, type text) and tsql_avgtyped(x, type text): of an expression over columns, by its type.
-void fnSumTypedStep(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnAverageTypedStep(sqlite3_context* ctx, int, sqlite3_value** v);
+// SUM and AVG of a type: tsql_sumint(x) of an int, smallint or tinyint (an int, 8115 past its range),
+// tsql_sumcolumn(x, tables, column) of a column, tsql_sumtyped(x, type text) of an expression over columns;
+// tsql_avgint, tsql_avgcolumn and tsql_avgtyped the same.
+void fnSumTypedStep(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnAverageTypedStep(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnAverageFinal(sqlite3_context* ctx);
 
 // Order of numbers and wide values by their exact value (functions/ExactOrder.cpp).
 // tsql_exact_compare(a, b): -1, 0 or 1; NULL when either is NULL.
@@ -339,13 +334,11 @@ void fnSystemUser(sqlite3_context* ctx, int, sqlite3_value**);
 void fnUserName(sqlite3_context* ctx, int, sqlite3_value**);
 // @@LANGUAGE of the session.
 void fnLanguage(sqlite3_context* ctx, int, sqlite3_value**);
-// @@IDENTITY: the identity value the session's last INSERT made; SCOPE_IDENTITY(): the running scope's.
-void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**);
-void fnScopeIdentity(sqlite3_context* ctx, int, sqlite3_value**);
-// @@ROWCOUNT: the session's count of the last statement's rows.
-void fnRowCount(sqlite3_context* ctx, int, sqlite3_value**);
-// @@LOCK_TIMEOUT: SET LOCK_TIMEOUT's milliseconds, -1 for waiting without end.
-void fnLockTimeout(sqlite3_context* ctx, int, sqlite3_value**);
+// A number the session keeps: @@IDENTITY (lastIdentity: the identity value the session's last INSERT made,
+// NULL before one), SCOPE_IDENTITY() (scopeIdentity: the running scope's), @@ROWCOUNT (rowCount: the last
+// statement's rows), @@LOCK_TIMEOUT (lockTimeout: SET LOCK_TIMEOUT's milliseconds, -1 for waiting without
+// end).
+template <auto Kept> void fnSessionValue(sqlite3_context* ctx, int, sqlite3_value**);
 // @@OPTIONS: the session's SET options as the server's bit mask of them.
 void fnOptions(sqlite3_context* ctx, int, sqlite3_value**);
 void fnDbName(sqlite3_context* ctx, int, sqlite3_value**);
@@ -365,9 +358,8 @@ void fnNow(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_rowversion(next): the database's next row version (1), or the last given (0: @@DBTS), as 8 bytes.
 void fnRowVersion(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeNameOfId(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnIdentSeed(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnIdentIncr(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnIdentCurrent(sqlite3_context* ctx, int, sqlite3_value** v);
+// IDENT_SEED ('s'), IDENT_INCR ('i') and IDENT_CURRENT ('c').
+template <char Part> void fnIdentPart(sqlite3_context* ctx, int, sqlite3_value** v);
 // The id of a column's default constraint, 0 when it has none (syscolumns.cdefault).
 void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v);
 // A declared type's bytes as SQL Server counts them (sys.columns.max_length, COL_LENGTH, DATALENGTH of a

@@ -112,15 +112,25 @@ bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberTy
 
 namespace {
 
+// l sign r in binary arithmetic.
+double realResult(char sign, double l, double r)
+{
+    return sign == '+'   ? l + r
+           : sign == '-' ? l - r
+           : sign == '*' ? l * r
+           : sign == '/' ? l / r
+                         : std::fmod(l, r);
+}
+
 // The server's decimal result read back as a double: 0.10 + 0.20 is 0.30, not 0.30000000000000004.
-double decimalResult(char sign, double a, double b, double (*real)(double, double))
+double decimalResult(char sign, double a, double b)
 {
     Decimal x;
     Decimal y;
     Decimal z;
     if (exact::fromDouble(a, &x) && exact::fromDouble(b, &y) && exact::apply(sign, x, y, &z))
         return exact::toDouble(z);
-    return real(a, b);
+    return realResult(sign, a, b);
 }
 
 // A double's integer part, held to bigint's range as SQLite holds it.
@@ -228,40 +238,23 @@ bool addDays(sqlite3_context* ctx, const QString& text, const Value& days, int s
     return true;
 }
 
-// Checked integer arithmetic: `intRange` when both operands are int on the server, whose result must
-// then be an int as well.
-template <typename F> void integerResult(sqlite3_context* ctx, qint64 a, qint64 b, bool intRange, F op)
+// Checked integer arithmetic (+ - * /): `intRange` when both operands are int on the server, whose result
+// must then be an int as well. A quotient goes toward zero, as both engines divide; the smallest bigint over
+// -1 has none.
+void integerResult(sqlite3_context* ctx, char sign, qint64 a, qint64 b, bool intRange)
 {
     qint64 r = 0;
-    if (op(a, b, &r))
+    const bool over = sign == '+'   ? __builtin_add_overflow(a, b, &r)
+                      : sign == '-' ? __builtin_sub_overflow(a, b, &r)
+                      : sign == '*' ? __builtin_mul_overflow(a, b, &r)
+                                    : a == std::numeric_limits<qint64>::min() && b == -1;
+    if (over)
         return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
+    if (sign == '/')
+        r = a / b;
     if (intRange && inIntRange(a) && inIntRange(b) && !inIntRange(r))
         return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("int")));
     sqlite3_result_int64(ctx, r);
-}
-
-bool addOverflows(qint64 a, qint64 b, qint64* r)
-{
-    return __builtin_add_overflow(a, b, r);
-}
-
-bool subtractOverflows(qint64 a, qint64 b, qint64* r)
-{
-    return __builtin_sub_overflow(a, b, r);
-}
-
-bool multiplyOverflows(qint64 a, qint64 b, qint64* r)
-{
-    return __builtin_mul_overflow(a, b, r);
-}
-
-// Integer division toward zero, as both engines divide; the smallest bigint over -1 has no quotient.
-bool divideOverflows(qint64 a, qint64 b, qint64* r)
-{
-    if (a == std::numeric_limits<qint64>::min() && b == -1)
-        return true;
-    *r = a / b;
-    return false;
 }
 
 // A text operand converted to the type of the number beside it; false after raising the error.
@@ -367,18 +360,17 @@ void wideResult(sqlite3_context* ctx, char sign, const Operands& n)
     resultDecimal(ctx, z);
 }
 
-template <typename Checked>
-void arithmetic(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, Checked checked,
-                char sign, double (*real)(double, double))
+// + - * of numbers.
+void arithmetic(sqlite3_context* ctx, char sign, bool intRange, const Value& l, const Value& r)
 {
     Operands n;
     if (!numbers(ctx, l, r, &n))
         return;
     if (n.integer)
-        return integerResult(ctx, n.i[0], n.i[1], intRange, checked);
+        return integerResult(ctx, sign, n.i[0], n.i[1], intRange);
     if (n.anyWide)
         return wideResult(ctx, sign, n);
-    sqlite3_result_double(ctx, decimalResult(sign, n.d[0], n.d[1], real));
+    sqlite3_result_double(ctx, decimalResult(sign, n.d[0], n.d[1]));
 }
 
 void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
@@ -402,24 +394,18 @@ void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
                               other.i == qint64(qint32(other.i)) ? QStringLiteral("int")
                                                                  : QStringLiteral("bigint"));
         n.d = double(n.i);
-        return arithmetic(ctx, intRange, other, n, addOverflows, '+',
-                          [](double a, double b) { return a + b; });
+        return arithmetic(ctx, '+', intRange, other, n);
     }
     if (l.isText() != r.isText() && addDays(ctx, (l.isText() ? l : r).string(), l.isText() ? r : l, 1))
         return;
-    arithmetic(ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; });
+    arithmetic(ctx, '+', intRange, l, r);
 }
 
 void subtract(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
 {
     if (l.isText() && !r.isNull() && !r.isText() && addDays(ctx, l.string(), r, -1))
         return;
-    arithmetic(ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; });
-}
-
-void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
-{
-    arithmetic(ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; });
+    arithmetic(ctx, '-', intRange, l, r);
 }
 
 // A NULL on either side gives NULL before the divisor is looked at: NULL / 0 is NULL on the server.
@@ -435,16 +421,9 @@ void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r,
     if (n.integer && remainder)
         return sqlite3_result_int64(ctx, n.i[1] == -1 ? 0 : n.i[0] % n.i[1]);
     if (n.integer)
-        return integerResult(ctx, n.i[0], n.i[1], intRange, divideOverflows);
-    if (!remainder)
-        return sqlite3_result_double(ctx, n.d[0] / n.d[1]);
+        return integerResult(ctx, '/', n.i[0], n.i[1], intRange);
     // `%` of decimals keeps their fractions
-    Decimal a;
-    Decimal b;
-    Decimal rest;
-    if (exact::fromDouble(n.d[0], &a) && exact::fromDouble(n.d[1], &b) && exact::apply('%', a, b, &rest))
-        return sqlite3_result_double(ctx, exact::toDouble(rest));
-    sqlite3_result_double(ctx, std::fmod(n.d[0], n.d[1]));
+    sqlite3_result_double(ctx, remainder ? decimalResult('%', n.d[0], n.d[1]) : n.d[0] / n.d[1]);
 }
 
 // The result of an exact type (decimal at `scale`, or money) as the server computes it: exactly, a decimal
@@ -485,15 +464,24 @@ void approximateResult(sqlite3_context* ctx, char sign, const Value& l, const Va
     Operands n;
     if (!numbers(ctx, l, r, &n))
         return;
-    const double x = n.d[0];
-    const double y = n.d[1];
-    if ((sign == '/' || sign == '%') && y == 0.0)
+    if ((sign == '/' || sign == '%') && n.d[1] == 0.0)
         return resultError(ctx, errors::divideByZero());
-    sqlite3_result_double(ctx, sign == '+'   ? x + y
-                               : sign == '-' ? x - y
-                               : sign == '*' ? x * y
-                               : sign == '/' ? x / y
-                                             : std::fmod(x, y));
+    sqlite3_result_double(ctx, realResult(sign, n.d[0], n.d[1]));
+}
+
+// l sign r where no result type rules it: as the plain operator computes it.
+void operate(sqlite3_context* ctx, char sign, bool intRange, const Value& l, const Value& r)
+{
+    switch (sign) {
+    case '+':
+        return add(ctx, intRange, l, r);
+    case '-':
+        return subtract(ctx, intRange, l, r);
+    case '*':
+        return arithmetic(ctx, '*', intRange, l, r);
+    default:
+        return divide(ctx, intRange, l, r, sign == '%');
+    }
 }
 
 // The value `->` hands to `->>`: operation, int range (0 for none, else the integer's bytes: 4, or 2 and 1 for
@@ -678,16 +666,7 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     // a text beside a text is no arithmetic of the type
     if (rule != 0 && !(l.isText() && r.isText()) && !(sign == '+' && (l.isText() || r.isText())))
         return exactResult(ctx, sign, l, r, rule == kMoneyRule ? 4 : rule - 1, rule == kMoneyRule);
-    switch (sign) {
-    case '+':
-        return add(ctx, intRange, l, r);
-    case '-':
-        return subtract(ctx, intRange, l, r);
-    case '*':
-        return multiply(ctx, intRange, l, r);
-    default:
-        return divide(ctx, intRange, l, r, sign == '%');
-    }
+    operate(ctx, sign, intRange, l, r);
 }
 
 void fnNegative(sqlite3_context* ctx, int argc, sqlite3_value** v)
@@ -806,15 +785,7 @@ void textAsNumber(sqlite3_context* ctx, sqlite3_value* value, const QString& typ
 
 template <char Sign> void fnEarlierArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
-    const bool intRange = argc > 2 && sqlite3_value_int(v[2]) != 0;
-    const Value l = valueOf(v[0]);
-    const Value r = valueOf(v[1]);
-    if constexpr (Sign == '+')
-        add(ctx, intRange, l, r);
-    else if constexpr (Sign == '-')
-        subtract(ctx, intRange, l, r);
-    else
-        multiply(ctx, intRange, l, r);
+    operate(ctx, Sign, argc > 2 && sqlite3_value_int(v[2]) != 0, valueOf(v[0]), valueOf(v[1]));
 }
 
 template void fnEarlierArithmetic<'+'>(sqlite3_context*, int, sqlite3_value**);

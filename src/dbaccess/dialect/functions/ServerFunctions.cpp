@@ -50,31 +50,18 @@ void fnLanguage(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, optionsOf(ctx).language);
 }
 
-void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**)
+template <auto Kept> void fnSessionValue(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    const QVariant& v = optionsOf(ctx).lastIdentity;
+    const QVariant v(optionsOf(ctx).*Kept);
     if (v.isNull())
         return sqlite3_result_null(ctx);
     sqlite3_result_int64(ctx, v.toLongLong());
 }
 
-void fnScopeIdentity(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    const QVariant& v = optionsOf(ctx).scopeIdentity;
-    if (v.isNull())
-        return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, v.toLongLong());
-}
-
-void fnRowCount(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    sqlite3_result_int64(ctx, optionsOf(ctx).rowCount);
-}
-
-void fnLockTimeout(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    sqlite3_result_int64(ctx, optionsOf(ctx).lockTimeout);
-}
+template void fnSessionValue<&SessionOptions::lastIdentity>(sqlite3_context*, int, sqlite3_value**);
+template void fnSessionValue<&SessionOptions::scopeIdentity>(sqlite3_context*, int, sqlite3_value**);
+template void fnSessionValue<&SessionOptions::rowCount>(sqlite3_context*, int, sqlite3_value**);
+template void fnSessionValue<&SessionOptions::lockTimeout>(sqlite3_context*, int, sqlite3_value**);
 
 void fnOptions(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -171,22 +158,15 @@ namespace {
 // OBJECTPROPERTY(table, 'TableHas...'): 1 or 0, -1 for a property not answered.
 int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what)
 {
-    const auto kinds = [&](const char* xtype) {
-        for (const auto* c : constraintsOf(ctx).ofTable(h, table))
-            if (c->xtype == QLatin1String(xtype))
-                return 1;
-        return 0;
-    };
-    if (what == QLatin1String("primarykey") || what == QLatin1String("clustindex"))
-        return kinds("PK");
-    if (what == QLatin1String("uniquecnst"))
-        return kinds("UQ");
-    if (what == QLatin1String("checkcnst"))
-        return kinds("C");
-    if (what == QLatin1String("defaultcnst"))
-        return kinds("D");
-    if (what == QLatin1String("foreignkey"))
-        return kinds("F");
+    static const std::pair<const char*, const char*> kConstraints[] = {
+        {"primarykey", "PK"}, {"clustindex", "PK"}, {"uniquecnst", "UQ"},
+        {"checkcnst", "C"},   {"defaultcnst", "D"}, {"foreignkey", "F"}};
+    for (const auto& [name, xtype] : kConstraints)
+        if (what == QLatin1String(name)) {
+            const auto of = constraintsOf(ctx).ofTable(h, table);
+            return std::any_of(of.begin(), of.end(),
+                               [&](const auto* c) { return c->xtype == QLatin1String(xtype); });
+        }
     if (what == QLatin1String("foreignref"))
         return ownRow(h,
                       "SELECT 'F' FROM main.sqlite_master m, main.sqlite_master t, "
@@ -257,22 +237,18 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
     if (!found)
         return sqlite3_result_null(ctx);
     type = type.trimmed().toUpper();
+    // the properties that ask whether the object is of one of these types
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {"isusertable", "U"},         {"istable", "U"},           {"isview", "V"},
+        {"istrigger", "TR"},          {"isprocedure", "P"},       {"isscalarfunction", "FN"},
+        {"istablefunction", "TF IF"}, {"isinlinefunction", "IF"}, {"isprimarykey", "PK"},
+        {"isuniquecnst", "UQ"},       {"isforeignkey", "F"},      {"isdefaultcnst", "D"},
+        {"ischeckcnst", "C"}};
+    for (const auto& [name, types] : kTypes)
+        if (prop == QLatin1String(name))
+            return sqlite3_result_int(ctx, QString::fromLatin1(types).split(u' ').contains(type));
     int r = 0;
-    if (prop == QLatin1String("isusertable") || prop == QLatin1String("istable"))
-        r = type == QLatin1String("U");
-    else if (prop == QLatin1String("isview"))
-        r = type == QLatin1String("V");
-    else if (prop == QLatin1String("istrigger"))
-        r = type == QLatin1String("TR");
-    else if (prop == QLatin1String("isprocedure"))
-        r = type == QLatin1String("P");
-    else if (prop == QLatin1String("isscalarfunction"))
-        r = type == QLatin1String("FN");
-    else if (prop == QLatin1String("istablefunction"))
-        r = type == QLatin1String("TF") || type == QLatin1String("IF");
-    else if (prop == QLatin1String("isinlinefunction"))
-        r = type == QLatin1String("IF");
-    else if (prop == QLatin1String("execisansinullson") || prop == QLatin1String("execisquotedidenton")) {
+    if (prop == QLatin1String("execisansinullson") || prop == QLatin1String("execisquotedidenton")) {
         // a module's: what it was made under (a view or trigger SQLite holds was made under the defaults)
         if (type == QLatin1String("U") || constraint)
             return sqlite3_result_null(ctx);
@@ -283,16 +259,6 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
         r = prop == QLatin1String("execisansinullson") ? reading.ansiNulls : reading.quotedIdentifier;
     } else if (prop == QLatin1String("execistriggerdisabled"))
         r = type == QLatin1String("TR") && reason == QLatin1String("disabled");
-    else if (prop == QLatin1String("isprimarykey"))
-        r = type == QLatin1String("PK");
-    else if (prop == QLatin1String("isuniquecnst"))
-        r = type == QLatin1String("UQ");
-    else if (prop == QLatin1String("isforeignkey"))
-        r = type == QLatin1String("F");
-    else if (prop == QLatin1String("isdefaultcnst"))
-        r = type == QLatin1String("D");
-    else if (prop == QLatin1String("ischeckcnst"))
-        r = type == QLatin1String("C");
     else if (prop == QLatin1String("isconstraint"))
         r = constraint != nullptr;
     else if (prop == QLatin1String("cnstisdisabled"))
@@ -300,16 +266,13 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
     else if (prop == QLatin1String("cnstisnottrusted"))
         r = constraint != nullptr && constraint->notTrusted;
     else if (prop == QLatin1String("cnstisnotrepl") || prop == QLatin1String("isdefault") ||
-             prop == QLatin1String("isrule"))
+             prop == QLatin1String("isrule") || prop == QLatin1String("ismsshipped") ||
+             prop == QLatin1String("issystemtable"))
         r = 0;
     else if (prop == QLatin1String("cnstiscolumn"))
         r = constraint && constraint->columnId > 0;
-    else if (prop == QLatin1String("isusertable") || prop == QLatin1String("istable"))
-        r = type == QLatin1String("U");
     else if (prop == QLatin1String("ownerid") || prop == QLatin1String("schemaid"))
         r = 1;
-    else if (prop == QLatin1String("ismsshipped") || prop == QLatin1String("issystemtable"))
-        r = 0;
     else if (prop.startsWith(QLatin1String("tablehas")) && type == QLatin1String("U"))
         r = tableHas(ctx, h, id, prop.mid(8));
     else
@@ -489,30 +452,19 @@ bool identityOf(sqlite3* h, const QString& table, IdentityAnswer* a)
 
 } // namespace
 
-void identPart(sqlite3_context* ctx, sqlite3_value** v, char part)
+template <char Part> void fnIdentPart(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     IdentityAnswer a;
     if (isNull(v[0]) || !identityOf(sqlite3_context_db_handle(ctx), argText(v[0]), &a))
         return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, part == 's'   ? a.seed
-                              : part == 'i' ? a.increment
+    sqlite3_result_int64(ctx, Part == 's'   ? a.seed
+                              : Part == 'i' ? a.increment
                                             : a.last.value_or(a.seed)); // before any row, the seed
 }
 
-void fnIdentSeed(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    identPart(ctx, v, 's');
-}
-
-void fnIdentIncr(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    identPart(ctx, v, 'i');
-}
-
-void fnIdentCurrent(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    identPart(ctx, v, 'c');
-}
+template void fnIdentPart<'s'>(sqlite3_context*, int, sqlite3_value**);
+template void fnIdentPart<'i'>(sqlite3_context*, int, sqlite3_value**);
+template void fnIdentPart<'c'>(sqlite3_context*, int, sqlite3_value**);
 
 void fnColLength(sqlite3_context* ctx, int, sqlite3_value** v)
 {
