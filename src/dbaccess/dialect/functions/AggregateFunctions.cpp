@@ -288,15 +288,8 @@ void fnAverage(sqlite3_context* ctx, int, sqlite3_value** v)
     const qint64 count = sqlite3_value_int64(v[1]);
     if (isNull(v[0]) || count == 0)
         return sqlite3_result_null(ctx);
-    auto* type = static_cast<std::optional<NumberType>*>(sqlite3_get_auxdata(ctx, 2));
-    if (!type) {
-        type = new std::optional<NumberType>(typedArgument(ctx, v[2]));
-        sqlite3_set_auxdata(ctx, 2, type, [](void* p) { delete static_cast<std::optional<NumberType>*>(p); });
-        type = static_cast<std::optional<NumberType>*>(sqlite3_get_auxdata(ctx, 2));
-        if (!type) // SQLite could not keep it; it freed it already
-            return sqlite3_result_error_nomem(ctx);
-    }
-    const std::optional<NumberType>& t = *type;
+    const auto t =
+        statementConstant<std::optional<NumberType>>(ctx, 2, [&] { return typedArgument(ctx, v[2]); });
     if (t && t->integer && sqlite3_value_type(v[0]) == SQLITE_INTEGER) {
         const qint64 sum = sqlite3_value_int64(v[0]);
         if (t->precision <= 10 && !inIntRange(sum))

@@ -286,44 +286,42 @@ namespace {
 // kFloatValue for float and real, -1 for other types. Read once per statement.
 int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v, int at = 3)
 {
-    const int slot = argc == 7 ? 5 : at;
-    if (const auto* known = static_cast<const int*>(sqlite3_get_auxdata(ctx, slot)))
-        return *known;
-    QString text;
-    if (argc == 7) {
-        const QString what = argText(v[6]);
-        text = columnTypeText(argText(v[4]), argText(v[5]));
-        const char* applied = what == QLatin1String("avg")                                         ? "A"
-                              : what == QLatin1String("sum")                                       ? "S"
-                              : what == QLatin1String("ceiling") || what == QLatin1String("floor") ? "C"
-                                                                                                   : nullptr;
-        if (applied)
-            text = QLatin1String(applied) + (QLatin1Char('(') + text + QLatin1Char(')'));
-    } else {
-        text = argText(v[at]);
-    }
-    std::optional<NumberType> type;
-    int scale = -1;
-    // a column's declared type, seen as the text is read: a date column's values are dates
-    QString declared;
-    const bool read = readNumberType(
-        text,
-        [ctx, &declared](const QString& tables, const QString& column) {
-            declared = declaredType(ctx, tables, column);
-            return declared;
-        },
-        &type);
-    if (read && type && !type->integer)
-        scale = type->money ? kMoneyValue : type->approximate ? kFloatValue : type->scale;
-    else if (text == QLatin1String("uniqueidentifier") ||
-             (read && !type && text.startsWith(QLatin1Char('c')) &&
-              declared.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0))
-        scale = kGuidValue;
-    else if (read && !type && text.startsWith(QLatin1Char('c')) && dateKind(declared) != DateKind::None)
-        scale = kDateValue - int(dateKind(declared));
-    // SQLite keeps it while the argument stays the same constant (it may free it at once)
-    sqlite3_set_auxdata(ctx, slot, new int(scale), [](void* p) { delete static_cast<int*>(p); });
-    return scale;
+    return statementConstant<int>(ctx, argc == 7 ? 5 : at, [&] {
+        QString text;
+        if (argc == 7) {
+            const QString what = argText(v[6]);
+            text = columnTypeText(argText(v[4]), argText(v[5]));
+            const char* applied = what == QLatin1String("avg")   ? "A"
+                                  : what == QLatin1String("sum") ? "S"
+                                  : what == QLatin1String("ceiling") || what == QLatin1String("floor")
+                                      ? "C"
+                                      : nullptr;
+            if (applied)
+                text = QLatin1String(applied) + (QLatin1Char('(') + text + QLatin1Char(')'));
+        } else {
+            text = argText(v[at]);
+        }
+        std::optional<NumberType> type;
+        int scale = -1;
+        // a column's declared type, seen as the text is read: a date column's values are dates
+        QString declared;
+        const bool read = readNumberType(
+            text,
+            [ctx, &declared](const QString& tables, const QString& column) {
+                declared = declaredType(ctx, tables, column);
+                return declared;
+            },
+            &type);
+        if (read && type && !type->integer)
+            scale = type->money ? kMoneyValue : type->approximate ? kFloatValue : type->scale;
+        else if (text == QLatin1String("uniqueidentifier") ||
+                 (read && !type && text.startsWith(QLatin1Char('c')) &&
+                  declared.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0))
+            scale = kGuidValue;
+        else if (read && !type && text.startsWith(QLatin1Char('c')) && dateKind(declared) != DateKind::None)
+            scale = kDateValue - int(dateKind(declared));
+        return scale;
+    });
 }
 
 } // namespace
@@ -456,12 +454,7 @@ const char* refusedNumberType(const QString& type, sqlite3_value* x)
 // read once for the statement.
 QString sourceType(sqlite3_context* ctx, sqlite3_value** v)
 {
-    if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 3)))
-        return *known;
-    const QString type = partDeclaredType(ctx, v, 3, 4);
-    // SQLite keeps it while the part stays the same constant (it may free it at once)
-    sqlite3_set_auxdata(ctx, 3, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
-    return type;
+    return statementConstant<QString>(ctx, 3, [&] { return partDeclaredType(ctx, v, 3, 4); });
 }
 
 } // namespace
@@ -578,15 +571,27 @@ void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_value(ctx, v[0]);
 }
 
+namespace {
+
+// Binary bytes as the integer they make beside an integer; false for any other value.
+bool bitsOf(sqlite3_value* v, qint64* out)
+{
+    const int n = sqlite3_value_bytes(v);
+    const auto* bytes =
+        static_cast<const char*>(sqlite3_value_type(v) == SQLITE_BLOB ? sqlite3_value_blob(v) : nullptr);
+    if (!bytes || isWide(v) || isVariantForm(bytes, n))
+        return false;
+    *out = binaryAsInteger(QByteArray::fromRawData(bytes, n), QLatin1String(n <= 4 ? "int" : "bigint"));
+    return true;
+}
+
+} // namespace
+
 void fnBitsOperand(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    const int n = sqlite3_value_bytes(v[0]);
-    const auto* bytes = static_cast<const char*>(sqlite3_value_type(v[0]) == SQLITE_BLOB ? sqlite3_value_blob(v[0])
-                                                                                          : nullptr);
-    if (!bytes || isWide(v[0]) || isVariantForm(bytes, n))
-        return sqlite3_result_value(ctx, v[0]);
-    sqlite3_result_int64(ctx, binaryAsInteger(QByteArray::fromRawData(bytes, n),
-                                              QLatin1String(n <= 4 ? "int" : "bigint")));
+    if (qint64 bits = 0; bitsOf(v[0], &bits))
+        return sqlite3_result_int64(ctx, bits);
+    sqlite3_result_value(ctx, v[0]);
 }
 
 void fnExclusiveOr(sqlite3_context* ctx, int, sqlite3_value** v)
@@ -595,13 +600,8 @@ void fnExclusiveOr(sqlite3_context* ctx, int, sqlite3_value** v)
     for (int i = 0; i < 2; ++i) {
         if (sqlite3_value_type(v[i]) == SQLITE_NULL)
             return sqlite3_result_null(ctx);
-        const int n = sqlite3_value_bytes(v[i]);
-        const auto* bytes = static_cast<const char*>(
-            sqlite3_value_type(v[i]) == SQLITE_BLOB ? sqlite3_value_blob(v[i]) : nullptr);
-        operands[i] =
-            bytes && !isWide(v[i]) && !isVariantForm(bytes, n)
-                ? binaryAsInteger(QByteArray::fromRawData(bytes, n), QLatin1String(n <= 4 ? "int" : "bigint"))
-                : sqlite3_value_int64(v[i]);
+        if (!bitsOf(v[i], &operands[i]))
+            operands[i] = sqlite3_value_int64(v[i]);
     }
     sqlite3_result_int64(ctx, operands[0] ^ operands[1]);
 }
@@ -612,17 +612,15 @@ namespace {
 // which a text function takes only converted. Read once per statement.
 bool typedAsVariant(sqlite3_context* ctx, sqlite3_value** v)
 {
-    if (const auto* known = static_cast<const bool*>(sqlite3_get_auxdata(ctx, 2)))
-        return *known;
-    std::optional<NumberType> ignored;
-    bool variant = false;
-    readNumberType(
-        argText(v[1]),
-        [ctx](const QString& tables, const QString& column) { return declaredType(ctx, tables, column); },
-        &ignored, &variant);
-    // SQLite keeps it while the argument stays the same constant (it may free it at once)
-    sqlite3_set_auxdata(ctx, 2, new bool(variant), [](void* p) { delete static_cast<bool*>(p); });
-    return variant;
+    return statementConstant<bool>(ctx, 2, [&] {
+        std::optional<NumberType> ignored;
+        bool variant = false;
+        readNumberType(
+            argText(v[1]),
+            [ctx](const QString& tables, const QString& column) { return declaredType(ctx, tables, column); },
+            &ignored, &variant);
+        return variant;
+    });
 }
 
 } // namespace

@@ -51,6 +51,16 @@ struct Attempt {
     bool failed = false;
     Attempt* outer;
 };
+// What `make` reads of a function's constant argument `arg`, read at the statement's first row: SQLite keeps
+// it while the argument stays the same constant (it may free it at once).
+template <typename T, typename Make> T statementConstant(sqlite3_context* ctx, int arg, Make make)
+{
+    if (const auto* known = static_cast<const T*>(sqlite3_get_auxdata(ctx, arg)))
+        return *known;
+    T made = make();
+    sqlite3_set_auxdata(ctx, arg, new T(made), [](void* p) { delete static_cast<T*>(p); });
+    return made;
+}
 const ServerContext& contextOf(sqlite3_context* ctx);
 const SessionOptions& optionsOf(sqlite3_context* ctx);
 // The culture a function is given, or the session's when it names none, and its locale; false once 9818 is
@@ -107,6 +117,8 @@ bool readOperandTypes(sqlite3_context* ctx, QStringView text, std::optional<Numb
 // 402 for an operator of `sign` whose operand is a variant's value (null: a variant's value already read).
 SqlError variantOperand(QChar sign, sqlite3_value* left, sqlite3_value* right);
 void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// A value joined as a text: a number as CONCAT writes it, NULL as nothing.
+QByteArray joinedText(sqlite3_value* v);
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // A text's bytes in the server's code page (1252), '?' for a character it lacks.
 QByteArray codePageBytes(QStringView text);
@@ -114,10 +126,10 @@ QByteArray codePageBytes(QStringView text);
 // codePageBytes gives back byte for byte; an nvarchar's (`national`) two bytes a character, UTF-16LE.
 QString textOfBytes(const QByteArray& bytes, bool national);
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);
+// CEILING (Up) and FLOOR.
+template <bool Up> void fnWhole(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAbs(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSign(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v);
 // POWER(x, y [, type text of x]): of x's type (an int's power is an int, 8115 past its range; money's is
 // money); a float when x's type is not known.
 void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v);

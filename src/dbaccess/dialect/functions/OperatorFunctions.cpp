@@ -94,12 +94,8 @@ QString declaredType(sqlite3_context* ctx, const QString& tables, const QString&
 
 QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables)
 {
-    if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, tables + 1)))
-        return *known;
-    const QString type = declaredType(ctx, argText(v[tables]), argText(v[tables + 1]));
-    // SQLite keeps it while the column name stays the same constant (it may free it at once)
-    sqlite3_set_auxdata(ctx, tables + 1, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
-    return type;
+    return statementConstant<QString>(
+        ctx, tables + 1, [&] { return declaredType(ctx, argText(v[tables]), argText(v[tables + 1])); });
 }
 
 bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out)
@@ -725,17 +721,14 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
             return sqlite3_result_value(ctx, v[0]);
         // the number's type depends on columns: an integer, bigint or exact type converts the text; a
         // float, or a type not known, leaves it as it is
-        if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 1))) {
-            type = *known;
-        } else {
+        type = statementConstant<QString>(ctx, 1, [&] {
             std::optional<NumberType> number;
             const bool read = readTypeText(ctx, QStringView(type).mid(1), &number);
-            type = !read || !number  ? QString()
+            return !read || !number  ? QString()
                    : number->integer ? QLatin1String(number->precision > 10 ? "bigint" : "int")
                    : number->money   ? QStringLiteral("money")
                                      : QStringLiteral("numeric");
-            sqlite3_set_auxdata(ctx, 1, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
-        }
+        });
         if (type.isEmpty())
             return sqlite3_result_value(ctx, v[0]);
     }

@@ -424,25 +424,25 @@ void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v)
     const qint64 length = sqlite3_value_int64(v[2]);
     if (length < 0)
         return resultError(ctx, errors::invalidLength(QStringLiteral("substring")));
+    // the part [from, end) of a value of `size` characters or bytes
+    qint64 from = 0;
+    qint64 end = 0;
+    const auto span = [&](qint64 size) {
+        from = std::clamp<qint64>(start, 1, size + 1);
+        end = std::clamp<qint64>(start > std::numeric_limits<qint64>::max() - length
+                                     ? std::numeric_limits<qint64>::max()
+                                     : start + length,
+                                 from, size + 1);
+    };
     if (sqlite3_value_type(v[0]) == SQLITE_BLOB) {
-        const qint64 size = sqlite3_value_bytes(v[0]);
-        const qint64 from = std::clamp<qint64>(start, 1, size + 1);
-        const qint64 end = std::clamp<qint64>(start > std::numeric_limits<qint64>::max() - length
-                                                  ? std::numeric_limits<qint64>::max()
-                                                  : start + length,
-                                              from, size + 1);
+        span(sqlite3_value_bytes(v[0]));
         const auto* p = static_cast<const char*>(sqlite3_value_blob(v[0]));
         return sqlite3_result_blob(ctx, p ? p + from - 1 : "", int(end - from), SQLITE_TRANSIENT);
     }
     LongText t;
     const bool bytes = t.read(v[0]);
     const QString text = bytes ? QString() : argText(v[0]);
-    const qint64 size = bytes ? t.characters(t.size) : text.size();
-    const qint64 from = std::clamp<qint64>(start, 1, size + 1);
-    const qint64 end = std::clamp<qint64>(start > std::numeric_limits<qint64>::max() - length
-                                              ? std::numeric_limits<qint64>::max()
-                                              : start + length,
-                                          from, size + 1);
+    span(bytes ? t.characters(t.size) : text.size());
     if (bytes)
         return t.result(ctx, t.byteAfter(from - 1), t.byteAfter(end - 1));
     resultText(ctx, text.mid(qsizetype(from - 1), qsizetype(end - from)));
@@ -561,33 +561,33 @@ void fnNChar(sqlite3_context* ctx, int, sqlite3_value** v)
     resultText(ctx, QString(QChar(char16_t(code))));
 }
 
+QByteArray joinedText(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_FLOAT: {
+        QString text;
+        numberText(sqlite3_value_double(v), NumberForm::Untyped, 0, 0, &text);
+        return text.toLatin1();
+    }
+    case SQLITE_BLOB:
+        if (Decimal wide; isWide(v, &wide))
+            return exact::text(wide).toLatin1();
+        [[fallthrough]];
+    default:
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    }
+}
+
 // CONCAT(value, value [, ...]): NULLs join as empty texts.
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (argc < 2 || argc > 254)
         return resultError(ctx, errors::argumentCount(QStringLiteral("concat"), 2, 254));
     QByteArray joined;
-    for (int k = 0; k < argc; ++k) {
-        switch (sqlite3_value_type(v[k])) {
-        case SQLITE_NULL:
-            break;
-        case SQLITE_FLOAT: {
-            QString text;
-            numberText(sqlite3_value_double(v[k]), NumberForm::Untyped, 0, 0, &text);
-            joined += text.toLatin1();
-            break;
-        }
-        case SQLITE_BLOB:
-            if (Decimal wide; isWide(v[k], &wide)) {
-                joined += exact::text(wide).toLatin1();
-                break;
-            }
-            [[fallthrough]];
-        default:
-            joined.append(reinterpret_cast<const char*>(sqlite3_value_text(v[k])), sqlite3_value_bytes(v[k]));
-            break;
-        }
-    }
+    for (int k = 0; k < argc; ++k)
+        joined += joinedText(v[k]);
     sqlite3_result_text(ctx, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
 }
 
@@ -606,41 +606,25 @@ void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int(ctx, ok || (!s.isEmpty() && exact::parseMoney(s, &money)) ? 1 : 0);
 }
 
-namespace {
-
-// The whole number next to a wide value, up (CEILING) or down (FLOOR).
-void wholeOf(sqlite3_context* ctx, Decimal x, bool up)
+template <bool Up> void fnWhole(sqlite3_context* ctx, int, sqlite3_value** v)
 {
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(v[0]) == SQLITE_INTEGER)
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(v[0]));
+    Decimal x;
+    if (!isWide(v[0], &x))
+        return sqlite3_result_double(ctx, Up ? std::ceil(sqlite3_value_double(v[0]))
+                                             : std::floor(sqlite3_value_double(v[0])));
     Decimal whole = x;
     exact::atScale(&whole, 0, true);
-    if (exact::compare(whole, x) != 0 && (x.units > 0) == up)
-        whole.units += up ? 1 : -1;
+    if (exact::compare(whole, x) != 0 && (x.units > 0) == Up)
+        whole.units += Up ? 1 : -1;
     resultDecimal(ctx, whole);
 }
 
-} // namespace
-
-void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    if (isNull(v[0]))
-        return sqlite3_result_null(ctx);
-    if (sqlite3_value_type(v[0]) == SQLITE_INTEGER)
-        return sqlite3_result_int64(ctx, sqlite3_value_int64(v[0]));
-    if (Decimal wide; isWide(v[0], &wide))
-        return wholeOf(ctx, wide, true);
-    sqlite3_result_double(ctx, std::ceil(sqlite3_value_double(v[0])));
-}
-
-void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    if (isNull(v[0]))
-        return sqlite3_result_null(ctx);
-    if (sqlite3_value_type(v[0]) == SQLITE_INTEGER)
-        return sqlite3_result_int64(ctx, sqlite3_value_int64(v[0]));
-    if (Decimal wide; isWide(v[0], &wide))
-        return wholeOf(ctx, wide, false);
-    sqlite3_result_double(ctx, std::floor(sqlite3_value_double(v[0])));
-}
+template void fnWhole<true>(sqlite3_context*, int, sqlite3_value**);
+template void fnWhole<false>(sqlite3_context*, int, sqlite3_value**);
 
 // ABS and SIGN as SQLite's own, but a wide value is the number it holds (SQLite reads any blob as 0) and
 // ABS of bigint's smallest value is the server's overflow.
@@ -713,9 +697,8 @@ void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v)
         double top = -1;
         int places = -1;
     };
-    const auto* known = static_cast<const PowerType*>(sqlite3_get_auxdata(ctx, 2));
-    PowerType read;
-    if (!known) {
+    const PowerType t = statementConstant<PowerType>(ctx, 2, [&] {
+        PowerType read;
         std::optional<NumberType> type;
         if (readTypeText(ctx, argText(v[2]), &type) && type && !type->approximate) {
             if (type->integer)
@@ -723,11 +706,8 @@ void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v)
             else
                 read.places = type->scale;
         }
-        known = &read;
-    }
-    const PowerType t = *known;
-    if (known == &read) // SQLite keeps it while the argument stays the same constant (it may free it at once)
-        sqlite3_set_auxdata(ctx, 2, new PowerType(read), [](void* x) { delete static_cast<PowerType*>(x); });
+        return read;
+    });
     if (t.top < 0 && wholePower && (wideBase || t.places >= 0) && numberDecimal(v[0], &base))
         return widePower(ctx, base, int(sqlite3_value_int64(v[1])), t.places >= 0 ? t.places : base.scale);
     if (t.top > 0) {

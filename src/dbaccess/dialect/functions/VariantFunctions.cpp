@@ -185,22 +185,14 @@ void fnToVariant(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]) || variantArg(v[0], nullptr))
         return sqlite3_result_value(ctx, v[0]);
-    // the part is a constant of the statement: its type is read once
-    auto* type = static_cast<QString*>(sqlite3_get_auxdata(ctx, 1));
-    if (!type) {
-        sqlite3_set_auxdata(ctx, 1, new QString(typeOfPart(ctx, argText(v[1]))),
-                            [](void* p) { delete static_cast<QString*>(p); });
-        type = static_cast<QString*>(sqlite3_get_auxdata(ctx, 1));
-        if (!type)
-            return sqlite3_result_error_nomem(ctx);
-    }
+    const QString type = statementConstant<QString>(ctx, 1, [&] { return typeOfPart(ctx, argText(v[1])); });
     // a whole float is kept with its type: a column's affinity would store it as an integer
     const bool wholeFloat = sqlite3_value_type(v[0]) == SQLITE_FLOAT &&
                             sqlite3_value_double(v[0]) == std::floor(sqlite3_value_double(v[0]));
-    if (type->isEmpty() || *type == QLatin1String("sql_variant") || (*type == heldType(v[0]) && !wholeFloat))
+    if (type.isEmpty() || type == QLatin1String("sql_variant") || (type == heldType(v[0]) && !wholeFloat))
         return sqlite3_result_value(ctx, v[0]);
     VariantValue w;
-    w.type = *type;
+    w.type = type;
     switch (sqlite3_value_type(v[0])) {
     case SQLITE_INTEGER:
         w.kind = VariantValue::Integer;
@@ -376,19 +368,12 @@ void fnVariantKey(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
-    auto* part = static_cast<KeyPart*>(sqlite3_get_auxdata(ctx, 1));
-    if (!part) {
+    const KeyPart part = statementConstant<KeyPart>(ctx, 1, [&] {
         const QString collation = databaseCollationOf(sqlite3_context_db_handle(ctx));
-        sqlite3_set_auxdata(ctx, 1,
-                            new KeyPart{typeOfPart(ctx, argText(v[1])),
-                                        collationRules(collation.isEmpty() ? QString::fromLatin1(kCollation)
-                                                                           : collation)},
-                            [](void* p) { delete static_cast<KeyPart*>(p); });
-        part = static_cast<KeyPart*>(sqlite3_get_auxdata(ctx, 1));
-        if (!part)
-            return sqlite3_result_error_nomem(ctx);
-    }
-    QByteArray key = variantOrderKey(orderedValue(v[0], part->type), part->rules);
+        return KeyPart{typeOfPart(ctx, argText(v[1])),
+                       collationRules(collation.isEmpty() ? QString::fromLatin1(kCollation) : collation)};
+    });
+    QByteArray key = variantOrderKey(orderedValue(v[0], part.type), part.rules);
     if (argc > 2) {
         // the value as SQLite holds it: its class, its bytes, then their count
         const int type = sqlite3_value_type(v[0]);

@@ -12,26 +12,6 @@ namespace dialect::functions {
 
 namespace {
 
-// A value joined as a text: a number as CONCAT writes it, NULL as nothing.
-QByteArray joinedText(sqlite3_value* v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_FLOAT: {
-        QString text;
-        numberText(sqlite3_value_double(v), NumberForm::Untyped, 0, 0, &text);
-        return text.toLatin1();
-    }
-    case SQLITE_BLOB:
-        if (Decimal wide; isWide(v, &wide))
-            return exact::text(wide).toLatin1();
-        [[fallthrough]];
-    default:
-        return QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-    }
-}
-
 // Whether the type parts the translator wrote for a value (as expressionTypeParts writes them) make it an
 // nchar or nvarchar: one such part is enough, since it ranks above the other texts.
 bool nationalText(sqlite3_context* ctx, int count, sqlite3_value** parts)
