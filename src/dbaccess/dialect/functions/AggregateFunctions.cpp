@@ -297,9 +297,7 @@ void fnAverage(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_int64(ctx, sum / count); // toward zero, as the server divides
     }
     Decimal sum;
-    const bool exactSum = isWide(v[0], &sum) || (sqlite3_value_type(v[0]) == SQLITE_INTEGER
-                                                     ? (sum = Decimal{sqlite3_value_int64(v[0]), 0}, true)
-                                                     : exact::fromDouble(sqlite3_value_double(v[0]), &sum));
+    const bool exactSum = numberDecimal(v[0], &sum);
     // AVG of decimal(p, s) has at least six decimals, rounded; AVG of money is money
     const int places = !t ? 0 : t->money ? 4 : std::max(t->scale, 6);
     if (Decimal average; t && !t->integer && !t->approximate && exactSum &&

@@ -382,16 +382,8 @@ bool ownStatementsOnly(std::string_view name)
 
 const BuiltIn* usedBuiltIn(QStringView name)
 {
-    char lower[32];
-    if (name.size() >= qsizetype(sizeof lower))
-        return nullptr;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (c >= 0x80)
-            return nullptr;
-        lower[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    }
-    return usedBuiltIn(std::string_view(lower, size_t(name.size())));
+    const std::string key = lowerKey(name);
+    return key.empty() ? nullptr : usedBuiltIn(std::string_view(key));
 }
 
 bool serverFunction(QStringView name)

@@ -67,7 +67,6 @@ const SessionOptions& optionsOf(sqlite3_context* ctx);
 // raised for a culture there is no locale of.
 bool cultureOf(sqlite3_context* ctx, const std::optional<QString>& given, QString* culture, QLocale* locale);
 ConstraintCatalogue& constraintsOf(sqlite3_context* ctx);
-QString trimRight(const QString& s);
 
 // Date and time values are ISO texts, as QSQLITE writes QDateTime values. A text as the server converts it to
 // `kind` under the session's date order and language (types/DateTexts.h).

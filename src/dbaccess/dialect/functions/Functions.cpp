@@ -118,14 +118,6 @@ ConstraintCatalogue& constraintsOf(sqlite3_context* ctx)
     return *static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->constraints;
 }
 
-QString trimRight(const QString& s)
-{
-    int n = int(s.size());
-    while (n > 0 && s[n - 1] == QLatin1Char(' '))
-        --n;
-    return s.left(n);
-}
-
 } // namespace functions
 
 using namespace functions;

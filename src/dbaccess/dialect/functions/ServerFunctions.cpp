@@ -501,19 +501,13 @@ void fnColumnProperty(sqlite3_context* ctx, int, sqlite3_value** v)
     if (prop == QLatin1String("isrowguidcol") || prop == QLatin1String("isfulltextindexed") ||
         prop == QLatin1String("issparse") || prop == QLatin1String("iscolumnset"))
         return sqlite3_result_int(ctx, 0);
-    if (prop == QLatin1String("charmaxlen")) {
-        if (!isCharType(t) && !t.contains(QLatin1String("binary")))
-            return sqlite3_result_null(ctx);
+    // a text's or binary's length: its characters or bytes, -1 for (max)
+    if ((prop == QLatin1String("charmaxlen") || prop == QLatin1String("precision")) &&
+        (isCharType(t) || t.contains(QLatin1String("binary")))) {
         const int bytes = typeBytes(c.type);
         return sqlite3_result_int(ctx, bytes < 0 ? -1 : t.startsWith(QLatin1Char('n')) ? bytes / 2 : bytes);
     }
     if (prop == QLatin1String("precision")) {
-        if (isCharType(t) || t.contains(QLatin1String("binary"))) {
-            const int bytes = typeBytes(c.type);
-            return sqlite3_result_int(ctx, bytes < 0                        ? -1
-                                           : t.startsWith(QLatin1Char('n')) ? bytes / 2
-                                                                            : bytes);
-        }
         if (const TypeFacts f = typeFacts(c.type); f.form != TypeFacts::Other)
             return sqlite3_result_int(ctx, f.precision);
         static const QHash<QString, int> precisions = {{QStringLiteral("datetime"), 23},

@@ -74,7 +74,11 @@ void fnLen(sqlite3_context* ctx, int, sqlite3_value** v)
             --end;
         return sqlite3_result_int64(ctx, t.characters(end));
     }
-    sqlite3_result_int64(ctx, trimRight(argText(v[0])).size());
+    const QString text = argText(v[0]);
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    sqlite3_result_int64(ctx, end);
 }
 
 // tsql_bytes_as_text(value): a long text a driver binds as its UTF-8 bytes, read as the text where they are

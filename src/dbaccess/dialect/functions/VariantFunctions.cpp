@@ -61,6 +61,8 @@ std::pair<int, int> typeDigits(const QString& base, int length, int scale)
 {
     if (base == QLatin1String("decimal") || base == QLatin1String("numeric"))
         return {length > 0 ? length : 18, std::max(scale, 0)};
+    if (const TypeFacts f = typeFacts(base); f.form != TypeFacts::Other)
+        return {f.precision, f.scale};
     const int fraction = scale >= 0 ? scale : length > 0 ? length : 7; // datetime2(n) and time(n)
     if (base == QLatin1String("datetime2"))
         return {fraction == 0 ? 19 : fraction + 20, fraction};
@@ -70,17 +72,7 @@ std::pair<int, int> typeDigits(const QString& base, int length, int scale)
         return {fraction == 0 ? 26 : fraction + 27, fraction};
     static const QHash<QString, std::pair<int, int>> fixed = {{QStringLiteral("date"), {10, 0}},
                                                               {QStringLiteral("datetime"), {23, 3}},
-                                                              {QStringLiteral("smalldatetime"), {16, 0}},
-                                                              {QStringLiteral("float"), {53, 0}},
-                                                              {QStringLiteral("real"), {24, 0}},
-                                                              {QStringLiteral("money"), {19, 4}},
-                                                              {QStringLiteral("smallmoney"), {10, 4}},
-                                                              {QStringLiteral("bigint"), {19, 0}},
-                                                              {QStringLiteral("int"), {10, 0}},
-                                                              {QStringLiteral("integer"), {10, 0}},
-                                                              {QStringLiteral("smallint"), {5, 0}},
-                                                              {QStringLiteral("tinyint"), {3, 0}},
-                                                              {QStringLiteral("bit"), {1, 0}}};
+                                                              {QStringLiteral("smalldatetime"), {16, 0}}};
     return fixed.value(base, {0, 0});
 }
 
