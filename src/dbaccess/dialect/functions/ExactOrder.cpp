@@ -228,6 +228,7 @@ void fnFromSortKey(sqlite3_context* ctx, int, sqlite3_value** v)
     if (kind == kBlob)
         return sqlite3_result_blob(ctx, p + 1, n - 1, SQLITE_TRANSIENT);
     const Held held = Held(p[n - 1]);
+    // 0.digits x 10^point as a plain decimal text
     QString text = QStringLiteral("0");
     if (kind != kZero) {
         const bool negative = kind == kNegative;
@@ -236,35 +237,23 @@ void fnFromSortKey(sqlite3_context* ctx, int, sqlite3_value** v)
         const uchar hi = uchar(negative ? ~p[1] : p[1]);
         const uchar lo = uchar(negative ? ~p[2] : p[2]);
         const int point = ((hi << 8) | lo) - kPointBias;
-        QByteArray digits(p + 3, n - 4 - (negative ? 1 : 0));
+        QByteArray bytes(p + 3, n - 4 - (negative ? 1 : 0));
         if (negative)
-            for (char& c : digits)
+            for (char& c : bytes)
                 c = char(0xff - uchar(c));
-        text = QLatin1String(negative ? "-0." : "0.") + QString::fromLatin1(digits) + QLatin1Char('e') +
-               QString::number(point);
+        const QString digits = QString::fromLatin1(bytes);
+        text = point <= 0               ? QLatin1String("0.") + QString(-point, u'0') + digits
+               : point >= digits.size() ? digits + QString(point - digits.size(), u'0')
+                                        : digits.left(point) + u'.' + digits.mid(point);
+        if (negative)
+            text.prepend(u'-');
     }
-    if (held == kReal && text.contains(u'e')) {
-        bool ok = false;
+    if (bool ok = false; held == kReal && kind != kZero) {
         const double x = text.toDouble(&ok);
         if (ok)
             return sqlite3_result_double(ctx, x);
     }
-    // 0.ddd e p as a plain decimal text, which the exact reader takes
     Decimal d;
-    if (text.contains(u'e')) {
-        const qsizetype e = text.indexOf(u'e');
-        const int point = text.mid(e + 1).toInt();
-        const bool negative = text.startsWith(u'-');
-        QString digits = text.mid(negative ? 3 : 2, e - (negative ? 3 : 2));
-        QString plain;
-        if (point <= 0)
-            plain = QLatin1String("0.") + QString(-point, u'0') + digits;
-        else if (point >= digits.size())
-            plain = digits + QString(point - digits.size(), u'0');
-        else
-            plain = digits.left(point) + u'.' + digits.mid(point);
-        text = (negative ? QLatin1String("-") : QLatin1String()) + plain;
-    }
     if (!exact::parse(text, &d))
         return sqlite3_result_null(ctx);
     if (held == kInteger && d.scale == 0 && d.units >= std::numeric_limits<qint64>::min() &&

@@ -34,6 +34,16 @@ void resultStored(sqlite3_context* ctx, const WrittenValue& out)
     }
 }
 
+// What a column of the form stores of `in`, or its error.
+void store(sqlite3_context* ctx, const ColumnForm& form, const WrittenValue& in)
+{
+    WrittenValue out;
+    SqlError error;
+    if (!storedValue(form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
+        return resultError(ctx, error);
+    resultStored(ctx, out);
+}
+
 // A number no double holds: a number column takes it as any number, a text column as its text.
 void storeWide(sqlite3_context* ctx, const ColumnForm& form, const Decimal& wide)
 {
@@ -41,11 +51,7 @@ void storeWide(sqlite3_context* ctx, const ColumnForm& form, const Decimal& wide
     in.kind = form.kind == ColumnForm::Free ? WrittenValue::Text : WrittenValue::Wide;
     in.text = exact::text(wide);
     in.wide = wide;
-    WrittenValue out;
-    SqlError error;
-    if (!storedValue(form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
-        return resultError(ctx, error);
-    resultStored(ctx, out);
+    store(ctx, form, in);
 }
 
 // A binary value into a text column is its bytes as the type's characters (a varchar's one a byte in the
@@ -63,11 +69,7 @@ void storeBytesAsText(sqlite3_context* ctx, const ColumnForm& form, sqlite3_valu
     in.text = textOfBytes(QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(value)),
                                                   sqlite3_value_bytes(value)),
                           type.startsWith(QLatin1Char('n')));
-    WrittenValue out;
-    SqlError error;
-    if (!storedValue(form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
-        return resultError(ctx, error);
-    resultStored(ctx, out);
+    store(ctx, form, in);
 }
 
 } // namespace

@@ -18,6 +18,35 @@ bool variantArg(sqlite3_value* v, VariantValue* out)
     return out ? fromVariantForm(bytes, size, out) : isVariantForm(bytes, size);
 }
 
+namespace {
+
+// A value (not NULL) as a sql_variant of the type `type` holds it.
+VariantValue heldValue(sqlite3_value* v, const QString& type)
+{
+    VariantValue w;
+    w.type = type;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        w.kind = VariantValue::Integer;
+        w.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        w.kind = VariantValue::Real;
+        w.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_BLOB:
+        w.kind = VariantValue::Bytes;
+        w.bytes = QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+        break;
+    default:
+        w.kind = VariantValue::Text;
+        w.bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    }
+    return w;
+}
+
+} // namespace
+
 // The type a value of a sql_variant holds: the one kept with it, else told by its stored form: an integer is
 // an int (a bigint past its range), a double a float, an exact number a numeric of its digits, a text in the
 // one stored form of dates the date type of that form, any other text a varchar (an nvarchar when the code
@@ -183,26 +212,7 @@ void fnToVariant(sqlite3_context* ctx, int, sqlite3_value** v)
                             sqlite3_value_double(v[0]) == std::floor(sqlite3_value_double(v[0]));
     if (type.isEmpty() || type == QLatin1String("sql_variant") || (type == heldType(v[0]) && !wholeFloat))
         return sqlite3_result_value(ctx, v[0]);
-    VariantValue w;
-    w.type = type;
-    switch (sqlite3_value_type(v[0])) {
-    case SQLITE_INTEGER:
-        w.kind = VariantValue::Integer;
-        w.integer = sqlite3_value_int64(v[0]);
-        break;
-    case SQLITE_FLOAT:
-        w.kind = VariantValue::Real;
-        w.real = sqlite3_value_double(v[0]);
-        break;
-    case SQLITE_BLOB:
-        w.kind = VariantValue::Bytes;
-        w.bytes = QByteArray(static_cast<const char*>(sqlite3_value_blob(v[0])), sqlite3_value_bytes(v[0]));
-        break;
-    default:
-        w.kind = VariantValue::Text;
-        w.bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]));
-    }
-    const QByteArray form = variantForm(w);
+    const QByteArray form = variantForm(heldValue(v[0], type));
     sqlite3_result_blob(ctx, form.constData(), int(form.size()), SQLITE_TRANSIENT);
 }
 
@@ -279,23 +289,7 @@ Ordered orderedValue(sqlite3_value* v, const QString& type)
         return o;
     }
     o.type = type.isEmpty() || type == QLatin1String("sql_variant") ? heldType(v) : type;
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        o.value.kind = VariantValue::Integer;
-        o.value.integer = sqlite3_value_int64(v);
-        break;
-    case SQLITE_FLOAT:
-        o.value.kind = VariantValue::Real;
-        o.value.real = sqlite3_value_double(v);
-        break;
-    case SQLITE_BLOB:
-        o.value.kind = VariantValue::Bytes;
-        o.value.bytes = QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
-        break;
-    default:
-        o.value.kind = VariantValue::Text;
-        o.value.bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-    }
+    o.value = heldValue(v, o.type);
     return o;
 }
 
