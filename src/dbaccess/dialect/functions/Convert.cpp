@@ -111,14 +111,12 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
     QString s;
     Decimal wide;
     const bool isWideValue = xt == SQLITE_BLOB && isWide(x, &wide);
-    if (isWideValue) {
-        if (!numberText(wide, form, scale, style, &s))
-            return resultError(ctx, errors::numericOverflow(type));
-    } else if (xt == SQLITE_INTEGER) {
-        if (!numberText(Decimal{sqlite3_value_int64(x), 0}, form, scale, style, &s))
-            return resultError(ctx, errors::numericOverflow(type));
-    } else if (xt == SQLITE_FLOAT) {
-        if (!numberText(sqlite3_value_double(x), form, scale, style, &s))
+    if (isWideValue || xt == SQLITE_INTEGER || xt == SQLITE_FLOAT) {
+        const bool written =
+            xt == SQLITE_FLOAT
+                ? numberText(sqlite3_value_double(x), form, scale, style, &s)
+                : numberText(isWideValue ? wide : Decimal{sqlite3_value_int64(x), 0}, form, scale, style, &s);
+        if (!written)
             return resultError(ctx, errors::numericOverflow(type));
     } else {
         s = argText(x);
