@@ -12,6 +12,9 @@
 #include "dbaccess/dialect/upgrade/StoredTableTexts.h"
 #include "dbaccess/dialect/upgrade/Upgrade.h"
 
+#include <algorithm>
+#include <map>
+
 namespace dialect {
 
 namespace {
@@ -69,6 +72,58 @@ QString inByteOrder(const QString& sql, const QStringList& cased)
     return out;
 }
 
+// An index of a case-sensitive column.
+struct Index {
+    QString name, table, sql; // no text: a key of the table's text
+    QStringList columns;      // its key columns, in order
+    QStringList cased;        // those of a case-sensitive collation
+};
+
+// The stored table text with its key (PRIMARY KEY or UNIQUE) `key` in byte order on its cased columns: a
+// table constraint's list takes the collation after them; a column's own key becomes a table constraint (of
+// its name) that does.
+bool keyInByteOrder(QString& sql, const Index& key)
+{
+    using namespace detail;
+    const LexResult lr = tokenize(sql);
+    const Toks& t = lr.tokens;
+    const auto items = columnDefinitions(t);
+    if (!items)
+        return false;
+    for (auto it = items->rbegin(); it != items->rend(); ++it) {
+        const auto [from, to] = *it;
+        size_t word = findTop(t, from, to, "UNIQUE");
+        if (word == npos && (word = findTop(t, from, to, "PRIMARY")) != npos && !t[++word].is("KEY"))
+            continue;
+        if (word == npos)
+            continue;
+        if (startsTableConstraint(t[from]) && word + 1 < to && t[word + 1].isOp("(")) {
+            const auto columns = splitCommas(t, word + 2, matchParen(t, word + 1));
+            QStringList names;
+            for (const Range& c : columns)
+                names << t[c.first].text;
+            if (names.join(u',').compare(key.columns.join(u','), Qt::CaseInsensitive) != 0)
+                continue;
+            for (auto c = columns.rbegin(); c != columns.rend(); ++c)
+                if (key.cased.contains(t[c->first].text, Qt::CaseInsensitive))
+                    sql.insert(t[c->first].end, QLatin1String(" COLLATE ") + QLatin1String(kByteOrder));
+            return true;
+        }
+        if (startsTableConstraint(t[from]) || key.columns.size() != 1 ||
+            !sameName(t[from].text, key.columns[0]))
+            continue;
+        const size_t clause = t[word].is("KEY") ? word - 1 : word;
+        const size_t start = clause >= from + 2 && t[clause - 2].is("CONSTRAINT") ? clause - 2 : clause;
+        sql.insert(t[items->back().second - 1].end,
+                   QLatin1String(", ") + sql.mid(t[start].pos, t[word].end - t[start].pos) +
+                       QLatin1String(" (") + quoteIdent(key.columns[0]) + QLatin1String(" COLLATE ") +
+                       QLatin1String(kByteOrder) + QLatin1Char(')'));
+        sql.remove(t[start].pos, t[word].end - t[start].pos);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool nameServerCollations(Engine& e, QStringList* renamed)
@@ -90,45 +145,57 @@ bool nameServerCollations(Engine& e, QStringList* renamed)
 
 bool reorderCaseSensitive(Engine& e, QStringList* left)
 {
-    // the indexes keying a column by a collation of texts, companions last: each follows its owner
+    // every index's key columns, companions last: each follows its owner
     std::vector<QVariantList> rows;
-    if (!e.query(
-            QStringLiteral("SELECT i.name, i.tbl_name, i.sql, x.name, x.coll FROM main.sqlite_master i, "
-                           "pragma_index_xinfo(i.name, 'main') x WHERE i.type = 'index' AND x.key = 1 "
-                           "AND x.coll <> 'BINARY' ORDER BY substr(i.name, 1, %1) = ?1, i.rowid, x.seqno")
-                .arg(qstrlen(kNullKeyPrefix)),
-            {QLatin1String(kNullKeyPrefix)}, &rows))
+    if (!e.query(QStringLiteral("SELECT i.name, i.tbl_name, i.sql, x.name, x.coll FROM main.sqlite_master i, "
+                                "pragma_index_xinfo(i.name, 'main') x WHERE i.type = 'index' AND x.key = 1 "
+                                "ORDER BY substr(i.name, 1, %1) = ?1, i.rowid, x.seqno")
+                     .arg(qstrlen(kNullKeyPrefix)),
+                 {QLatin1String(kNullKeyPrefix)}, &rows))
         return false;
-    struct Index {
-        QString name, table, sql;
-        QStringList cased; // its key columns of a case-sensitive collation
-    };
     std::vector<Index> indexes;
     for (const QVariantList& r : rows) {
         if (indexes.empty() || indexes.back().name != r[0].toString())
-            indexes.push_back({r[0].toString(), r[1].toString(), r[2].toString(), {}});
+            indexes.push_back({r[0].toString(), r[1].toString(), r[2].toString(), {}, {}});
+        indexes.back().columns << r[3].toString();
         if (const CollationRules c = collationRules(r[4].toString()); c.caseSensitive && !c.binary)
             indexes.back().cased << r[3].toString();
     }
     QStringList kept; // the tables of an index kept in its order, whose companions follow it
+    std::map<QString, std::vector<const Index*>> keys; // the keys of tables' texts kept so, by table
     for (const Index& i : indexes) {
         if (i.cased.isEmpty() || e.exec(QLatin1String("REINDEX main.") + quoteIdent(i.name)) ||
             (isNullKeyIndex(i.name) && kept.contains(i.table)))
             continue;
-        const int native = e.lastError().native;
-        if ((native != 2601 && native != 2627) || i.sql.isEmpty())
+        if (const int native = e.lastError().native; native != 2601 && native != 2627)
             return false;
         // Texts the server's order holds equal where an earlier build's told them apart (a and á under _AI)
         // share the key: the index keeps the order it was built in, as a binary collation's.
-        if (!e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(i.name)) ||
-            !e.exec(inByteOrder(i.sql, i.cased)))
+        if (i.sql.isEmpty())
+            keys[i.table].push_back(&i);
+        else if (!e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(i.name)) ||
+                 !e.exec(inByteOrder(i.sql, i.cased)))
             return false;
         kept << i.table;
         *left << QStringLiteral(
                      "%1 (índice único %2): hay claves que la intercalación de sus columnas tiene por "
                      "iguales; el índice las distingue por sus bytes, como una versión anterior")
-                     .arg(i.table, i.name);
+                     .arg(i.table, i.sql.isEmpty() ? i.columns.join(QLatin1String(", ")) : i.name);
     }
+    // the keys of a table's text change with its text, all at once; its indexes are made again after (the
+    // keys' places among them move)
+    for (const auto& [table, held] : keys)
+        if (!patchStoredTables(e,
+                               QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND "
+                                              "name = %1")
+                                   .arg(quoteLiteral(table)),
+                               [&held](const QString&, QString& sql, const LexResult&) {
+                                   return std::all_of(held.begin(), held.end(), [&sql](const Index* i) {
+                                       return keyInByteOrder(sql, *i);
+                                   });
+                               }) ||
+            !e.exec(QLatin1String("REINDEX main.") + quoteIdent(table)))
+            return false;
     kept.removeDuplicates();
     for (const QString& table : kept)
         if (!keepNullKeys(e, table))

@@ -324,6 +324,10 @@ TEST_F(CollationRules, AnEarlierFilesKeysTheServersOrderHoldsEqualKeepTheirIndex
                       "NULL, j varchar(10) COLLATE Latin1_General_CS_AS NOT NULL)"));
     ok(QStringLiteral("CREATE UNIQUE INDEX UX_Claves_k ON dbo.Claves (k); "
                       "CREATE UNIQUE INDEX UX_Claves_j ON dbo.Claves (j, Id)"));
+    // keys of the table's own text: a column's and the table's
+    ok(QStringLiteral("CREATE TABLE dbo.Codigos (c varchar(10) COLLATE Latin1_General_CS_AI NOT NULL CONSTRAINT "
+                      "PK_Codigos PRIMARY KEY, u varchar(10) COLLATE Latin1_General_CS_AI NULL, n int NULL, "
+                      "CONSTRAINT UQ_Codigos UNIQUE (u, n))"));
     close();
     // written by bytes, as the earlier build ordered and told these texts apart
     const QString file = dir_.file(QStringLiteral("VIEJA.sqlite"));
@@ -334,6 +338,7 @@ TEST_F(CollationRules, AnEarlierFilesKeysTheServersOrderHoldsEqualKeepTheirIndex
     ASSERT_EQ(sqlite3_exec(h,
                            "INSERT INTO Claves VALUES (1, 'a', 'b'), (2, 'á', 'B'), (3, 'A', 'a'), "
                            "(4, NULL, 'A'), (5, 'b', 'Ab');"
+                           "INSERT INTO Codigos VALUES ('a', 'e', 1), ('á', 'é', 1), ('b', 'e', 2);"
                            "REINDEX Latin1_General_CS_AI; REINDEX Latin1_General_CS_AS;"
                            "PRAGMA user_version = 14;",
                            nullptr, nullptr, nullptr),
@@ -341,10 +346,12 @@ TEST_F(CollationRules, AnEarlierFilesKeysTheServersOrderHoldsEqualKeepTheirIndex
         << sqlite3_errmsg(h);
     sqlite3_close(h);
     open(QStringLiteral("VIEJA"));
-    ASSERT_EQ(tsql_->upgradeLeftovers().filter(QStringLiteral("UX_")),
-              QStringList{QString::fromUtf8("VIEJA: Claves (índice único UX_Claves_k): hay claves que la "
-                                            "intercalación de sus columnas tiene por iguales; el índice las "
-                                            "distingue por sus bytes, como una versión anterior")});
+    const QString kept = QString::fromUtf8(": hay claves que la intercalación de sus columnas tiene por iguales; "
+                                           "el índice las distingue por sus bytes, como una versión anterior");
+    ASSERT_EQ(tsql_->upgradeLeftovers().filter(kept),
+              (QStringList{QString::fromUtf8("VIEJA: Claves (índice único UX_Claves_k)") + kept,
+                           QString::fromUtf8("VIEJA: Codigos (índice único c)") + kept,
+                           QString::fromUtf8("VIEJA: Codigos (índice único u, n)") + kept}));
     EXPECT_EQ(integrityCheck(), "ok");
     EXPECT_EQ(sqliteScalar("PRAGMA user_version").toInt(), 15);
     EXPECT_EQ(column(QStringLiteral("SELECT Id FROM Claves ORDER BY Id")), "1,2,3,4,5");
@@ -361,8 +368,15 @@ TEST_F(CollationRules, AnEarlierFilesKeysTheServersOrderHoldsEqualKeepTheirIndex
         {"INSERT Claves VALUES (7, 'e', 'b')", 0},     // (j, Id) unique
         {"UPDATE Claves SET j='b' WHERE Id=1", 0},
         {"update Claves set Id=7 where Id=1", 2601}, // (j, Id) again
+        {"INSERT Codigos VALUES ('a', 'x', 3)", 2627},
+        {"INSERT Codigos VALUES ('A', 'x', 3)", 0},
+        {"INSERT Codigos (c, u, n) VALUES ('c', 'e', 1)", 2627},
+        {"INSERT Codigos (c, u, n) VALUES ('d', 'é', 2)", 0},
     };
     for (const auto& w : writes)
         EXPECT_EQ(native(QString::fromUtf8(w.tsql)), w.native) << w.tsql;
     EXPECT_EQ(integrityCheck(), "ok");
+    EXPECT_EQ(column(QStringLiteral("SELECT c FROM Codigos WHERE u='E' OR n=1 ORDER BY c")), "a,á");
+    EXPECT_EQ(column(QStringLiteral("SELECT name+':'+type FROM sys.key_constraints ORDER BY name")),
+              "PK_Codigos:PK,UQ_Codigos:UQ");
 }
