@@ -315,7 +315,8 @@ struct ViewText {
 void markUnionColumns(Toks* b, const Toks& written, ViewText* v)
 {
     const size_t select = findTop(*b, 0, b->size(), "SELECT");
-    if (select == npos || written.empty() || !written.front().is("SELECT"))
+    const size_t writtenSelect = findTop(written, 0, written.size(), "SELECT");
+    if (select == npos || writtenSelect == npos)
         return;
     const auto mixed = mixedBranchColumns(*b, select);
     if (mixed.empty())
@@ -328,7 +329,7 @@ void markUnionColumns(Toks* b, const Toks& written, ViewText* v)
         v->unionColumns.push_back({mixed[i], at});
     }
     v->query = *b;
-    v->unionTypes = resultColumns(written);
+    v->unionTypes = resultColumns(Toks(written.begin() + qsizetype(writtenSelect), written.end()));
 }
 
 // The view's query with its union columns' types marked, read from the tables as they are now; none when it

@@ -52,32 +52,42 @@ bool serverNamesOfCollations(QString& sql, const LexResult& lr, const QString& t
     return true;
 }
 
-// An index's stored text with the key columns named in `cased` ordered by their bytes.
-QString inByteOrder(const QString& sql, const QStringList& cased)
-{
-    using namespace detail;
-    const LexResult lr = tokenize(sql);
-    const Toks& t = lr.tokens;
-    size_t open = findTop(t, 0, t.size(), "ON");
-    while (open < t.size() && !t[open].isOp("("))
-        ++open;
-    const size_t close = open < t.size() ? matchParen(t, open) : npos;
-    if (close == npos)
-        return sql;
-    QString out = sql;
-    const auto items = splitCommas(t, open + 1, close);
-    for (auto item = items.rbegin(); item != items.rend(); ++item)
-        if (cased.contains(t[item->first].text, Qt::CaseInsensitive))
-            out.insert(t[item->first].end, QLatin1String(" COLLATE ") + QLatin1String(kByteOrder));
-    return out;
-}
-
 // An index of a case-sensitive column.
 struct Index {
     QString name, table, sql; // no text: a key of the table's text
     QStringList columns;      // its key columns, in order
     QStringList cased;        // those of a case-sensitive collation
 };
+
+// The list of columns whose "(" is at `open` of the tokens of `sql`, when it is `key`'s, with the binary
+// order after its cased columns; false when it is another list.
+bool listInByteOrder(QString& sql, const detail::Toks& t, size_t open, const Index& key)
+{
+    using namespace detail;
+    const size_t close = open < t.size() && t[open].isOp("(") ? matchParen(t, open) : npos;
+    const auto columns = close == npos ? std::vector<Range>() : splitCommas(t, open + 1, close);
+    QStringList names;
+    for (const Range& c : columns)
+        names << t[c.first].text;
+    if (columns.empty() || names.join(u',').compare(key.columns.join(u','), Qt::CaseInsensitive) != 0)
+        return false;
+    for (auto c = columns.rbegin(); c != columns.rend(); ++c)
+        if (key.cased.contains(t[c->first].text, Qt::CaseInsensitive))
+            sql.insert(t[c->first].end, QLatin1String(" COLLATE ") + QLatin1String(kByteOrder));
+    return true;
+}
+
+// An index's stored text with its key in byte order on its cased columns; empty when it reads otherwise.
+QString inByteOrder(const Index& index)
+{
+    const LexResult lr = tokenize(index.sql);
+    const detail::Toks& t = lr.tokens;
+    size_t open = detail::findTop(t, 0, t.size(), "ON");
+    while (open < t.size() && !t[open].isOp("("))
+        ++open;
+    QString sql = index.sql;
+    return listInByteOrder(sql, t, open, index) ? sql : QString();
+}
 
 // The stored table text with its key (PRIMARY KEY or UNIQUE) `key` in byte order on its cased columns: a
 // table constraint's list takes the collation after them; a column's own key becomes a table constraint (of
@@ -97,20 +107,12 @@ bool keyInByteOrder(QString& sql, const Index& key)
             continue;
         if (word == npos)
             continue;
-        if (startsTableConstraint(t[from]) && word + 1 < to && t[word + 1].isOp("(")) {
-            const auto columns = splitCommas(t, word + 2, matchParen(t, word + 1));
-            QStringList names;
-            for (const Range& c : columns)
-                names << t[c.first].text;
-            if (names.join(u',').compare(key.columns.join(u','), Qt::CaseInsensitive) != 0)
-                continue;
-            for (auto c = columns.rbegin(); c != columns.rend(); ++c)
-                if (key.cased.contains(t[c->first].text, Qt::CaseInsensitive))
-                    sql.insert(t[c->first].end, QLatin1String(" COLLATE ") + QLatin1String(kByteOrder));
-            return true;
+        if (startsTableConstraint(t[from])) {
+            if (listInByteOrder(sql, t, word + 1, key))
+                return true;
+            continue;
         }
-        if (startsTableConstraint(t[from]) || key.columns.size() != 1 ||
-            !sameName(t[from].text, key.columns[0]))
+        if (key.columns.size() != 1 || !sameName(t[from].text, key.columns[0]))
             continue;
         const size_t clause = t[word].is("KEY") ? word - 1 : word;
         const size_t start = clause >= from + 2 && t[clause - 2].is("CONSTRAINT") ? clause - 2 : clause;
@@ -173,8 +175,9 @@ bool reorderCaseSensitive(Engine& e, QStringList* left)
         // share the key: the index keeps the order it was built in, as a binary collation's.
         if (i.sql.isEmpty())
             keys[i.table].push_back(&i);
-        else if (!e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(i.name)) ||
-                 !e.exec(inByteOrder(i.sql, i.cased)))
+        else if (const QString made = inByteOrder(i);
+                 made.isEmpty() || !e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(i.name)) ||
+                 !e.exec(made))
             return false;
         kept << i.table;
         *left << QStringLiteral(

@@ -432,6 +432,10 @@ const Batch kCombined[] = {
      "SELECT [Dt] FROM Mov WHERE Id=2) AS u ORDER BY x",
      "2024-03-05 00:00:00.000"},
     {"SELECT SUM(v) FROM (SELECT n AS v FROM #u UNION ALL SELECT Id FROM Mov) AS u /* 7 + 10 */", "17"},
+    // a view's column of such branches is of the highest type, its values in it
+    {"CREATE VIEW dbo.vFechas AS SELECT D AS x FROM Mov WHERE Id=1 UNION ALL SELECT Dt FROM Mov WHERE Id=2"},
+    {"SELECT CONVERT(varchar(23),MIN(x),121)+' '+CONVERT(varchar(23),MAX([x]),121) FROM dbo.vFechas",
+     "2024-03-05 00:00:00.000 2024-03-25 00:00:00.000"},
     {"SELECT COUNT(*) FROM (SELECT DISTINCT IIF(Id=1,'10',Id*10) AS k FROM Mov) AS g", "4"},
     {"SELECT COUNT(DISTINCT ISNULL(Dt,'05/03/2024')) FROM Mov", "4"},
     {"SELECT COUNT(*) FROM (SELECT CASE WHEN Id=2 THEN '05/03/2024' ELSE D END AS k FROM Mov\n"
