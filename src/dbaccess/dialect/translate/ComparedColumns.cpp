@@ -21,12 +21,11 @@ public:
     void run()
     {
         const bool variants = std::any_of(t_.begin(), t_.end(), variantWord);
-        if (variants || std::any_of(t_.begin(), t_.end(), binaryLiteral))
-            for (const BoundNode& n : boundPredicates(t_)) {
-                if (variants)
-                    variantValue(n);
-                binaryLiterals(n);
-            }
+        for (const BoundNode& n : boundPredicates(t_)) {
+            if (variants)
+                variantValue(n);
+            binaryLiterals(n);
+        }
         deferredOperands(t_, texts_);
         branchOperands(t_, texts_);
         if (texts_.places.empty() || !texts_.sources.empty())

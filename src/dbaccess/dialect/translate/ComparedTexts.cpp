@@ -5,7 +5,6 @@
 #include "dbaccess/dialect/translate/Binder.h"
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
-#include "platform/Text.h"
 
 #include <algorithm>
 #include <map>
@@ -132,24 +131,10 @@ void BinaryOperands::compared(Range a, Range b)
     }
 }
 
-// Whether a token may make a compared operand binary: a binary literal, HASHBYTES, a binary type's name.
-bool binaryWord(const Token& x)
-{
-    switch (x.kind) {
-    case Token::Number:
-        return hexLiteral(x);
-    case Token::String:
-        return platform::text::containsCi(x.text, QLatin1StringView("binary"));
-    default:
-        return x.is("HASHBYTES") || platform::text::sameCi(x.text, u"tsql_hashbytes");
-    }
-}
-
-// The binary operands of the bound comparisons rewritten as BinaryOperands says.
+// The binary operands of the bound comparisons rewritten as BinaryOperands says (the statement's binding is
+// the one its other conversions read next).
 Toks binaryCompared(Toks t)
 {
-    if (std::none_of(t.begin(), t.end(), binaryWord))
-        return t;
     BinaryOperands binary(t);
     for (const BoundNode& n : boundPredicates(t))
         if (n.kind == BoundNode::Compare)
