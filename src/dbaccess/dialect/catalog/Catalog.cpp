@@ -33,10 +33,24 @@ bool triggerParts(Engine& e, const QString& where, const QVariantList& binds,
     return true;
 }
 
+// The parts SQLite keeps of the trigger `name`: its own, and name$... of its other events.
+bool triggerPartsNamed(Engine& e, const QString& name, std::vector<SavedTrigger>* parts)
+{
+    return triggerParts(
+        e, QStringLiteral("(name = ?1 COLLATE " TSQL_NAMES " OR name LIKE ?2 ESCAPE '!')"),
+        {name, QString(name).replace(QLatin1Char('_'), QLatin1String("!_")) + QLatin1String("$%")}, parts);
+}
+
 QString baseName(const QString& part)
 {
     const int dollar = int(part.indexOf(QLatin1Char('$')));
     return dollar > 0 ? part.left(dollar) : part;
+}
+
+bool forgetModule(Engine& e, const QString& name, const QString& andWhere = QString())
+{
+    return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES "%2")
+                      .arg(quoteLiteral(name), andWhere));
 }
 
 } // namespace
@@ -240,8 +254,7 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
     if (moduleExists(e, name, &existing)) {
         if (!replace)
             return e.fail(errors::objectAlreadyExists(name));
-        if (!e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES)
-                        .arg(quoteLiteral(name))))
+        if (!forgetModule(e, name))
             return false;
     }
     QVariant ignored;
@@ -289,8 +302,7 @@ bool dropModule(Engine& e, const QString& name, const QString& xtype, const QStr
     QString existing;
     if (!moduleExists(e, name, &existing) || (!xtype.isEmpty() && existing.trimmed() != xtype))
         return e.fail(errors::cannotDrop(kindWord, name));
-    return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES)
-                      .arg(quoteLiteral(name)));
+    return forgetModule(e, name);
 }
 
 bool onStoredObject(Engine& e, const QString& object, const QString& sql)
@@ -323,15 +335,11 @@ bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved)
 bool disableTrigger(Engine& e, const QString& name, const QString& table, bool all)
 {
     std::vector<SavedTrigger> parts;
-    const bool ok =
-        all ? triggerParts(
-                  e,
-                  QStringLiteral("tbl_name = ?1 COLLATE " TSQL_NAMES " AND substr(name, 1, 6) <> '_tsql_'"),
-                  {table}, &parts)
-            : triggerParts(
-                  e, QStringLiteral("(name = ?1 COLLATE " TSQL_NAMES " OR name LIKE ?2 ESCAPE '!')"),
-                  {name, QString(name).replace(QLatin1Char('_'), QLatin1String("!_")) + QLatin1String("$%")},
-                  &parts);
+    const bool ok = all ? triggerParts(e,
+                                       QStringLiteral("tbl_name = ?1 COLLATE " TSQL_NAMES
+                                                      " AND substr(name, 1, 6) <> '_tsql_'"),
+                                       {table}, &parts)
+                        : triggerPartsNamed(e, name, &parts);
     if (!ok)
         return false;
     if (parts.empty()) {
@@ -430,18 +438,12 @@ bool remakeParts(Engine& e, const QString& name, const QStringList& parts, const
 bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all, const StoredTextGate& gate)
 {
     std::vector<QVariantList> rows;
-    const bool ok =
-        all ? Engine::OwnStatements::query(
-                  e,
-                  QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
-                                 "reason = 'disabled' AND parent = ?1 COLLATE " TSQL_NAMES),
-                  {table}, &rows)
-            : Engine::OwnStatements::query(
-                  e,
-                  QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
-                                 "reason = 'disabled' AND name = ?1 COLLATE " TSQL_NAMES),
-                  {name}, &rows);
-    if (!ok)
+    if (!Engine::OwnStatements::query(e,
+                                      QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE "
+                                                     "xtype = 'TR' AND reason = 'disabled' AND %1 = ?1 "
+                                                     "COLLATE " TSQL_NAMES)
+                                          .arg(QLatin1String(all ? "parent" : "name")),
+                                      {all ? table : name}, &rows))
         return false;
     if (rows.empty()) {
         QString type;
@@ -457,9 +459,7 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
         QString written;
         {
             const Engine::OwnStatements own(e);
-            good = good && writtenTrigger(e, trigger, &written) &&
-                   e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES)
-                              .arg(quoteLiteral(trigger)));
+            good = good && writtenTrigger(e, trigger, &written) && forgetModule(e, trigger);
         }
         if (good && !written.isEmpty())
             good = e.runText(written);
@@ -472,10 +472,7 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
 bool dropTrigger(Engine& e, const QString& name)
 {
     std::vector<SavedTrigger> parts;
-    if (!triggerParts(
-            e, QStringLiteral("(name = ?1 COLLATE " TSQL_NAMES " OR name LIKE ?2 ESCAPE '!')"),
-            {name, QString(name).replace(QLatin1Char('_'), QLatin1String("!_")) + QLatin1String("$%")},
-            &parts))
+    if (!triggerPartsNamed(e, name, &parts))
         return false;
     for (const SavedTrigger& p : parts)
         if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(p.name)))
@@ -485,9 +482,7 @@ bool dropTrigger(Engine& e, const QString& name)
     const Engine::OwnStatements own(e);
     if (!forgetObjectText(e, name, "trigger"))
         return false;
-    return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE " TSQL_NAMES
-                                 " AND xtype = 'TR'")
-                      .arg(quoteLiteral(name)));
+    return forgetModule(e, name, QStringLiteral(" AND xtype = 'TR'"));
 }
 
 bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns)

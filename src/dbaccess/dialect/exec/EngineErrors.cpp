@@ -98,37 +98,6 @@ SqlError withState(SqlError e, const char* state)
     return e;
 }
 
-// The rows of a query on the connection, their values as texts.
-std::vector<QVariantList> rowsOf(sqlite3* h, const QString& sql, const QVariantList& arguments = {})
-{
-    std::vector<QVariantList> rows;
-    sqlite3_stmt* st = nullptr;
-    const OwnLookup lookup(h);
-    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return rows;
-    }
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QByteArray text = arguments[i].toString().toUtf8();
-        if (arguments[i].isNull())
-            sqlite3_bind_null(st, i + 1);
-        else if (arguments[i].typeId() == QMetaType::LongLong || arguments[i].typeId() == QMetaType::Int)
-            sqlite3_bind_int64(st, i + 1, arguments[i].toLongLong());
-        else if (arguments[i].typeId() == QMetaType::Double)
-            sqlite3_bind_double(st, i + 1, arguments[i].toDouble());
-        else
-            sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        QVariantList row;
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-        rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    return rows;
-}
-
 QString quotedName(const QString& name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
@@ -193,10 +162,10 @@ QString clauseOwner(const QString& tableSql, int from)
 std::optional<std::pair<QString, QString>> keyOver(sqlite3* h, const QString& table,
                                                    const QStringList& columns, int extendedCode)
 {
-    const auto tableRows = rowsOf(h,
-                                  QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = "
-                                                 "'table' AND name = ?1 COLLATE " TSQL_NAMES),
-                                  {table});
+    const auto tableRows = ownRows(h,
+                                   "SELECT name, sql FROM main.sqlite_master WHERE type = "
+                                   "'table' AND name = ?1 COLLATE " TSQL_NAMES,
+                                   {table});
     if (tableRows.empty())
         return std::nullopt;
     const QString tableName = tableRows.front().value(0).toString();
@@ -214,14 +183,14 @@ std::optional<std::pair<QString, QString>> keyOver(sqlite3* h, const QString& ta
         }
         return std::nullopt;
     };
-    for (const QVariantList& index : rowsOf(
-             h, QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?1)"), {tableName})) {
+    for (const QVariantList& index :
+         ownRows(h, "SELECT name, \"unique\", origin FROM pragma_index_list(?1)", {tableName})) {
         if (index.value(1).toInt() == 0)
             continue;
         const QString name = index.value(0).toString();
         QStringList over;
         for (const QVariantList& column :
-             rowsOf(h, QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"), {name}))
+             ownRows(h, "SELECT name FROM pragma_index_info(?1) ORDER BY seqno", {name}))
             over << column.value(0).toString();
         if (!sameColumns(over, columns))
             continue;
@@ -229,8 +198,7 @@ std::optional<std::pair<QString, QString>> keyOver(sqlite3* h, const QString& ta
         if (origin != QLatin1String("c"))
             return fromTableText(origin == QLatin1String("pk") ? "PK" : "UQ");
         const auto indexRows =
-            rowsOf(h, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1"),
-                   {name});
+            ownRows(h, "SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1", {name});
         const QString kind =
             indexConstraintType(name, indexRows.empty() ? QString() : indexRows.front().value(0).toString());
         return std::make_pair(kind == QLatin1String("PK")   ? QStringLiteral("PRIMARY KEY")
@@ -255,7 +223,7 @@ QStringList insertedColumns(sqlite3* h, const QString& table, const std::vector<
                 columns << t[k].text;
         ++k;
     } else {
-        for (const QVariantList& c : rowsOf(h, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table}))
+        for (const QVariantList& c : ownRows(h, "SELECT name FROM pragma_table_info(?1)", {table}))
             columns << c.value(0).toString();
     }
     return columns;
@@ -316,10 +284,10 @@ std::optional<QVariantList> keyValuesOf(sqlite3* h, const QString& table, const 
             QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(c)),
                                QRegularExpression::CaseInsensitiveOption)));
         if (at < 0) {
-            const auto rows = rowsOf(h,
-                                     QStringLiteral("SELECT dflt_value IS NULL AND pk = 0 FROM pragma_table_info(?1) "
-                                                    "WHERE name = ?2 COLLATE NOCASE"),
-                                     {table, c});
+            const auto rows = ownRows(h,
+                                      "SELECT dflt_value IS NULL AND pk = 0 FROM pragma_table_info(?1) "
+                                      "WHERE name = ?2 COLLATE NOCASE",
+                                      {table, c});
             if (!rows.empty() && rows.front().value(0).toString() == QLatin1String("1")) {
                 keyValues << QVariant::fromValue(nullptr);
                 continue;
@@ -348,7 +316,7 @@ QString firstDuplicate(sqlite3* h, const QString& table, const QStringList& key,
         return texts.join(QStringLiteral(", "));
     };
     for (const QVariantList& tuple : tuples)
-        if (tuples.size() == 1 || !rowsOf(h, exists, tuple).empty())
+        if (tuples.size() == 1 || !ownRows(h, exists.toUtf8().constData(), tuple).empty())
             return shown(tuple);
     for (size_t i = 1; i < tuples.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -405,11 +373,11 @@ SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, cons
     if (const QRegularExpressionMatch m = companion.match(columns); m.hasMatch() && h) {
         table.clear();
         names.clear();
-        const auto rows = rowsOf(h,
-                                 QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' "
-                                                "AND name = ?1 UNION ALL SELECT tbl_name, sql FROM "
-                                                "temp.sqlite_master WHERE type = 'index' AND name = ?1"),
-                                 {m.captured(1)});
+        const auto rows = ownRows(h,
+                                  "SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' "
+                                  "AND name = ?1 UNION ALL SELECT tbl_name, sql FROM "
+                                  "temp.sqlite_master WHERE type = 'index' AND name = ?1",
+                                  {m.captured(1)});
         if (!rows.empty() && isNullKeyIndex(m.captured(1))) {
             table = rows.front().value(0).toString();
             names = nullKeyColumns(rows.front().value(1).toString());
@@ -513,15 +481,23 @@ std::optional<SqlError> byCode(int extendedCode, const QString& message, sqlite3
     }
 }
 
-const QString kValueCounts = QStringLiteral(
-    " The number of values in the VALUES clause must match the number of columns specified in the INSERT "
-    "statement.");
-
 // A message of SQLite's, matched without regard to case; the captures name what SQL Server's text names.
 struct MessageRule {
+    using Make = std::function<SqlError(const QRegularExpressionMatch&, const QString& statement)>;
     const char* pattern;
-    std::function<SqlError(const QRegularExpressionMatch&, const QString& statement)> make;
+    Make make;
 };
+
+// A rule whose error takes nothing from the message.
+MessageRule::Make fixed(errors::Message<> message)
+{
+    return [message](const auto&, const auto&) { return message(); };
+}
+
+MessageRule::Make notOnEngine(const char* form)
+{
+    return [form](const auto&, const auto&) { return errors::notOnEmbeddedEngine(QLatin1String(form)); };
+}
 
 const std::vector<MessageRule>& messageRules()
 {
@@ -580,29 +556,23 @@ const std::vector<MessageRule>& messageRules()
         {"^(?:incomplete input|syntax error)$",
          [](const auto&, const QString& statement) { return errors::syntaxNear(lastToken(statement)); }},
         {"^table .+ has (\\d+) columns but (\\d+) values were supplied$",
-         [](const auto&, const auto&) {
-             return error(
-                 213,
-                 QStringLiteral("Column name or number of supplied values does not match table definition."));
-         }},
+         fixed({213, u"Column name or number of supplied values does not match table definition."})},
         {"^(\\d+) values for (\\d+) columns$",
          [](const auto& m, const auto&) {
+             const QString tail = QStringLiteral(
+                 " The number of values in the VALUES clause must match the number of columns specified in "
+                 "the INSERT statement.");
              return m.captured(1).toInt() > m.captured(2).toInt()
-                        ? error(110,
-                                QStringLiteral("There are fewer columns in the INSERT statement than values "
-                                               "specified in the VALUES clause.") +
-                                    kValueCounts)
-                        : error(109,
-                                QStringLiteral("There are more columns in the INSERT statement than values "
-                                               "specified in the VALUES clause.") +
-                                    kValueCounts);
+                        ? error(110, QStringLiteral("There are fewer columns in the INSERT statement than "
+                                                    "values specified in the VALUES clause.") +
+                                         tail)
+                        : error(109, QStringLiteral("There are more columns in the INSERT statement than "
+                                                    "values specified in the VALUES clause.") +
+                                         tail);
          }},
         {"^all VALUES must have the same number of terms$",
-         [](const auto&, const auto&) {
-             return error(10709,
-                          QStringLiteral("The number of columns for each row in a table value constructor "
-                                         "must be the same."));
-         }},
+         fixed(
+             {10709, u"The number of columns for each row in a table value constructor must be the same."})},
         {"^table (.+) has more than one primary key$",
          [](const auto& m, const auto&) {
              return error(1779, QStringLiteral("Table '%1' already has a primary key defined on it.")
@@ -615,29 +585,19 @@ const std::vector<MessageRule>& messageRules()
              return errors::ambiguousColumn(m.captured(1).section(QLatin1Char('.'), -1));
          }},
         {"^misuse of aggregate(?: function)?:? (\\w+)\\(\\)$",
-         [](const auto&, const auto&) {
-             return error(147,
-                          QStringLiteral("An aggregate may not appear in the WHERE clause unless it is in a "
-                                         "subquery contained in a HAVING clause or a select list, and the "
-                                         "column being aggregated is an outer reference."));
-         }},
+         fixed({147,
+                u"An aggregate may not appear in the WHERE clause unless it is in a subquery contained in "
+                u"a HAVING clause or a select list, and the column being aggregated is an outer "
+                u"reference."})},
         {"^aggregate functions are not allowed in the GROUP BY clause$",
-         [](const auto&, const auto&) {
-             return error(144,
-                          QStringLiteral("Cannot use an aggregate or a subquery in an expression used for "
-                                         "the group by list of a GROUP BY clause."));
-         }},
+         fixed({144,
+                u"Cannot use an aggregate or a subquery in an expression used for the group by list of a "
+                u"GROUP BY clause."})},
         {"^misuse of window function",
-         [](const auto&, const auto&) {
-             return error(4108, QStringLiteral(
-                                    "Windowed functions can only appear in the SELECT or ORDER BY clauses."));
-         }},
+         fixed({4108, u"Windowed functions can only appear in the SELECT or ORDER BY clauses."})},
         {"^SELECTs to the left and right of .* do not have the same number of result columns$",
-         [](const auto&, const auto&) {
-             return error(205,
-                          QStringLiteral("All queries combined using a UNION, INTERSECT or EXCEPT operator "
-                                         "must have an equal number of expressions in their target lists."));
-         }},
+         fixed({205, u"All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal "
+                     u"number of expressions in their target lists."})},
         {"^(\\d+)\\w* ORDER BY term out of range",
          [](const auto& m, const auto&) {
              return error(108,
@@ -646,28 +606,16 @@ const std::vector<MessageRule>& messageRules()
                               .arg(m.captured(1)));
          }},
         {"^\\d+\\w* GROUP BY term out of range",
-         [](const auto&, const auto&) {
-             return error(164,
-                          QStringLiteral("Each GROUP BY expression must contain at least one column that is "
-                                         "not an outer reference."));
-         }},
+         fixed({164, u"Each GROUP BY expression must contain at least one column that is not an outer "
+                     u"reference."})},
         {"^too many SQL variables$",
-         [](const auto&, const auto&) {
-             return error(8003,
-                          QStringLiteral("The incoming request has too many parameters. The server supports "
-                                         "a maximum of 2100 parameters. Reduce the number of parameters and "
-                                         "resend the request."));
-         }},
-        {"^(?:Expression tree is too large|parser stack overflow)",
-         [](const auto&, const auto&) { return errors::nestedTooDeeply(); }},
-        {"^too many levels of trigger recursion$",
-         [](const auto&, const auto&) { return errors::nestingTooDeep(); }},
+         fixed({8003, u"The incoming request has too many parameters. The server supports a maximum of 2100 "
+                      u"parameters. Reduce the number of parameters and resend the request."})},
+        {"^(?:Expression tree is too large|parser stack overflow)", fixed(errors::nestedTooDeeply)},
+        {"^too many levels of trigger recursion$", fixed(errors::nestingTooDeep)},
         {"^(?:sub-select returns \\d+ columns|row value misused)",
-         [](const auto&, const auto&) {
-             return error(116,
-                          QStringLiteral("Only one expression can be specified in the select list when the "
-                                         "subquery is not introduced with EXISTS."));
-         }},
+         fixed({116, u"Only one expression can be specified in the select list when the subquery is not "
+                     u"introduced with EXISTS."})},
         {"^foreign key mismatch - \"[^\"]*\" referencing \"([^\"]*)\"$",
          [](const auto& m, const auto&) {
              return error(1776,
@@ -680,11 +628,9 @@ const std::vector<MessageRule>& messageRules()
              return error(5074, QStringLiteral("The object is dependent on column '%1'.").arg(m.captured(1)));
          }},
         {"^Cannot add a NOT NULL column with default value NULL$",
-         [](const auto&, const auto&) { return errors::addedColumnNeedsNullOrDefault(); }},
+         fixed(errors::addedColumnNeedsNullOrDefault)},
         {"^no such collation sequence: (.+)$",
-         [](const auto& m, const auto&) {
-             return errors::invalidCollation(m.captured(1));
-         }},
+         [](const auto& m, const auto&) { return errors::invalidCollation(m.captured(1)); }},
         {"^view (.+) is circularly defined$",
          [](const auto& m, const auto&) {
              return error(4429,
@@ -698,10 +644,7 @@ const std::vector<MessageRule>& messageRules()
                                               "computed column or is the result of a UNION operator.")
                                    .arg(m.captured(1)));
          }},
-        {"^no tables specified$",
-         [](const auto&, const auto&) {
-             return error(263, QStringLiteral("Must specify table to select from."));
-         }},
+        {"^no tables specified$", fixed({263, u"Must specify table to select from."})},
         {"^no such index: (.+)$",
          [](const auto& m, const auto&) {
              return errors::cannotDrop(QStringLiteral("index"), m.captured(1));
@@ -711,41 +654,22 @@ const std::vector<MessageRule>& messageRules()
              return errors::cannotDrop(QStringLiteral("trigger"), m.captured(1));
          }},
         {"^index associated with UNIQUE or PRIMARY KEY constraint cannot be dropped$",
-         [](const auto&, const auto&) {
-             return error(3723, QStringLiteral("An explicit DROP INDEX is not allowed on an index used for "
-                                               "PRIMARY KEY or UNIQUE constraint enforcement."));
-         }},
-        {"^cannot commit - no transaction is active$",
-         [](const auto&, const auto&) { return errors::noTransactionToEnd(QStringLiteral("COMMIT")); }},
-        {"^cannot rollback - no transaction is active$",
-         [](const auto&, const auto&) { return errors::noTransactionToEnd(QStringLiteral("ROLLBACK")); }},
+         fixed({3723, u"An explicit DROP INDEX is not allowed on an index used for PRIMARY KEY or UNIQUE "
+                      u"constraint enforcement."})},
+        {"^cannot (commit|rollback) - no transaction is active$",
+         [](const auto& m, const auto&) { return errors::noTransactionToEnd(m.captured(1).toUpper()); }},
         {"^integer overflow$",
          [](const auto&, const auto&) { return errors::arithmeticOverflow(QStringLiteral("bigint")); }},
-        {"^datatype mismatch$",
-         [](const auto&, const auto&) {
-             return error(errors::native::ValueConversion,
-                          QStringLiteral("Conversion failed when converting the value to data type int."));
-         }},
+        {"^datatype mismatch$", fixed({errors::native::ValueConversion,
+                                       u"Conversion failed when converting the value to data type int."})},
         // What SQL Server takes and the embedded engine cannot: the layer's own refusals.
-        {"^hex literal too big",
-         [](const auto&, const auto&) {
-             return errors::notOnEmbeddedEngine(QStringLiteral("A binary literal longer than 8 bytes"));
-         }},
+        {"^hex literal too big", notOnEngine("A binary literal longer than 8 bytes")},
         {"^Cannot add a (?:PRIMARY KEY|UNIQUE) column$",
-         [](const auto&, const auto&) {
-             return errors::notOnEmbeddedEngine(
-                 QStringLiteral("ALTER TABLE ADD of a PRIMARY KEY or UNIQUE column"));
-         }},
+         notOnEngine("ALTER TABLE ADD of a PRIMARY KEY or UNIQUE column")},
         {"^Cannot add a column with non-constant default$",
-         [](const auto&, const auto&) {
-             return errors::notOnEmbeddedEngine(
-                 QStringLiteral("ALTER TABLE ADD of a column whose default is not a "
-                                "constant"));
-         }},
+         notOnEngine("ALTER TABLE ADD of a column whose default is not a constant")},
         {"^(?:object name reserved for internal use|table \\S+ may not be (?:dropped|altered|modified))",
-         [](const auto&, const auto&) {
-             return errors::notOnEmbeddedEngine(QStringLiteral("A name beginning with sqlite_"));
-         }},
+         notOnEngine("A name beginning with sqlite_")},
     };
     return rules;
 }
@@ -773,8 +697,7 @@ std::optional<SqlError> viewChange(const QString& message, sqlite3* h)
         return std::nullopt;
     const QString view = m.captured(1);
     const std::vector<QVariantList> text =
-        h ? rowsOf(h, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'view' AND name = ?1"),
-                   {view})
+        h ? ownRows(h, "SELECT sql FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {view})
           : std::vector<QVariantList>();
     if (text.empty())
         return errors::viewNotUpdatable(view);

@@ -12,6 +12,7 @@ void bindArgument(sqlite3_stmt* st, int at, const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
         sqlite3_bind_null(st, at);
         return;
     case QMetaType::Int:
