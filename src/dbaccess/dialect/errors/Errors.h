@@ -340,6 +340,8 @@ inline constexpr Message<> cursorNotOpen{16917, u"Cursor is not open."};
 inline constexpr Message<QString, QString> objectNotInDatabase{
     15009, u"The object '%1' does not exist in database '%2' or is invalid for this operation."};
 
+// A function name that is none of the server's built-ins.
+inline constexpr Message<QString> unknownBuiltIn{195, u"'%1' is not a recognized built-in function name."};
 // A two-part function name that names no function
 inline constexpr Message<QString, QString> unknownFunction{
     4121,

@@ -284,9 +284,7 @@ bool Engine::scriptMay(int action, const char* a, const char* b, const char* db,
         // a view or trigger, none of those the layer calls only in statements of its own
         if (callable(b) && !(inner && b && functions::ownStatementsOnly(b)))
             return true;
-        lastRefusal = errors::error(
-            195,
-            QStringLiteral("'%1' is not a recognized built-in function name.").arg(QString::fromUtf8(b)));
+        lastRefusal = errors::unknownBuiltIn(QString::fromUtf8(b));
         return false;
     case SQLITE_CREATE_VTABLE:
     case SQLITE_DROP_VTABLE:

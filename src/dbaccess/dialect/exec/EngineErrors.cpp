@@ -494,6 +494,14 @@ MessageRule::Make fixed(errors::Message<> message)
     return [message](const auto&, const auto&) { return message(); };
 }
 
+// A rule whose error names what the message's first capture does (as SQLite quotes it, or bare).
+MessageRule::Make named(errors::Message<QString> message, bool bare = false)
+{
+    return [message, bare](const auto& m, const auto&) {
+        return message(bare ? bareName(m.captured(1)) : m.captured(1));
+    };
+}
+
 MessageRule::Make notOnEngine(const char* form)
 {
     return [form](const auto&, const auto&) { return errors::notOnEmbeddedEngine(QLatin1String(form)); };
@@ -502,34 +510,23 @@ MessageRule::Make notOnEngine(const char* form)
 const std::vector<MessageRule>& messageRules()
 {
     static const std::vector<MessageRule> rules = {
-        {"^no such (?:table|view): (.+)$",
-         [](const auto& m, const auto&) { return errors::invalidObject(bareName(m.captured(1))); }},
+        {"^no such (?:table|view): (.+)$", named(errors::invalidObject, true)},
         {"^no such column: (.+)$",
          [](const auto& m, const auto&) {
              // SQLite names a quoted column as written ("USUARIO") and a qualified one with its table.
              return errors::invalidColumnName(
                  m.captured(1).remove(QLatin1Char('"')).section(QLatin1Char('.'), -1));
          }},
-        {"^table .+ has no column named (.+)$",
-         [](const auto& m, const auto&) { return errors::invalidColumnName(m.captured(1)); }},
+        {"^table .+ has no column named (.+)$", named(errors::invalidColumnName)},
         {"^duplicate column name: (.+)$",
-         [](const auto& m, const auto&) {
-             return error(2705,
-                          QStringLiteral("Column names in each table must be unique. Column name '%1' is "
-                                         "specified more than once.")
-                              .arg(m.captured(1)));
-         }},
+         named({2705, u"Column names in each table must be unique. Column name '%1' is specified more than "
+                      u"once."})},
         {"^index (.+) already exists$",
-         [](const auto& m, const auto&) {
-             return error(1913,
-                          QStringLiteral("The operation failed because an index or statistics with name "
-                                         "'%1' already exists.")
-                              .arg(bareName(m.captured(1))));
-         }},
-        {"^(?:table|view|trigger) (.+) already exists$",
-         [](const auto& m, const auto&) { return errors::objectAlreadyExists(bareName(m.captured(1))); }},
+         named({1913, u"The operation failed because an index or statistics with name '%1' already exists."},
+               true)},
+        {"^(?:table|view|trigger) (.+) already exists$", named(errors::objectAlreadyExists, true)},
         {"^there is already another table or index with this name: (.+)$",
-         [](const auto& m, const auto&) { return errors::objectAlreadyExists(m.captured(1)); }},
+         named(errors::objectAlreadyExists)},
         {"^no such function: (.+)$",
          [](const auto& m, const QString& statement) {
              // the translator writes a call of a schema's function (dbo.f) quoted, and nothing else so
@@ -541,18 +538,12 @@ const std::vector<MessageRule>& messageRules()
                                                 detail::nameOfStored(m.captured(1)));
              if (functions::serverFunction(m.captured(1)))
                  return errors::notOnEmbeddedEngine(m.captured(1).toUpper());
-             return error(
-                 195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(m.captured(1)));
+             return errors::unknownBuiltIn(m.captured(1));
          }},
         {"^wrong number of arguments to function (\\w+)\\(\\)$",
-         [](const auto& m, const auto&) {
-             return error(174, QStringLiteral("The %1 function requires a different number of arguments.")
-                                   .arg(m.captured(1)));
-         }},
-        {"^near \"(.*)\": syntax error$",
-         [](const auto& m, const auto&) { return errors::syntaxNear(m.captured(1)); }},
-        {"^unrecognized token: \"(.*)\"$",
-         [](const auto& m, const auto&) { return errors::syntaxNear(m.captured(1)); }},
+         named({174, u"The %1 function requires a different number of arguments."})},
+        {"^near \"(.*)\": syntax error$", named(errors::syntaxNear)},
+        {"^unrecognized token: \"(.*)\"$", named(errors::syntaxNear)},
         {"^(?:incomplete input|syntax error)$",
          [](const auto&, const QString& statement) { return errors::syntaxNear(lastToken(statement)); }},
         {"^table .+ has (\\d+) columns but (\\d+) values were supplied$",
@@ -573,13 +564,8 @@ const std::vector<MessageRule>& messageRules()
         {"^all VALUES must have the same number of terms$",
          fixed(
              {10709, u"The number of columns for each row in a table value constructor must be the same."})},
-        {"^table (.+) has more than one primary key$",
-         [](const auto& m, const auto&) {
-             return error(1779, QStringLiteral("Table '%1' already has a primary key defined on it.")
-                                    .arg(bareName(m.captured(1))));
-         }},
-        {"^unknown database (.+)$",
-         [](const auto& m, const auto&) { return errors::databaseMissing(bareName(m.captured(1))); }},
+        {"^table (.+) has more than one primary key$", named(errors::primaryKeyExists, true)},
+        {"^unknown database (.+)$", named(errors::databaseMissing, true)},
         {"^ambiguous column name: (.+)$",
          [](const auto& m, const auto&) {
              return errors::ambiguousColumn(m.captured(1).section(QLatin1Char('.'), -1));
@@ -599,12 +585,8 @@ const std::vector<MessageRule>& messageRules()
          fixed({205, u"All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal "
                      u"number of expressions in their target lists."})},
         {"^(\\d+)\\w* ORDER BY term out of range",
-         [](const auto& m, const auto&) {
-             return error(108,
-                          QStringLiteral("The ORDER BY position number %1 is out of range of the number of "
-                                         "items in the select list.")
-                              .arg(m.captured(1)));
-         }},
+         named({108, u"The ORDER BY position number %1 is out of range of the number of items in the select "
+                     u"list."})},
         {"^\\d+\\w* GROUP BY term out of range",
          fixed({164, u"Each GROUP BY expression must contain at least one column that is not an outer "
                      u"reference."})},
@@ -617,33 +599,19 @@ const std::vector<MessageRule>& messageRules()
          fixed({116, u"Only one expression can be specified in the select list when the subquery is not "
                      u"introduced with EXISTS."})},
         {"^foreign key mismatch - \"[^\"]*\" referencing \"([^\"]*)\"$",
-         [](const auto& m, const auto&) {
-             return error(1776,
-                          QStringLiteral("There are no primary or candidate keys in the referenced table "
-                                         "'%1' that match the referencing column list in the foreign key.")
-                              .arg(m.captured(1)));
-         }},
+         named({1776, u"There are no primary or candidate keys in the referenced table '%1' that match the "
+                      u"referencing column list in the foreign key."})},
         {"^cannot drop (?:PRIMARY KEY |UNIQUE )?column:? \"?([^\":]+)\"?",
-         [](const auto& m, const auto&) {
-             return error(5074, QStringLiteral("The object is dependent on column '%1'.").arg(m.captured(1)));
-         }},
+         named({5074, u"The object is dependent on column '%1'."})},
         {"^Cannot add a NOT NULL column with default value NULL$",
          fixed(errors::addedColumnNeedsNullOrDefault)},
-        {"^no such collation sequence: (.+)$",
-         [](const auto& m, const auto&) { return errors::invalidCollation(m.captured(1)); }},
+        {"^no such collation sequence: (.+)$", named(errors::invalidCollation)},
         {"^view (.+) is circularly defined$",
-         [](const auto& m, const auto&) {
-             return error(4429,
-                          QStringLiteral("View or function '%1' contains a self-reference. Views or "
-                                         "functions cannot reference themselves directly or indirectly.")
-                              .arg(m.captured(1)));
-         }},
+         named({4429, u"View or function '%1' contains a self-reference. Views or functions cannot reference "
+                      u"themselves directly or indirectly."})},
         {"^cannot (?:UPDATE|INSERT into) generated column \"?([^\"]+)\"?$",
-         [](const auto& m, const auto&) {
-             return error(271, QStringLiteral("The column \"%1\" cannot be modified because it is either a "
-                                              "computed column or is the result of a UNION operator.")
-                                   .arg(m.captured(1)));
-         }},
+         named({271, u"The column \"%1\" cannot be modified because it is either a computed column or is the "
+                     u"result of a UNION operator."})},
         {"^no tables specified$", fixed({263, u"Must specify table to select from."})},
         {"^no such index: (.+)$",
          [](const auto& m, const auto&) {

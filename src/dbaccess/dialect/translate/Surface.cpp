@@ -141,11 +141,6 @@ bool inDefault(const Toks& t, size_t from, size_t at)
     return j > from && t[j - 1].is("DEFAULT");
 }
 
-SqlError notBuiltIn(const QString& name)
-{
-    return errors::error(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(name));
-}
-
 // Whether the ON at `on` opens a join's condition rather than naming where a table or index is kept (ON
 // scheme(column) after a definition's list) or what a permission is on (GRANT ... ON t (columns)).
 bool joinCondition(const Toks& t, size_t from, size_t on)
@@ -224,14 +219,14 @@ std::optional<SqlError> callRefused(const Toks& t, size_t from, size_t k)
         const functions::BuiltIn* builtIn = functions::usedBuiltIn(name);
         if (builtIn ? !builtIn->serverName
                     : functions::engineFunction(name) && !functions::serverFunction(name))
-            return notBuiltIn(x.text);
+            return errors::unknownBuiltIn(x.text);
         // a name the engine has no function of, called in an expression
         if (!builtIn && !functions::serverFunction(name) && unknownCallPlace(t, from, at) &&
             !(x.kind == Token::Word && (x.wordId != 0 || isSystemType(x.upper) || translatedCall(x))) &&
             !conversionsType(t, from, at))
             if (const DatabaseNames* known = databaseNames();
                 !(known && known->function && known->function(x.text)) || !inFromList(t, from, at))
-                return notBuiltIn(x.text);
+                return errors::unknownBuiltIn(x.text);
         return std::nullopt;
     }
     // a column's default names a function the database has when it is made, as the server resolves it then
@@ -345,7 +340,7 @@ std::optional<SqlError> engineSurfaceInStoredText(const Toks& t,
         if (!inCallPlace(t, 0, at, k) || (x.kind == Token::Word && x.wordId != 0 && !callable(x.text)))
             continue;
         if (!callable(x.text) || functions::ownStatementsOnly(x.text.toLower().toStdString()))
-            return notBuiltIn(x.text);
+            return errors::unknownBuiltIn(x.text);
     }
     return std::nullopt;
 }
