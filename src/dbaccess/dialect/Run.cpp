@@ -334,14 +334,13 @@ bool Engine::runSqlOnce(const Step& step)
     if (kept ? !keptRan : !(throughDriver_ && !bindings_ ? execThroughDriver(text) : execShaped(text))) {
         taken.failed();
         // (an OUTPUT clause would give the rows of both of its writes)
-        const bool moved =
-            step.keyMove && !capture && (error_.native == 2627 || error_.native == 2601) && [&] {
-                if (procedural_)
-                    procedural::forgetNotedAfter(*procedural_, notedBefore);
-                if (keyChecks_)
-                    keyChecks_->erase(keyChecks_->begin() + long(checked), keyChecks_->end());
-                return moveKeys(step);
-            }();
+        const bool moved = step.keyMove && !capture && errors::duplicateKey(error_.native) && [&] {
+            if (procedural_)
+                procedural::forgetNotedAfter(*procedural_, notedBefore);
+            if (keyChecks_)
+                keyChecks_->erase(keyChecks_->begin() + long(checked), keyChecks_->end());
+            return moveKeys(step);
+        }();
         if (moved)
             return levelsAgree() && countChanges(step, identity, hidden, noted);
         if (step.missingNative > 0 && error_.native == 208)

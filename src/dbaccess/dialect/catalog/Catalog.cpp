@@ -313,6 +313,13 @@ bool onStoredObject(Engine& e, const QString& object, const QString& sql)
     return e.exec(sql);
 }
 
+bool remakeStoredObject(Engine& e, const char* type, const QString& name, const QString& sql)
+{
+    return onStoredObject(e, name,
+                          QStringLiteral("DROP %1 main.%2").arg(QLatin1String(type), quoteIdent(name))) &&
+           onStoredObject(e, name, sql);
+}
+
 bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>* saved)
 {
     saved->clear();
@@ -492,11 +499,8 @@ bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* c
         (QLatin1String("PRAGMA main.table_xinfo(") + quoteIdent(table) + QLatin1Char(')')).toUtf8();
     sqlite3* h = e.handle();
     sqlite3_stmt* raw = nullptr;
-    const auto sqliteError = [&] {
-        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
-    };
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
-        return sqliteError();
+        return e.fail(sqliteError(h));
     const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
     columns->clear();
     int rc;
@@ -507,7 +511,7 @@ bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* c
         };
         columns->push_back({text(1), text(2), sqlite3_column_int(raw, 6)});
     }
-    return rc == SQLITE_DONE || sqliteError();
+    return rc == SQLITE_DONE || e.fail(sqliteError(h));
 }
 
 TableList* catalogueList(Engine& e)

@@ -107,6 +107,8 @@ struct SavedTrigger {
 // A statement on an object (a DROP of it, or its CREATE from the SQLite text the file keeps of it): the layer's
 // own for an object of the layer's, one the connection's authorizer holds as a script's for any other.
 bool onStoredObject(Engine& e, const QString& object, const QString& sql);
+// The object `name` of SQLite's `type` (view, trigger, index) dropped and made again from `sql`, so.
+bool remakeStoredObject(Engine& e, const char* type, const QString& name, const QString& sql);
 bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>* saved);
 bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved);
 bool disableTrigger(Engine& e, const QString& name, const QString& table, bool all);

@@ -370,7 +370,7 @@ bool Engine::moveKeys(const Step& step)
         renewRowVersion(version, &write);
     if (ok && !asScripts(*this, write)) {
         ok = false;
-        if (error_.native == 2627 || error_.native == 2601) {
+        if (errors::duplicateKey(error_.native)) {
             const SqlError duplicate = error_;
             const QString named = duplicateKeyText(*this, *move, moved, indexes);
             error_ = duplicate;

@@ -88,11 +88,6 @@ bool keyIndexes(Engine& e, const QString& schema, const QString& table, const QS
     return true;
 }
 
-bool isDuplicate(const SqlError& error)
-{
-    return error.native == 2601 || error.native == 2627;
-}
-
 // The first key two rows of `table` share under `index`, as the server names it ("<NULL>, 3"); empty when
 // none, and null where its text is not the server's (a date's stored form).
 bool sharedKey(Engine& e, const QString& schema, const QString& table, const KeyIndex& index, QString* shown)
@@ -188,7 +183,7 @@ bool syncNullKeys(Engine& e, const QString& schema, const QString& table, const 
         const QString made = QStringLiteral("%1.%2 ").arg(schema, quoteIdent(name)) + indexes[i].tail;
         if (e.exec(QLatin1String("CREATE UNIQUE INDEX ") + made))
             continue;
-        if (!isDuplicate(e.lastError()))
+        if (!errors::duplicateKey(e.lastError().native))
             return false;
         QString key;
         if (!sharedKey(e, schema, table, indexes[i], &key))
@@ -237,7 +232,7 @@ bool makeUniqueIndex(Engine& e, const QString& table, const QString& stored, con
         const Engine::OwnStatements own(e);
         return sp.end(syncNullKeys(e, QStringLiteral("main"), table, stored, shown, nullptr));
     }
-    if (!isDuplicate(e.lastError()))
+    if (!errors::duplicateKey(e.lastError().native))
         return sp.end(false);
     // The rows the index cannot take: the server's 1505, naming the first key they share as the index made as
     // no unique one compares them.

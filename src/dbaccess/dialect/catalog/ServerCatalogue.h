@@ -94,9 +94,7 @@ public:
     {
         if (!refused_.isEmpty())
             return refused_;
-        return h_ ? mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)))
-                        .description
-                  : QStringLiteral("cannot open");
+        return h_ ? sqliteError(h_).description : QStringLiteral("cannot open");
     }
 
     bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }

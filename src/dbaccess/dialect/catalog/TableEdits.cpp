@@ -74,11 +74,6 @@ bool sameDeclaredType(QStringView a, QStringView b)
 
 namespace {
 
-SqlError sqliteError(sqlite3* h)
-{
-    return mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
-}
-
 // SQLite's error of a statement the edit prepared itself, as the engine's error; false.
 bool failedHere(Engine& e)
 {

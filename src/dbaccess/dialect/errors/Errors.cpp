@@ -126,7 +126,7 @@ bool endsTheBatch(int number, bool raisedByRaiserror)
 int severityOf(int number)
 {
     // a duplicate key is the user's to mend
-    return number == 2601 || number == 2627 ? 14 : 16;
+    return duplicateKey(number) ? 14 : 16;
 }
 
 namespace {

@@ -88,6 +88,12 @@ bool endsTheBatch(int number, bool raisedByRaiserror);
 // The severity SQL Server gives an error it raises itself (ERROR_SEVERITY()).
 int severityOf(int number);
 
+// A duplicate key of a constraint (2627) or a unique index (2601).
+inline bool duplicateKey(int number)
+{
+    return number == 2601 || number == 2627;
+}
+
 // An error raised inside a function registered on SQLite travels as SQLite's error text; these write it
 // with its native number and read it back.
 QByteArray functionMessage(const SqlError& e);

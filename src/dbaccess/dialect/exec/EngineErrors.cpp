@@ -690,6 +690,11 @@ std::optional<SqlError> viewChange(const QString& message, sqlite3* h)
 
 } // namespace
 
+SqlError sqliteError(sqlite3* h)
+{
+    return mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
 SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement, sqlite3* h,
                         const QVariantList& bound)
 {

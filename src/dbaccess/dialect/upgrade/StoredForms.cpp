@@ -88,6 +88,14 @@ struct UpgradeReport {
     }
 };
 
+// A row of table, column and declared type: the column after the table's others.
+void addColumn(std::vector<TableColumns>* tables, const QVariantList& r)
+{
+    if (tables->empty() || tables->back().table != r[0].toString())
+        tables->push_back({r[0].toString(), {}});
+    tables->back().columns.push_back({r[1].toString(), r[2].toString()});
+}
+
 // Every table of the file but SQLite's own, with its columns: one read of the schema serves every level.
 bool listTables(Engine& e, std::vector<TableColumns>* tables)
 {
@@ -97,11 +105,8 @@ bool listTables(Engine& e, std::vector<TableColumns>* tables)
                                 "LIKE 'sqlite!_%' ESCAPE '!' ORDER BY m.rowid, c.cid"),
                  {}, &rows))
         return false;
-    for (const QVariantList& r : rows) {
-        if (tables->empty() || tables->back().table != r[0].toString())
-            tables->push_back({r[0].toString(), {}});
-        tables->back().columns.push_back({r[1].toString(), r[2].toString()});
-    }
+    for (const QVariantList& r : rows)
+        addColumn(tables, r);
     return true;
 }
 
@@ -133,11 +138,6 @@ QString leftover(Engine& e, const QString& table, const QString& column, const Q
 {
     return QStringLiteral("%1.%2 (%3): '%4' se dejó como estaba: %5")
         .arg(table, column, rowKey(e, table, rowid), value.toString(), QString::fromUtf8(why));
-}
-
-bool isUniqueKeyError(const SqlError& error)
-{
-    return error.native == 2601 || error.native == 2627;
 }
 
 // What the levels below `at` change in one table's rows and stored text, with one read of its rows for all
@@ -265,8 +265,7 @@ private:
             sqlite3_prepare_v2(e_.handle(), read.constData(), int(read.size()), &raw, nullptr);
         const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
         if (prepared != SQLITE_OK)
-            return e_.fail(mapSqliteError(sqlite3_extended_errcode(e_.handle()),
-                                          QString::fromUtf8(sqlite3_errmsg(e_.handle()))));
+            return e_.fail(sqliteError(e_.handle()));
         std::vector<qint64> counts(dates_.size(), 0);
         bool changes = false;
         int rc;
@@ -287,8 +286,7 @@ private:
             }
         }
         if (rc != SQLITE_DONE)
-            return e_.fail(mapSqliteError(sqlite3_extended_errcode(e_.handle()),
-                                          QString::fromUtf8(sqlite3_errmsg(e_.handle()))));
+            return e_.fail(sqliteError(e_.handle()));
         if (!changes)
             return true;
         if (!writing())
@@ -360,7 +358,7 @@ private:
                                   sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ") +
                                   changing.join(QLatin1String(" OR ")))))
                 return true;
-            if (!isUniqueKeyError(e_.lastError()))
+            if (!errors::duplicateKey(e_.lastError().native))
                 return false;
         }
         std::vector<QVariantList> rows;
@@ -374,9 +372,6 @@ private:
                     break;
                 }
         sqlite3* h = e_.handle();
-        const auto sqliteError = [&] {
-            return e_.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
-        };
         QStringList sets;
         for (size_t i = 0; i < dates_.size(); ++i)
             sets << QStringLiteral("%1 = coalesce(?%2, %1)").arg(quoteIdent(dates_[i].name)).arg(i + 2);
@@ -387,7 +382,7 @@ private:
         const int prepared = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr);
         const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> all(raw, &sqlite3_finalize);
         if (prepared != SQLITE_OK)
-            return sqliteError();
+            return e_.fail(sqliteError(h));
         // Writes the row's new values, those of column `only` alone when it is not -1 (the others keep theirs).
         const auto run = [&](sqlite3_stmt* st, const QVariantList& row, int only) {
             sqlite3_bind_int64(st, 1, row[0].toLongLong());
@@ -402,13 +397,13 @@ private:
             }
             const int rc = sqlite3_step(st);
             sqlite3_reset(st);
-            return rc == SQLITE_DONE || sqliteError();
+            return rc == SQLITE_DONE || e_.fail(sqliteError(h));
         };
         for (const QVariantList* row : changing) {
             Savepoint one(e_);
             if (one.end(run(raw, *row, -1)))
                 continue;
-            if (!isUniqueKeyError(e_.lastError()))
+            if (!errors::duplicateKey(e_.lastError().native))
                 return false;
             for (int i = 0; i < int(dates_.size()); ++i) {
                 if (!written((*row)[2 * i + 2]))
@@ -416,7 +411,7 @@ private:
                 Savepoint single(e_);
                 if (single.end(run(raw, *row, i)))
                     continue;
-                if (!isUniqueKeyError(e_.lastError()))
+                if (!errors::duplicateKey(e_.lastError().native))
                     return false;
                 (*listed)[size_t(i)] << leftover(e_, table_, dates_[size_t(i)].name, (*row)[0],
                                                  (*row)[2 * i + 1],
@@ -564,11 +559,8 @@ private:
         sqlite3_stmt* raw = nullptr;
         const int prepared = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr);
         const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
-        const auto sqliteError = [&] {
-            return e_.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
-        };
         if (prepared != SQLITE_OK)
-            return sqliteError();
+            return e_.fail(sqliteError(h));
         const auto run = [&](const Change& ch) {
             // bound as the engine binds a value: the form of a number no double holds as bytes, others as
             // text
@@ -582,7 +574,7 @@ private:
             sqlite3_bind_int64(raw, 2, ch.row->at(0).toLongLong());
             const int rc = sqlite3_step(raw);
             sqlite3_reset(raw);
-            return rc == SQLITE_DONE || sqliteError();
+            return rc == SQLITE_DONE || e_.fail(sqliteError(h));
         };
         {
             Savepoint all(e_);
@@ -594,7 +586,7 @@ private:
                 counted(c.name, made);
                 return listNoGuids(c, changes, at);
             }
-            if (!isUniqueKeyError(e_.lastError()))
+            if (!errors::duplicateKey(e_.lastError().native))
                 return false;
         }
         qint64 made = 0;
@@ -609,7 +601,7 @@ private:
                 ++made;
                 continue;
             }
-            if (!isUniqueKeyError(e_.lastError()))
+            if (!errors::duplicateKey(e_.lastError().native))
                 return false;
             c.listed << leftover(e_, table_, c.name, ch.row->at(0), ch.row->at(at), why);
             c.whole = false;
@@ -658,6 +650,20 @@ bool keepPendingDates(Engine& e, const UpgradeReport& report)
     return true;
 }
 
+// The rows of `tables` for the levels below `at`, and the edits of their stored texts.
+bool upgradeTables(Engine& e, const std::vector<TableColumns>& tables, int at, UpgradeReport* report,
+                   std::vector<TableEdit>* edits)
+{
+    for (const TableColumns& t : tables) {
+        TableUpgrade upgrade(e, t, at, report);
+        if (!upgrade.run())
+            return false;
+        if (std::optional<TableEdit> edit = upgrade.edit())
+            edits->push_back(std::move(*edit));
+    }
+    return true;
+}
+
 // Every table's rows once for all the levels below `at`; then one edit of the stored texts for all tables.
 bool upgradeRows(Engine& e, int at, UpgradeReport* report)
 {
@@ -665,14 +671,8 @@ bool upgradeRows(Engine& e, int at, UpgradeReport* report)
     if (!listTables(e, &tables))
         return false;
     std::vector<TableEdit> edits;
-    for (const TableColumns& t : tables) {
-        TableUpgrade upgrade(e, t, at, report);
-        if (!upgrade.run())
-            return false;
-        if (std::optional<TableEdit> edit = upgrade.edit())
-            edits.push_back(std::move(*edit));
-    }
-    return patchTables(e, edits, TableRows::AsTheyAre) && keepPendingDates(e, *report);
+    return upgradeTables(e, tables, at, report, &edits) && patchTables(e, edits, TableRows::AsTheyAre) &&
+           keepPendingDates(e, *report);
 }
 
 // The date columns an upgrade left values in: tried again at every open, each value taking its column's
@@ -695,20 +695,14 @@ void mendPendingDates(Engine& e, const QString& database)
                                      "'main') c WHERE c.name = p.col COLLATE NOCASE ORDER BY p.tbl")
                           .arg(QLatin1String(kPendingDates)),
                       {}, &rows);
-    for (const QVariantList& r : rows) {
-        if (!isDateType(r[2].toString()))
-            continue;
-        if (tables.empty() || tables.back().table != r[0].toString())
-            tables.push_back({r[0].toString(), {}});
-        tables.back().columns.push_back({r[1].toString(), r[2].toString()});
-    }
+    for (const QVariantList& r : rows)
+        if (isDateType(r[2].toString()))
+            addColumn(&tables, r);
+    // their date columns alone, through every level's look at dates
     UpgradeReport report;
-    for (size_t i = 0; ok && i < tables.size(); ++i) {
-        // their date columns alone, through every level's look at dates
-        TableUpgrade upgrade(e, tables[i], 0, &report);
-        ok = upgrade.run();
-    }
-    if (!ok || !keepPendingDates(e, report) || !e.exec(QStringLiteral("COMMIT"))) {
+    std::vector<TableEdit> unused;
+    if (!ok || !upgradeTables(e, tables, 0, &report, &unused) || !keepPendingDates(e, report) ||
+        !e.exec(QStringLiteral("COMMIT"))) {
         e.exec(QStringLiteral("ROLLBACK"));
         e.fail(SqlError{});
         return;
@@ -741,9 +735,7 @@ void mendDeferredGuids(Engine& e, const QString& database)
                                           nullptr, nullptr) != SQLITE_OK ||
             !collation || qstricmp(collation, "BINARY") != 0)
             continue;
-        if (deferred.empty() || deferred.back().table != r[0].toString())
-            deferred.push_back({r[0].toString(), {}});
-        deferred.back().columns.push_back({r[1].toString(), r[2].toString()});
+        addColumn(&deferred, r);
     }
     if (deferred.empty() || !e.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         e.fail(SqlError{});
@@ -751,14 +743,7 @@ void mendDeferredGuids(Engine& e, const QString& database)
     }
     UpgradeReport report;
     std::vector<TableEdit> edits;
-    bool ok = true;
-    for (size_t i = 0; ok && i < deferred.size(); ++i) {
-        TableUpgrade upgrade(e, deferred[i], 6, &report);
-        ok = upgrade.run();
-        if (std::optional<TableEdit> edit = upgrade.edit(); ok && edit)
-            edits.push_back(std::move(*edit));
-    }
-    if (!ok || !patchTables(e, edits, TableRows::AsTheyAre) ||
+    if (!upgradeTables(e, deferred, 6, &report, &edits) || !patchTables(e, edits, TableRows::AsTheyAre) ||
         !e.exec(QLatin1String("REINDEX ") + QLatin1String(kGuidCollation)) ||
         !e.exec(QStringLiteral("COMMIT"))) {
         e.exec(QStringLiteral("ROLLBACK"));
@@ -812,9 +797,7 @@ bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database
     const QByteArray path = QFile::encodeName(file);
     const auto close = [&h] { sqlite3_close(h); };
     if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        const QString why =
-            h ? mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))).description
-              : QStringLiteral("cannot open");
+        const QString why = h ? sqliteError(h).description : QStringLiteral("cannot open");
         close();
         return e.fail(errors::databaseNotUpgraded(database, why));
     }

@@ -62,8 +62,7 @@ bool upgradeTriggerBodies(Engine& e)
             changed = true;
         }
         const QString name = trigger[0].toString();
-        if (changed && !(onStoredObject(e, name, QLatin1String("DROP TRIGGER main.") + quoteIdent(name)) &&
-                         onStoredObject(e, name, sql)))
+        if (changed && !remakeStoredObject(e, "TRIGGER", name, sql))
             return false;
     }
     return true;
@@ -80,8 +79,8 @@ bool markUniqueKeys(Engine& e)
         return false;
     for (const QVariantList& index : indexes) {
         const QString name = index[0].toString();
-        if (!onStoredObject(e, name, QLatin1String("DROP INDEX main.") + quoteIdent(name)) ||
-            !onStoredObject(e, name, index[1].toString() + QLatin1Char(' ') + QLatin1String(kUniqueKeyMark)))
+        if (!remakeStoredObject(e, "INDEX", name,
+                                index[1].toString() + QLatin1Char(' ') + QLatin1String(kUniqueKeyMark)))
             return false;
     }
     return true;
@@ -160,11 +159,8 @@ bool doubleQuotedTexts(Engine& e)
                 }
             if (!written)
                 continue;
-            const QString drop = o[0].toString() == QLatin1String("view")
-                                     ? QStringLiteral("DROP VIEW main.")
-                                     : QStringLiteral("DROP TRIGGER main.");
-            if (!onStoredObject(e, o[1].toString(), drop + quoteIdent(o[1].toString())) ||
-                !onStoredObject(e, o[1].toString(), sql))
+            if (!remakeStoredObject(e, o[0].toString() == QLatin1String("view") ? "VIEW" : "TRIGGER",
+                                    o[1].toString(), sql))
                 return false;
             o[3] = sql;
             changed = true;
@@ -195,8 +191,7 @@ bool markNativeTriggerBodies(Engine& e)
         sql.insert(t.back().pos, QLatin1String(kNativeTriggerEnds) + QLatin1String("; "));
         sql.insert(begin->end, QLatin1Char(' ') + QLatin1String(kNativeTriggerBegins) + QLatin1Char(';'));
         const QString name = trigger[0].toString();
-        if (!(onStoredObject(e, name, QLatin1String("DROP TRIGGER main.") + quoteIdent(name)) &&
-              onStoredObject(e, name, sql)))
+        if (!remakeStoredObject(e, "TRIGGER", name, sql))
             return false;
     }
     return true;
