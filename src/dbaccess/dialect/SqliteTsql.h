@@ -183,6 +183,8 @@ constexpr int kDatabaseNotUpgradedNative = 946;
 // statement's text (with its `bound` values) tells it.
 SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement = QString(),
                         ::sqlite3* h = nullptr, const QVariantList& bound = {});
+// SQLite's last failure on `h`, so.
+SqlError sqliteError(::sqlite3* h);
 
 // The sqlite3 handle behind an open QSQLITE connection, or nullptr.
 ::sqlite3* sqliteHandle(const QSqlDatabase& db);

@@ -811,9 +811,6 @@ QString defaultsAsNull(QString sql);
 // A statement's text with its bound values written in, as a failure reads the values it names.
 QString expandedText(sqlite3_stmt* st);
 
-// SQLite's last failure on `h`, as SQL Server reports it.
-SqlError sqliteError(sqlite3* h);
-
 // A double-quoted token is a name on the connection, in every statement: SQLite's fallback that reads a
 // name matching no column as a text is off, so a misspelt name is an error, as on SQL Server.
 void doubleQuotesAreNames(sqlite3* h);
