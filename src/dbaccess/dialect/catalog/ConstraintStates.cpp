@@ -42,6 +42,16 @@ QString checkExpression(const QString& clause)
     return clause.mid(t[k + 1].pos, t[close].end - t[k + 1].pos);
 }
 
+// The table's stored text made `edited`, where that changes it.
+bool writeText(Engine& e, const QString& stored, const QString& sql, const QString& edited)
+{
+    const auto write = [&](QString& text, const LexResult&) {
+        text = edited;
+        return true;
+    };
+    return edited == sql || patchTable(e, stored, write, TableRows::AsTheyAre);
+}
+
 } // namespace
 
 QString clauseInState(QString clause, bool disabled, bool notTrusted)
@@ -76,16 +86,10 @@ bool setConstraintState(Engine& e, const QString& table, const QString& name, bo
         if (!detail::sameName(c.name, name) ||
             (c.xtype != QLatin1String("C") && c.xtype != QLatin1String("F")))
             continue;
-        const QString edited = sql.left(c.from) +
-                               clauseInState(sql.mid(c.from, c.to - c.from), disabled, notTrusted) +
-                               sql.mid(c.to);
-        return edited == sql || patchTable(
-                                    e, stored,
-                                    [&](QString& text, const LexResult&) {
-                                        text = edited;
-                                        return true;
-                                    },
-                                    TableRows::AsTheyAre);
+        return writeText(e, stored, sql,
+                         sql.left(c.from) +
+                             clauseInState(sql.mid(c.from, c.to - c.from), disabled, notTrusted) +
+                             sql.mid(c.to));
     }
     return e.fail(errors::constraintMissing(name));
 }
@@ -145,13 +149,7 @@ bool switchConstraints(Engine& e, const QString& table, const QStringList& names
                        clauseInState(sql.mid(c.from, c.to - c.from), !enable, notTrusted));
     }
     Savepoint sp(e);
-    bool ok = edited == sql || patchTable(
-                                   e, stored,
-                                   [&](QString& text, const LexResult&) {
-                                       text = edited;
-                                       return true;
-                                   },
-                                   TableRows::AsTheyAre);
+    bool ok = writeText(e, stored, sql, edited);
     for (const StoredConstraint& c : chosen) {
         const auto k = keyOf(c);
         if (!ok || k == keys.end())

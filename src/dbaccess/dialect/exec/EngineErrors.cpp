@@ -98,12 +98,6 @@ SqlError withState(SqlError e, const char* state)
     return e;
 }
 
-QString quotedName(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-           QLatin1Char('"');
-}
-
 bool sameColumns(const QStringList& a, const QStringList& b)
 {
     if (a.size() != b.size())
@@ -306,9 +300,9 @@ QString firstDuplicate(sqlite3* h, const QString& table, const QStringList& key,
 {
     QStringList conditions;
     for (int i = 0; i < key.size(); ++i)
-        conditions << quotedName(key[i]) + QStringLiteral(" IS ?%1").arg(i + 1);
+        conditions << quoteIdent(key[i]) + QStringLiteral(" IS ?%1").arg(i + 1);
     const QString exists = QStringLiteral("SELECT 1 FROM main.%1 WHERE %2")
-                               .arg(quotedName(table), conditions.join(QStringLiteral(" AND ")));
+                               .arg(quoteIdent(table), conditions.join(QStringLiteral(" AND ")));
     const auto shown = [](const QVariantList& values) {
         QStringList texts;
         for (const QVariant& v : values)

@@ -23,25 +23,11 @@ public:
     {
         i_ = i;
         Node n;
-        if (!skipSeparators()) {
-            i = i_;
-            return n;
-        }
-        const size_t start = i_;
-        if (moduleStart(i_)) {
-            n.kind = Node::Module;
-            while (i_ < t_.size() && !isGo(i_))
-                n.toks.push_back(t_[i_++]);
-            n.source = moduleSourceOf(start, i_);
-        } else {
-            simple(n);
-            n.source = sourceOf(start, i_);
-        }
+        if (skipSeparators())
+            n = moduleStart(i_) ? module() : simple();
         i = i_;
         return n;
     }
-
-    bool goAt(size_t k) const { return isGo(k); }
 
     std::vector<Node> batch(std::vector<size_t>* starts = nullptr)
     {
@@ -145,7 +131,6 @@ private:
         Node n;
         if (i_ >= t_.size())
             return n;
-        const size_t start = i_;
         if (depth_ >= errors::kNestingLimit) {
             n.tooDeep = true;
             while (i_ < t_.size() && !isGo(i_))
@@ -184,21 +169,26 @@ private:
                 ++i_;
             return n;
         }
-        if (moduleStart(i_)) {
-            n.kind = Node::Module;
-            while (i_ < t_.size() && !isGo(i_))
-                n.toks.push_back(t_[i_++]);
-            n.source = moduleSourceOf(start, i_);
-            return n;
-        }
-        simple(n);
-        n.source = sourceOf(start, i_);
+        return moduleStart(i_) ? module() : simple();
+    }
+
+    // A module definition runs to its batch's end.
+    Node module()
+    {
+        Node n;
+        n.kind = Node::Module;
+        const size_t start = i_;
+        while (i_ < t_.size() && !isGo(i_))
+            n.toks.push_back(t_[i_++]);
+        n.source = moduleSourceOf(start, i_);
         return n;
     }
 
     // A simple statement ends where the shared boundary rule says; its ";" is passed over.
-    void simple(Node& n)
+    Node simple()
     {
+        Node n;
+        const size_t start = i_;
         const size_t end = platform::sql::simpleStatementEnd(t_, i_);
         if (taken_)
             n.toks.assign(std::make_move_iterator(taken_->begin() + long(i_)),
@@ -208,6 +198,8 @@ private:
         i_ = end;
         if (i_ < t_.size() && t_[i_].isOp(";"))
             ++i_;
+        n.source = sourceOf(start, i_);
+        return n;
     }
 
     const Toks& t_;
@@ -241,8 +233,7 @@ bool startsModule(const Toks& t, size_t k)
 
 bool isGoAt(const Toks& t, size_t k)
 {
-    Parser parser(t, QString());
-    return parser.goAt(k);
+    return platform::sql::isBatchSeparator(t, k);
 }
 
 std::vector<Node> parseBatch(const Toks& t, const QString& source)
