@@ -257,20 +257,18 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
         if (!forgetModule(e, name))
             return false;
     }
-    QVariant ignored;
     return Engine::OwnStatements::value(
         e,
         QStringLiteral(
             "INSERT INTO main._tsql_modules (id, name, xtype, parent, definition, reason, created) "
             "VALUES ((SELECT IFNULL(MAX(id), 1000000000) + 1 FROM main._tsql_modules), ?1, ?2, "
             "?3, ?4, ?5, tsql_now('getdate', 'datetime'))"),
-        {name, xtype, parent, definition, reason}, &ignored);
+        {name, xtype, parent, definition, reason});
 }
 
 bool recordObjectText(Engine& e, const QString& name, const char* type, const QString& definition)
 {
     const Engine::OwnStatements own(e);
-    QVariant ignored;
     return e.exec(QStringLiteral(
                "CREATE TABLE IF NOT EXISTS main._tsql_object_texts (name TEXT NOT NULL COLLATE "
                "NOCASE, type TEXT NOT NULL, definition TEXT, PRIMARY KEY (name, type))")) &&
@@ -278,7 +276,7 @@ bool recordObjectText(Engine& e, const QString& name, const char* type, const QS
                e,
                QStringLiteral("INSERT OR REPLACE INTO main._tsql_object_texts (name, type, definition) "
                               "VALUES (?1, ?2, ?3)"),
-               {name, QLatin1String(type), definition}, &ignored);
+               {name, QLatin1String(type), definition});
 }
 
 bool forgetObjectText(Engine& e, const QString& name, const char* type)
@@ -371,14 +369,13 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
     bool good = true;
     for (auto it = byTrigger.cbegin(); good && it != byTrigger.cend(); ++it) {
         const Engine::OwnStatements own(e);
-        QVariant ignored;
         good = Engine::OwnStatements::value(
             e,
             QStringLiteral("INSERT OR REPLACE INTO main._tsql_modules (id, name, xtype, parent, "
                            "translated, reason, created) VALUES ((SELECT IFNULL(MAX(id), 1000000000) + 1 "
                            "FROM main._tsql_modules), ?1, 'TR', ?2, ?3, 'disabled', "
                            "tsql_now('getdate', 'datetime'))"),
-            {it.key(), tables.value(it.key()), it.value().join(kPartSeparator)}, &ignored);
+            {it.key(), tables.value(it.key()), it.value().join(kPartSeparator)});
     }
     for (size_t i = 0; good && i < parts.size(); ++i)
         good = e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(parts[i].name));

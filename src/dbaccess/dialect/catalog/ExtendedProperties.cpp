@@ -164,10 +164,8 @@ bool changeProperty(Engine& e, const QString& procedure, const ExecArgs& args, C
     if (change != Change::Add && !id)
         return e.fail(errors::propertyMissing(name.toString(), place.shown));
     const Engine::OwnStatements own(e);
-    QVariant ignored;
     if (change == Change::Drop)
-        return e.value(QStringLiteral("DELETE FROM main.%1 WHERE id = ?1").arg(QLatin1String(kTable)), {id},
-                       &ignored);
+        return e.value(QStringLiteral("DELETE FROM main.%1 WHERE id = ?1").arg(QLatin1String(kTable)), {id});
     // the value as a sql_variant keeps it: with the base type its form gives it
     const QVariant value = args.get(1, "@value");
     const int at = [&] {
@@ -180,7 +178,7 @@ bool changeProperty(Engine& e, const QString& procedure, const ExecArgs& args, C
     if (change == Change::Update)
         return e.value(QStringLiteral("UPDATE main.%1 SET value = tsql_variant(?2, ?3) WHERE id = ?1")
                            .arg(QLatin1String(kTable)),
-                       {id, value, part}, &ignored);
+                       {id, value, part});
     QVariantList binds{name, place.depth, value, part};
     for (int level = 0; level < 3; ++level)
         binds << place.types[level] << place.names[level];
@@ -195,7 +193,7 @@ bool changeProperty(Engine& e, const QString& procedure, const ExecArgs& args, C
                               "level1name, level2type, level2name) VALUES (?1, ?2, tsql_variant(?3, ?4), ?5, "
                               "?6, ?7, ?8, ?9, ?10)")
                    .arg(QLatin1String(kTable)),
-               binds, &ignored);
+               binds);
 }
 
 // tsql_extended_properties(): every property kept as JSON rows [id, name, depth, level0type, level0name,

@@ -127,10 +127,9 @@ bool setOutChangedRows(Engine& e, const ChangedRows& rows, const QString& insert
             QStringList marks;
             for (qsizetype i = 0; i < row.size(); ++i)
                 marks << QStringLiteral("?%1").arg(i + 1);
-            std::vector<QVariantList> none;
-            if (!e.query(QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
+            if (!e.value(QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
                              .arg(quoteIdent(name), marks.join(QLatin1String(", "))),
-                         row, &none))
+                         row))
                 return false;
         }
         return true;

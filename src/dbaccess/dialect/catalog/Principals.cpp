@@ -297,15 +297,15 @@ bool pendingDatesRenamed(Engine& e, const QString& table, const QString& column,
     if (!listed)
         return true;
     // as the open reads them back: the names without regard to case
-    QVariant none;
     return column.isEmpty()
                ? e.value(QStringLiteral("UPDATE main.%1 SET tbl = ?2 WHERE tbl = ?1 COLLATE NOCASE")
                              .arg(QLatin1String(kPendingDates)),
-                         {table, newName}, &none)
-               : e.value(QStringLiteral("UPDATE main.%1 SET col = ?3 WHERE tbl = ?1 COLLATE NOCASE AND col = ?2 "
-                                        "COLLATE NOCASE")
-                             .arg(QLatin1String(kPendingDates)),
-                         {table, column, newName}, &none);
+                         {table, newName})
+               : e.value(
+                     QStringLiteral("UPDATE main.%1 SET col = ?3 WHERE tbl = ?1 COLLATE NOCASE AND col = ?2 "
+                                    "COLLATE NOCASE")
+                         .arg(QLatin1String(kPendingDates)),
+                     {table, column, newName});
 }
 
 bool isSystemDatabase(const QString& name)

@@ -13,7 +13,6 @@ bool createSchema(Engine& e, const QString& name)
     const Engine::OwnStatements own(e);
     if (functions::schemaId(e.handle(), name))
         return e.fail(errors::objectAlreadyExists(name));
-    QVariant ignored;
     // the server numbers a database's own schemas from 5, after dbo, guest, INFORMATION_SCHEMA and sys
     return e.exec(
                QStringLiteral("CREATE TABLE IF NOT EXISTS main._tsql_schemas (name TEXT NOT NULL PRIMARY KEY "
@@ -22,7 +21,7 @@ bool createSchema(Engine& e, const QString& name)
                e,
                QStringLiteral("INSERT INTO main._tsql_schemas (name, schema_id) SELECT ?1, "
                               "MAX(4, IFNULL(MAX(schema_id), 4)) + 1 FROM main._tsql_schemas"),
-               {name}, &ignored);
+               {name});
 }
 
 bool dropSchema(Engine& e, const QString& name, bool ifExists)
@@ -46,9 +45,8 @@ bool dropSchema(Engine& e, const QString& name, bool ifExists)
         return false;
     if (held.isValid())
         return e.fail(errors::schemaInUse(name, detail::nameOfStored(held.toString())));
-    QVariant ignored;
     return Engine::OwnStatements::value(e, QStringLiteral("DELETE FROM main._tsql_schemas WHERE name = ?1"),
-                                        {name}, &ignored);
+                                        {name});
 }
 
 bool schemaOfNameExists(Engine& e, const QString& storedName)

@@ -101,11 +101,10 @@ bool readSequence(Engine& e, const QString& name, Sequence* s)
 bool writeSequence(Engine& e, const QString& name, const Sequence& s)
 {
     const Engine::OwnStatements own(e);
-    QVariant ignored;
     return e.value(
         QStringLiteral("UPDATE main._tsql_modules SET translated = ?2 WHERE name = ?1 COLLATE " TSQL_NAMES " "
                        "AND xtype = 'SO'"),
-        {name, recordOf(s)}, &ignored);
+        {name, recordOf(s)});
 }
 
 // The options a CREATE or ALTER gave, checked as the server checks them.

@@ -430,12 +430,11 @@ bool remakeTable(Engine& e, const QString& realName, const QString& sql, Carried
         if (before[i][1].toString() != QLatin1String("table") && !before[i][3].isNull())
             ok = e.exec(before[i][3].toString());
     // the rows written back moved the counter: it is as it was, or none
-    QVariant none;
     if (ok && rows > 0 && holds.counters)
-        ok = e.value(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = ?1"), {realName}, &none);
+        ok = e.value(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = ?1"), {realName});
     if (ok && holds.sequence.isValid())
         ok = e.value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)"),
-                     {realName, holds.sequence}, &none);
+                     {realName, holds.sequence});
     std::vector<QVariantList> remade;
     ok = ok && objectsPast(e, others, &remade);
     // the catalogue's rows are as they were when the same objects are back in the same rows, and no other
@@ -649,17 +648,17 @@ bool writeTextsInPlace(Engine& e, const std::vector<const EditedTable*>& inPlace
     if (ok) {
         for (const EditedTable* t : inPlace) {
             const TableList::Row* row = list ? list->tableOrView(t->realName.toUtf8()) : nullptr;
-            QVariant ignored;
             bool byRow = false;
             if (ok && row && row->kind == TableList::Kind::Table) {
-                ok = e.value(QStringLiteral("UPDATE main.sqlite_master SET sql = ?1 WHERE rowid = ?3 AND type = "
-                                            "'table' AND name = ?2"),
-                             {t->sql, t->realName, row->rowid}, &ignored);
+                ok = e.value(
+                    QStringLiteral("UPDATE main.sqlite_master SET sql = ?1 WHERE rowid = ?3 AND type = "
+                                   "'table' AND name = ?2"),
+                    {t->sql, t->realName, row->rowid});
                 byRow = ok && sqlite3_changes(e.handle()) == 1;
             }
             ok = ok && (byRow || e.value(QStringLiteral("UPDATE main.sqlite_master SET sql = ?1 WHERE type = "
                                                         "'table' AND name = ?2"),
-                                         {t->sql, t->realName}, &ignored));
+                                         {t->sql, t->realName}));
         }
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = writableSchema(e, false) && ok;

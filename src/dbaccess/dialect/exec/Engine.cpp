@@ -249,13 +249,11 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
 
 bool Engine::value(const QString& sql, const QVariantList& binds, QVariant* out)
 {
-    *out = QVariant();
     std::vector<QVariantList> rows;
-    if (!query(sql, binds, &rows))
-        return false;
-    if (!rows.empty() && !rows.front().isEmpty())
-        *out = rows.front().front();
-    return true;
+    const bool ran = query(sql, binds, &rows);
+    if (out)
+        *out = ran && !rows.empty() && !rows.front().isEmpty() ? rows.front().front() : QVariant();
+    return ran;
 }
 
 QString Engine::savepoint()

@@ -96,8 +96,8 @@ public:
     bool exec(const QString& sql);
     bool exec(const QByteArray& utf8);
     // Runs a query with bound values and returns the first column of its first row (null
-    // QVariant when there is no row); false on failure.
-    bool value(const QString& sql, const QVariantList& binds, QVariant* out);
+    // QVariant when there is no row; none asked: a statement run for its work); false on failure.
+    bool value(const QString& sql, const QVariantList& binds, QVariant* out = nullptr);
     // Runs a query with bound values and returns every row.
     bool query(const QString& sql, const QVariantList& binds, std::vector<QVariantList>* rows);
     // The layer's own renames and drops of temporary tables (a scope's tables set aside, put back, dropped),
@@ -287,7 +287,7 @@ public:
             const OwnStatements own(e);
             return e.query(sql, binds, rows);
         }
-        static bool value(Engine& e, const QString& sql, const QVariantList& binds, QVariant* out)
+        static bool value(Engine& e, const QString& sql, const QVariantList& binds, QVariant* out = nullptr)
         {
             const OwnStatements own(e);
             return e.value(sql, binds, out);

@@ -253,19 +253,18 @@ void Engine::keepIdentityCounters(const std::vector<IdentityCounter>& counters)
         if (const auto at = now.constFind({c.table, c.temp}); at != now.constEnd() && at.value() >= c.seq)
             continue;
         const QLatin1String schema(c.temp ? "temp" : "main");
-        QVariant none;
         // only ever raised; a table the rollback took away keeps no counter
         OwnStatements::value(
             *this,
             QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2").arg(schema),
-            {c.table, c.seq}, &none);
+            {c.table, c.seq});
         OwnStatements::value(
             *this,
             QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE EXISTS (SELECT 1 "
                            "FROM %1.sqlite_master WHERE type = 'table' AND name = ?1) AND NOT EXISTS "
                            "(SELECT 1 FROM %1.sqlite_sequence WHERE name = ?1)")
                 .arg(schema),
-            {c.table, c.seq}, &none);
+            {c.table, c.seq});
     }
     error_ = keep;
 }
@@ -278,13 +277,12 @@ void Engine::keepIdentityTaken(const QString& table, qint64 rowid)
     const SqlError keep = error_;
     const OwnStatements own(*this);
     const QLatin1String schema(f.temp ? "temp" : "main");
-    QVariant none;
     OwnStatements::value(
         *this,
         QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ?2 WHERE name = ?1 COLLATE " TSQL_NAMES
                        " AND seq < ?2")
             .arg(schema),
-        {table, rowid}, &none);
+        {table, rowid});
     OwnStatements::value(
         *this,
         QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) SELECT name, ?2 FROM %1.sqlite_master "
@@ -292,7 +290,7 @@ void Engine::keepIdentityTaken(const QString& table, qint64 rowid)
                        " AND NOT EXISTS (SELECT 1 FROM "
                        "%1.sqlite_sequence WHERE name = ?1 COLLATE " TSQL_NAMES ")")
             .arg(schema),
-        {table, rowid}, &none);
+        {table, rowid});
     error_ = keep;
 }
 

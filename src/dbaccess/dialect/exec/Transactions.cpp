@@ -279,7 +279,6 @@ void Engine::keepSequenceNumbers()
     const SqlError keep = error_;
     const Bindings* was = std::exchange(bindings_, nullptr);
     const OwnStatements own(*this);
-    QVariant ignored;
     for (auto it = sequenceNumbers_.cbegin(); it != sequenceNumbers_.cend(); ++it)
         OwnStatements::value(
             *this,
@@ -289,7 +288,7 @@ void Engine::keepSequenceNumbers()
                            " AND xtype = 'SO' AND (json_extract(translated, "
                            "'$.last') IS NULL OR (json_extract(translated, '$.increment') > 0) = (?2 > "
                            "json_extract(translated, '$.last')))"),
-            {it.key(), it.value()}, &ignored);
+            {it.key(), it.value()});
     error_ = keep;
     bindings_ = was;
 }

@@ -643,9 +643,8 @@ bool keepPendingDates(Engine& e, const UpgradeReport& report)
                            "WITHOUT ROWID")
                 .arg(table)))
         return false;
-    QVariant none;
     for (const auto& [t, c] : report.pendingDates)
-        if (!e.value(QStringLiteral("INSERT INTO %1 (tbl, col) VALUES (?1, ?2)").arg(table), {t, c}, &none))
+        if (!e.value(QStringLiteral("INSERT INTO %1 (tbl, col) VALUES (?1, ?2)").arg(table), {t, c}))
             return false;
     return true;
 }
