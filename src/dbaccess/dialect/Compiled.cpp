@@ -24,14 +24,6 @@ constexpr int kCacheLimit = 4096;
 constexpr size_t kKeptStatements = 2000;
 
 // Whether a text holds a character past ASCII.
-bool pastAscii(QStringView text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return true;
-    return false;
-}
-
 bool pastAscii(QByteArrayView text)
 {
     for (const char c : text)
@@ -61,7 +53,7 @@ void Engine::respellNames(std::vector<Token>& tokens)
     std::vector<Token*> written;
     for (Token& t : tokens)
         if ((t.kind == Token::Word || t.kind == Token::Quoted || t.kind == Token::TempName) &&
-            pastAscii(t.text))
+            namePastAscii(t.text))
             written.push_back(&t);
     if (written.empty())
         return;
@@ -108,7 +100,7 @@ const QHash<QString, QStringList>& Engine::namesPastAscii()
     namesPastAscii_.clear();
     namesPastAsciiSeen_ = now;
     const auto note = [this](const QString& name) {
-        if (!pastAscii(QStringView(name)))
+        if (!namePastAscii(name))
             return;
         QStringList& spellings = namesPastAscii_[name.toCaseFolded()];
         if (!spellings.contains(name))
@@ -163,7 +155,7 @@ const QHash<QString, QStringList>& Engine::tempNamesPastAscii()
                 for (const QVariantList& c : columns)
                     found << c.value(0).toString();
             for (const QString& n : std::as_const(found)) {
-                if (!pastAscii(QStringView(n)))
+                if (!namePastAscii(n))
                     continue;
                 QStringList& spellings = tempNamesPastAscii_[n.toCaseFolded()];
                 if (!spellings.contains(n))
@@ -274,7 +266,7 @@ Admitted<Program> Engine::compiled(const QString& tsql)
         (order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)))) + reading.keyTag();
     // A name past ASCII is translated in the schema's spelling of it (respellNames): such a text's
     // translation holds while the schema's generation does.
-    const bool respelled = pastAscii(QStringView(tsql)) && constraints();
+    const bool respelled = namePastAscii(tsql) && constraints();
     // one that may name a #table holds while the session's tables do too
     if (respelled && tsql.contains(QLatin1Char('#')))
         tag += QChar(u'\x12') + QString::number(constraints()->watch().generation(h_)) + QChar(u'\x12');
