@@ -13,11 +13,6 @@
 
 namespace dialect {
 
-SqliteTsql::SqliteTsql(QSqlDatabase db, ServerContext context)
-    : db_(std::move(db)), context_(std::move(context)), engine_(std::make_unique<Engine>(db_, context_))
-{
-}
-
 SqliteTsql::SqliteTsql(QSqlDatabase db, ServerContext context, ::sqlite3* handle)
     : db_(std::move(db)), context_(std::move(context)),
       engine_(std::make_unique<Engine>(db_, context_, handle))

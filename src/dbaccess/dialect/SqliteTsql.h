@@ -70,12 +70,10 @@ struct ResultColumn {
 
 class SqliteTsql {
 public:
-    // Over QSQLITE: the layer runs everything on the driver's own handle.
-    SqliteTsql(QSqlDatabase db, ServerContext context);
-    // Over another driver that holds the SQLite connection `handle` (the SQLite ODBC driver): the translated
-    // statements go through db, one statement per call; the layer's functions, probes and own bookkeeping use
-    // the handle.
-    SqliteTsql(QSqlDatabase db, ServerContext context, ::sqlite3* handle);
+    // Over QSQLITE (no handle): the layer runs everything on the driver's own handle. Over another driver
+    // that holds the SQLite connection `handle` (the SQLite ODBC driver): the translated statements go
+    // through db, one statement per call; the layer's functions, probes and own bookkeeping use the handle.
+    SqliteTsql(QSqlDatabase db, ServerContext context, ::sqlite3* handle = nullptr);
     ~SqliteTsql();
     SqliteTsql(const SqliteTsql&) = delete;
     SqliteTsql& operator=(const SqliteTsql&) = delete;

@@ -79,12 +79,8 @@ bool madeAgain(Engine& e, const QString& name, const QString& definition)
     if (!detail::sameName(detail::readStoredName(t, k), name))
         return false;
     Savepoint sp(e);
-    bool ok = false;
-    {
-        const Engine::OwnStatements own(e);
-        ok = e.exec(QLatin1String("DROP VIEW main.") + quoteIdent(name));
-    }
-    return sp.end(ok && e.execute(definition).ok);
+    return sp.end(Engine::OwnStatements::exec(e, QLatin1String("DROP VIEW main.") + quoteIdent(name)) &&
+                  e.execute(definition).ok);
 }
 
 bool setAside(Engine& e, const QString& type, const QString& name, const QString& table, const QString& sql,
@@ -92,19 +88,12 @@ bool setAside(Engine& e, const QString& type, const QString& name, const QString
 {
     Savepoint sp(e);
     const bool trigger = type == QLatin1String("trigger");
-    if (layersName(name)) {
-        const Engine::OwnStatements own(e);
-        return sp.end(
-            e.exec(QLatin1String(trigger ? "DROP TRIGGER main." : "DROP VIEW main.") + quoteIdent(name)));
-    }
-    if (trigger)
+    if (trigger && !layersName(name))
         return sp.end(disableTrigger(e, keptName(name), table, false));
-    bool ok = false;
-    {
-        const Engine::OwnStatements own(e);
-        ok = e.exec(QLatin1String("DROP VIEW main.") + quoteIdent(name));
-    }
-    return sp.end(ok && recordModule(e, name, QStringLiteral("V"), QString(), sql, why, true));
+    const bool dropped = Engine::OwnStatements::exec(
+        e, QLatin1String(trigger ? "DROP TRIGGER main." : "DROP VIEW main.") + quoteIdent(name));
+    return sp.end(dropped && (layersName(name) ||
+                              recordModule(e, name, QStringLiteral("V"), QString(), sql, why, true)));
 }
 
 } // namespace
