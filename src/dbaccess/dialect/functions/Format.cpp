@@ -36,18 +36,14 @@ QString customDate(const QDateTime& dt, const QString& f, const QLocale& locale,
     for (qsizetype k = 0; k < f.size();) {
         const QChar c = f[k];
         const int n = runOf(f, k);
+        // d and M: the number, its two digits, or its short or long name
+        const QLocale::FormatType form = n == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
         switch (c.unicode()) {
         case 'd':
-            out += n == 1 ? QString::number(d.day())
-                   : n == 2
-                       ? padded(d.day(), 2)
-                       : locale.dayName(d.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            out += n <= 2 ? padded(d.day(), n) : locale.dayName(d.dayOfWeek(), form);
             break;
         case 'M':
-            out += n == 1 ? QString::number(d.month())
-                   : n == 2
-                       ? padded(d.month(), 2)
-                       : locale.monthName(d.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            out += n <= 2 ? padded(d.month(), n) : locale.monthName(d.month(), form);
             break;
         case 'y':
             out += n == 1   ? QString::number(d.year() % 100)

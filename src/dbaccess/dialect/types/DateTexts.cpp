@@ -626,8 +626,8 @@ namespace errors {
 
 SqlError dateTextNotStored(const QString& text, const QString& declared)
 {
-    const QString base = declared.trimmed().section(QLatin1Char('('), 0, 0).trimmed().toLower();
-    const bool hasRange = base == QLatin1String("datetime") || base == QLatin1String("smalldatetime");
+    const DateKind kind = dateKind(declared);
+    const bool hasRange = kind == DateKind::DateTime || kind == DateKind::SmallDateTime;
     // a day past the range in digits; a text of names is no date of the session's language
     return hasRange && looksLikeDate(text) && !namesAMonth(text) ? dateOutOfRange() : dateConversion();
 }

@@ -2,6 +2,8 @@
 
 #include "dbaccess/dialect/types/DateTexts.h"
 
+#include <algorithm>
+
 namespace dialect {
 
 namespace {
@@ -20,23 +22,13 @@ QString formatIso(const QDateTime& dt)
     if (!d.isValid() || d.year() < 1 || d.year() > 9999)
         return dt.toString(kIsoFormat);
     char16_t out[23];
-    const auto put = [&out](int at, int value, int digits) {
-        for (int i = at + digits - 1; i >= at; --i, value /= 10)
-            out[i] = char16_t(u'0' + value % 10);
-    };
-    put(0, d.year(), 4);
-    out[4] = u'-';
-    put(5, d.month(), 2);
-    out[7] = u'-';
-    put(8, d.day(), 2);
-    out[10] = u'T';
-    put(11, t.hour(), 2);
-    out[13] = u':';
-    put(14, t.minute(), 2);
-    out[16] = u':';
-    put(17, t.second(), 2);
-    out[19] = u'.';
-    put(20, t.msec(), 3);
+    std::copy_n(u"0000-00-00T00:00:00.000", 23, out);
+    // each part's place, value and digits
+    const int parts[][3] = {{0, d.year(), 4},    {5, d.month(), 2},   {8, d.day(), 2},  {11, t.hour(), 2},
+                            {14, t.minute(), 2}, {17, t.second(), 2}, {20, t.msec(), 3}};
+    for (const auto& [at, value, digits] : parts)
+        for (int i = at + digits - 1, v = value; i >= at; --i, v /= 10)
+            out[i] = char16_t(u'0' + v % 10);
     return QString(reinterpret_cast<const QChar*>(out), 23);
 }
 
