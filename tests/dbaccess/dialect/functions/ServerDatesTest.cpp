@@ -238,6 +238,25 @@ TEST_F(ServerDates, FormatWritesDatesAndNumbersByPatternAndCulture)
     });
 }
 
+// A standard pattern is the culture's own, and a culture of a region not listed takes its language's.
+TEST_F(ServerDates, FormatStandardPatternsByCulture)
+{
+    check({
+        {"SELECT FORMAT(dt, 'D', 'es-ES') FROM F WHERE id = 1", "martes, 8 de junio de 2004"},
+        {"SELECT FORMAT(dt,'D','es-MX') FROM F WHERE id=1", "martes, 8 de junio de 2004"},
+        {"SELECT FORMAT(dt, 'D') FROM F WHERE id = 1", "martes, 8 de junio de 2004"},
+        {"SELECT FORMAT(dt, 't') FROM F WHERE id = 1", "13:05"},
+        {"SELECT FORMAT(dt, 't', 'en-US') FROM F WHERE id = 1", "1:05 PM"},
+        {"SELECT FORMAT(dt, 'T', 'de-DE') FROM F WHERE id = 1", "13:05:09"},
+        {"SELECT FORMAT(dt, 'D', 'de-AT') FROM F WHERE id = 1", "Dienstag, 8. Juni 2004"},
+        {"SELECT FORMAT(dt, 'g', 'en-GB') FROM F WHERE id = 1", "08/06/2004 13:05"},
+        {"SELECT FORMAT(dt, 'G', 'fr-FR') FROM F WHERE id = 1", "08/06/2004 13:05:09"},
+        {"SELECT FORMAT(dt, 'd', 'it-IT') FROM F WHERE id = 1", "08/06/2004"},
+        {"SELECT FORMAT(dt, 'D', 'pt-BR') FROM F WHERE id = 1", "terça-feira, 8 de junho de 2004"},
+        {"SELECT FORMAT(dt, 's', 'fr-FR') FROM F WHERE id = 1", "2004-06-08T13:05:09"},
+    });
+}
+
 TEST_F(ServerDates, ErrorsNameTheFunctionsTheScriptWrote)
 {
     for (const char* tsql : {"SELECT DATEADD(day, 1)", "SELECT DATENAME(month)", "SELECT LEFT('abc')"}) {
