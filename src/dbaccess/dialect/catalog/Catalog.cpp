@@ -290,6 +290,20 @@ bool forgetObjectText(Engine& e, const QString& name, const char* type)
                        .arg(quoteLiteral(name), quoteLiteral(QLatin1String(type)))));
 }
 
+bool tableTexts(Engine& e, const char* type, const QString& table, std::vector<QVariantList>* rows)
+{
+    bool kept = false;
+    if (!layerTableKept(e, "_tsql_object_texts", &kept))
+        return false;
+    return !kept || Engine::OwnStatements::query(
+                        e,
+                        QStringLiteral(
+                            "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN "
+                            "main.sqlite_master m ON m.type = 'table' AND m.name = t.name COLLATE " TSQL_NAMES
+                            " WHERE t.type = ?1 AND (?2 = '' OR t.name = ?2 COLLATE " TSQL_NAMES ")"),
+                        {QLatin1String(type), table}, rows);
+}
+
 bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord)
 {
     const Engine::OwnStatements own(e);

@@ -30,6 +30,9 @@ bool dropModule(Engine& e, const QString& name, const QString& xtype, const QStr
 // OBJECT_DEFINITION; kept by name, it goes with the object of that name and type.
 bool recordObjectText(Engine& e, const QString& name, const char* type, const QString& definition);
 bool forgetObjectText(Engine& e, const QString& name, const char* type);
+// The texts of `type` kept with a table that is there (of `table`, its stored name; of every table when
+// empty): each table's name and text.
+bool tableTexts(Engine& e, const char* type, const QString& table, std::vector<QVariantList>* rows);
 bool moduleExists(Engine& e, const QString& name, QString* xtype);
 // Whether the database keeps the layer's table `table` yet: each is made when first written.
 bool layerTableKept(Engine& e, const char* table, bool* kept);

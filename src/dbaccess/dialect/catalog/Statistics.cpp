@@ -24,19 +24,8 @@ const char* const kStatistics = "statistics";
 // The statistics of one table (stored name), or of every table that has some (empty): table, then its list.
 bool readStatistics(Engine& e, const QString& table, std::vector<std::pair<QString, QJsonArray>>* out)
 {
-    bool kept = false;
-    if (!layerTableKept(e, "_tsql_object_texts", &kept))
-        return false;
-    if (!kept)
-        return true;
     std::vector<QVariantList> rows;
-    if (!Engine::OwnStatements::query(
-            e,
-            QStringLiteral(
-                "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master "
-                "m ON m.type = 'table' AND m.name = t.name WHERE t.type = ?1 AND (?2 = '' OR t.name "
-                "= ?2 COLLATE " TSQL_NAMES ")"),
-            {QLatin1String(kStatistics), table}, &rows))
+    if (!tableTexts(e, kStatistics, table, &rows))
         return false;
     for (const QVariantList& r : rows)
         out->emplace_back(r[0].toString(), QJsonDocument::fromJson(r[1].toString().toUtf8()).array());

@@ -356,18 +356,8 @@ QString aliasType(Engine& e, const QString& name)
 // The columns of alias type `type`: table (stored name) and column.
 bool columnsOfType(Engine& e, const QString& type, QList<std::pair<QString, StoredColumn>>* found)
 {
-    bool kept = false;
-    if (!layerTableKept(e, "_tsql_object_texts", &kept))
-        return false;
-    if (!kept)
-        return true;
     std::vector<QVariantList> rows;
-    if (!Engine::OwnStatements::query(
-            e,
-            QStringLiteral(
-                "SELECT t.name, t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master m "
-                "ON m.type = 'table' AND m.name = t.name COLLATE " TSQL_NAMES " WHERE t.type = ?1"),
-            {QLatin1String(kColumnTypes)}, &rows))
+    if (!tableTexts(e, kColumnTypes, QString(), &rows))
         return false;
     for (const QVariantList& r : rows) {
         const QJsonObject o = QJsonDocument::fromJson(r[1].toString().toUtf8()).object();
