@@ -50,36 +50,20 @@ bool operandAt(const Token& x, bool begins = false)
 // select list or a definition, read back to the word that opens its clause.
 bool standsInCondition(const Toks& t, size_t from, size_t k)
 {
-    int depth = 0;
-    for (size_t j = k; j-- > from;) {
-        const Token& x = t[j];
-        if (x.isOp(")")) {
-            ++depth;
-            continue;
-        }
-        if (x.isOp("(")) {
-            if (depth > 0) {
-                --depth;
-                continue;
-            }
-            // a parenthesized condition: what opens it says
-            if (j > from && (t[j - 1].isOp("(") || t[j - 1].isOneOf({"WHERE", "ON", "HAVING", "WHEN", "AND",
-                                                                     "OR", "NOT", "IF", "WHILE", "CHECK"})))
-                continue;
-            return false;
-        }
-        if (depth > 0)
-            continue;
-        if (x.isOp(",") || x.isOp(";"))
-            return false;
-        if (x.isOneOf({"WHERE", "ON", "HAVING", "WHEN", "AND", "OR", "IF", "WHILE", "CHECK"}))
-            return true;
-        // the statement's first word
-        if (isKeyword(x,
-                      Keyword(Keyword::EndsCondition | Keyword::StartsStatement | Keyword::BeginsStatement)))
-            return false;
-        if (x.isOneOf({"SELECT", "SET", "THEN", "ELSE", "RETURN", "BY", "FROM", "JOIN", "INTO", "VALUES",
-                       "AS", "BEGIN", "END", "CASE", "PRINT", "TOP", "DISTINCT"}))
+    static const WordList kConditions{"WHERE", "ON", "HAVING", "WHEN", "AND", "OR", "IF", "WHILE", "CHECK"};
+    const auto decides = [](const Token& x) {
+        return x.isOp(",") || x.isOp(";") || x.isOneOf(kConditions) ||
+               // the statement's first word
+               isKeyword(x, Keyword(Keyword::EndsCondition | Keyword::StartsStatement |
+                                    Keyword::BeginsStatement)) ||
+               x.isOneOf({"SELECT", "SET", "THEN", "ELSE", "RETURN", "BY", "FROM", "JOIN", "INTO", "VALUES",
+                          "AS", "BEGIN", "END", "CASE", "PRINT", "TOP", "DISTINCT"});
+    };
+    for (size_t j = levelStopBack(t, from, k, decides); j != npos; j = levelStopBack(t, from, j, decides)) {
+        if (!t[j].isOp("("))
+            return t[j].isOneOf(kConditions);
+        // a parenthesized condition: what opens it says
+        if (!(j > from && (t[j - 1].isOp("(") || t[j - 1].isOneOf(kConditions) || t[j - 1].is("NOT"))))
             return false;
     }
     return false;

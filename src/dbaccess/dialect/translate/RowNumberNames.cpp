@@ -147,36 +147,29 @@ bool setOfUpdate(const Toks& t, size_t from, size_t k)
 std::vector<size_t> enclosingHeads(const Toks& t, size_t from, size_t k, bool* exec)
 {
     std::vector<size_t> heads;
-    int depth = 0;
-    bool found = false; // this level's block was found: look on in the level around it
-    for (size_t j = k; j-- > from;) {
+    const auto decides = [](const Token& x) {
+        return x.isOp(";") ||
+               (x.kind == Token::Word && (isKeyword(x, Keyword::StartsStatement) ||
+                                          x.isOneOf({"SELECT", "UPDATE", "DELETE", "INSERT", "MERGE", "SET",
+                                                     "GO", "CREATE", "ALTER"})));
+    };
+    for (size_t j = levelStopBack(t, from, k, decides); j != npos; j = levelStopBack(t, from, j, decides)) {
         const Token& x = t[j];
-        if (x.isOp(")")) {
-            ++depth;
-            continue;
-        }
-        if (x.isOp("(")) {
-            if (depth == 0)
-                found = false;
-            else
-                --depth;
-            continue;
-        }
-        if (depth > 0 || found)
+        if (x.isOp("(")) // this level's block not found: look on in the level around it
             continue;
         if (x.isOp(";"))
             break;
-        if (x.kind != Token::Word)
-            continue;
         if (x.isOneOf({"SELECT", "UPDATE", "DELETE", "INSERT", "MERGE"})) {
             // a MERGE's action reads the MERGE's sources
             if (!x.is("SELECT") && !x.is("MERGE") && j > from && t[j - 1].is("THEN"))
                 continue;
             heads.push_back(j);
-            found = true;
-        } else if (x.is("SET") && setOfUpdate(t, from, j)) {
-            continue;
-        } else if (isKeyword(x, Keyword::StartsStatement) || x.is("GO") || x.is("CREATE") || x.is("ALTER")) {
+            // look on in the level around this block
+            if ((j = openingParen(t, from, j)) == npos)
+                break;
+        } else if (!(x.is("SET") && setOfUpdate(t, from, j)) &&
+                   (isKeyword(x, Keyword::StartsStatement) || x.is("GO") || x.is("CREATE") ||
+                    x.is("ALTER"))) {
             *exec = heads.empty() && (x.is("EXEC") || x.is("EXECUTE"));
             // a table's CHECK and computed columns read its columns
             const bool table = (x.is("CREATE") || x.is("ALTER")) && j + 1 < k && t[j + 1].is("TABLE");
