@@ -59,7 +59,8 @@ Toks conditionOf(const Toks& t)
     return Toks(t.begin() + qsizetype(k + 1), t.begin() + qsizetype(end));
 }
 
-// The condition with its variable standing for `value` (a name token), as SQLite reads a CHECK.
+// The condition (or a default's value) with its variable standing for `value` (a name token), as SQLite reads
+// a CHECK.
 Toks conditionOn(const Toks& condition, const QString& value, Ctx& ctx)
 {
     Toks on = condition;
@@ -67,6 +68,19 @@ Toks conditionOn(const Toks& condition, const QString& value, Ctx& ctx)
         if (x.kind == Token::Variable)
             x = quotedToken(value, x.spaceBefore);
     return normalize(on, 0, on.size(), ctx);
+}
+
+// A rule's condition on a column's value, or a default's value, translated in the session's terms; false with
+// the engine's error when it cannot be.
+bool translatedRule(Engine& e, const Rule& rule, const QString& column, Toks* out)
+{
+    Ctx ctx;
+    ctx.currentDb = e.context().databaseName;
+    ctx.dateOrder = e.options().dateOrder;
+    const Toks condition = conditionOf(tokenize(rule.definition).tokens);
+    *out = conditionOn(condition, column, ctx);
+    return ctx.failed ? e.fail(ctx.error)
+                      : (!condition.empty() && !out->empty()) || e.fail(errors::syntaxNear(rule.name));
 }
 
 QStringList typesOf(const QString& translated)
@@ -178,24 +192,16 @@ bool unbindRuleColumn(Engine& e, const QString& table, const QString& column)
 // the next row written on.
 bool bindRuleColumn(Engine& e, const Rule& rule, const QString& table, const StoredColumn& column)
 {
-    if (!unbindRuleColumn(e, table, column.name))
+    Toks on;
+    if (!unbindRuleColumn(e, table, column.name) || !translatedRule(e, rule, column.name, &on))
         return false;
-    Ctx ctx;
-    ctx.currentDb = e.context().databaseName;
-    ctx.dateOrder = e.options().dateOrder;
-    const Toks condition = conditionOf(tokenize(rule.definition).tokens);
     Toks check{word("CHECK"), op("(")};
-    const Toks on = conditionOn(condition, column.name, ctx);
-    if (ctx.failed)
-        return e.fail(ctx.error);
-    if (condition.empty() || on.empty())
-        return e.fail(errors::syntaxNear(rule.name));
     check.insert(check.end(), on.begin(), on.end());
     check.push_back(op(")"));
     typedChecks(
         check, 0, check.size(),
         [&](const QString& name) { return sameName(name, column.name) ? column.type : QString(); },
-        ctx.dateOrder);
+        e.options().dateOrder);
     const QString expression = sqlText(check, 2, check.size() - 1);
     const QString quoted = quoteIdent(column.name);
     const QString body =
@@ -283,16 +289,9 @@ bool writeColumnDefault(Engine& e, const QString& table, const QString& column, 
 // A default's value as its DEFAULT clause holds it: its expression, translated, in parentheses.
 bool bindDefaultColumn(Engine& e, const Rule& value, const QString& table, const StoredColumn& column)
 {
-    Ctx ctx;
-    ctx.currentDb = e.context().databaseName;
-    ctx.dateOrder = e.options().dateOrder;
-    const Toks expression = conditionOf(tokenize(value.definition).tokens);
-    const Toks translated = normalize(expression, 0, expression.size(), ctx);
-    if (ctx.failed)
-        return e.fail(ctx.error);
-    if (translated.empty())
-        return e.fail(errors::syntaxNear(value.name));
-    return writeColumnDefault(e, table, column.name,
+    Toks translated;
+    return translatedRule(e, value, column.name, &translated) &&
+           writeColumnDefault(e, table, column.name,
                               QLatin1String(" CONSTRAINT ") +
                                   quoteIdent(QLatin1String(kBoundDefaultPrefix) + QString::number(value.id)) +
                                   QLatin1String(" DEFAULT (") + sqlText(translated) + QLatin1Char(')'));
@@ -541,8 +540,7 @@ void createRuleForm(const Toks& t, const QString& source, Program& out)
     }
     // read with the batch: a rule as a condition on a value of any type, a default as a value
     Ctx ctx;
-    const Toks on = isDefault ? normalize(condition, 0, condition.size(), ctx)
-                              : conditionOn(condition, QStringLiteral("tsql_rule_value"), ctx);
+    const Toks on = conditionOn(condition, QStringLiteral("tsql_rule_value"), ctx);
     if (ctx.failed) {
         out.push_back(failStep(ctx.error));
         return;
