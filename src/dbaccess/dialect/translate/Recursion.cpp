@@ -36,10 +36,7 @@ bool names(const Token& t, const QString& name)
 // The name each item of a SELECT list gives its column; empty when one is an expression without a name.
 Toks selectNames(const Toks& m)
 {
-    const size_t first = selectListStart(m, 1, m.size());
-    size_t end = findTop(m, first, m.size(), "FROM");
-    if (end == npos)
-        end = m.size();
+    const auto [first, end] = selectListRange(m, 0, m.size());
     Toks out;
     for (const auto& [a, b] : splitCommas(m, first, end)) {
         if (a >= b || !m[b - 1].isName())

@@ -58,11 +58,6 @@ QString formOf(const QString& n)
     return digitsAs(n, u'1', u'1');
 }
 
-bool isAny(const Token& t, WordList words)
-{
-    return t.isOneOf(words);
-}
-
 // A column's default: CREATE TABLE and ALTER TABLE store a date column's default as a date and round a
 // decimal column's default to its scale.
 bool defaultValue(const std::vector<Token>& t, size_t k)
@@ -77,7 +72,7 @@ bool decimalTypeArgument(const std::vector<Token>& t, size_t k)
 {
     while (k > 0 && (t[k - 1].isOp(",") || t[k - 1].kind == Token::Number))
         --k;
-    return k > 1 && t[k - 1].isOp("(") && isAny(t[k - 2], {"DECIMAL", "NUMERIC", "DEC"});
+    return k > 1 && t[k - 1].isOp("(") && t[k - 2].isOneOf({"DECIMAL", "NUMERIC", "DEC"});
 }
 
 // The style of CONVERT: style 2 writes money with four places.
@@ -85,19 +80,9 @@ bool conversionStyle(const std::vector<Token>& t, size_t k)
 {
     if (k + 1 >= t.size() || !t[k + 1].isOp(")") || k == 0 || !t[k - 1].isOp(","))
         return false;
-    int depth = 0;
-    int commas = 0;
-    for (size_t j = k; j-- > 0;) {
-        if (t[j].isOp(")")) {
-            ++depth;
-        } else if (t[j].isOp("(")) {
-            if (depth-- == 0)
-                return commas == 2 && j > 0 && t[j - 1].is("CONVERT");
-        } else if (depth == 0 && t[j].isOp(",")) {
-            ++commas;
-        }
-    }
-    return false;
+    const size_t open = detail::openingParen(t, 0, k);
+    return open != detail::npos && open > 0 && t[open - 1].is("CONVERT") &&
+           detail::splitCommas(t, open + 1, k + 1).size() == 3;
 }
 
 // A date-like text's form: its ASCII digits all written 0, all else kept.
@@ -112,20 +97,21 @@ bool topCount(const std::vector<Token>& t, size_t k)
     return (k > 0 && t[k - 1].is("TOP")) || (k > 1 && t[k - 1].isOp("(") && t[k - 2].is("TOP"));
 }
 
-// Literals whose value the translator reads: a column's default, the type text of a conversion, TOP 100
-// PERCENT's count, a decimal type's precision and scale, CONVERT's style, a procedure's decimal argument
-// (read as a double and written back), numbers other than plain integers and short decimals. Date-like texts otherwise and short decimals are keyed by their
-// form. A new rule of the translator that reads a literal's value must be named here.
 // An ORDER BY position of a query with grouping sets, which their rewrite reads.
 bool orderOfGroupingSets(const std::vector<Token>& tokens, size_t k)
 {
     if (k == 0 || !(tokens[k - 1].isOp(",") || tokens[k - 1].is("BY")))
         return false;
     return std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
-        return isAny(t, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"});
+        return t.isOneOf({"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"});
     });
 }
 
+// Literals whose value the translator reads: a column's default, the type text of a conversion, TOP 100
+// PERCENT's count, a decimal type's precision and scale, CONVERT's style, a procedure's decimal argument
+// (read as a double and written back), numbers other than plain integers and short decimals. Date-like texts
+// otherwise and short decimals are keyed by their form. A new rule of the translator that reads a literal's
+// value must be named here.
 bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall)
 {
     const Token& t = tokens[k];
@@ -154,7 +140,7 @@ bool digitsDecideTypes(const std::vector<Token>& tokens)
     for (const Token& t : tokens) {
         arithmetic = arithmetic || t.isOp("/") || t.isOp("*") || t.isOp("+") || t.isOp("-");
         decimal = decimal || (t.kind == Token::Number && t.text.contains(QLatin1Char('.'))) ||
-                  isAny(t, {"DECIMAL", "NUMERIC", "DEC"}) || t.kind == Token::Quoted ||
+                  t.isOneOf({"DECIMAL", "NUMERIC", "DEC"}) || t.kind == Token::Quoted ||
                   (t.kind == Token::Word && !detail::isKeyword(t, detail::EndsOperand));
         if (arithmetic && decimal)
             return true;
