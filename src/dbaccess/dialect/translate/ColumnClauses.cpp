@@ -237,6 +237,8 @@ size_t pastDefaultValue(const Toks& t, size_t k, size_t to)
     return pastExpression(t, k, to);
 }
 
+// The first token in [from, to), the tokens after a column's type, that starts none of the clauses the server
+// reads there (NULL, DEFAULT, IDENTITY, keys, CHECK, REFERENCES, COLLATE ...); npos when every one does.
 size_t strayColumnToken(const Toks& t, size_t from, size_t to)
 {
     for (size_t k = from; k < to;) {

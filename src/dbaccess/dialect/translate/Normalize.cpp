@@ -568,6 +568,17 @@ Toks wideLiterals(Toks t)
 
 } // namespace
 
+// The rewrites of a statement's operations (texts joined, checked arithmetic, lengths, averages); false, with
+// ctx's error, when rewriteArithmetic refuses them. `declared` as rewriteArithmetic's.
+bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared = {})
+{
+    std::optional<SqlError> refused;
+    t = binaryBitOperands(rewriteArithmetic(
+        rewriteAverages(rewriteColumnTyped(convertedChoices(rewriteTextLengths(std::move(t))))), &refused,
+        declared));
+    return !refused || ctx.fail(*refused);
+}
+
 Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
 {
     if (orderedWithoutTop(source, from, to, false)) {
@@ -659,15 +670,6 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
                 out[k].setUpper(QStringLiteral("COUNT"));
             }
     return collateComputedTexts(collatedTextSearches(std::move(out)), ctx);
-}
-
-bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared)
-{
-    std::optional<SqlError> refused;
-    t = binaryBitOperands(rewriteArithmetic(
-        rewriteAverages(rewriteColumnTyped(convertedChoices(rewriteTextLengths(std::move(t))))),
-        &refused, declared));
-    return !refused || ctx.fail(*refused);
 }
 
 Toks computedExpression(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared,

@@ -15,6 +15,7 @@ namespace dialect {
 
 namespace detail {
 
+// The step of ctx's refusal, found as the batch compiles unless a table of ctx.boundTo is not there yet.
 Step refusalStep(const Ctx& ctx)
 {
     Step s = failStep(ctx.error);

@@ -219,9 +219,8 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
 Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx);
 // The change `statement` (as written) makes through the view it names, run: whether it ran, or nothing when
 // its table is no view whose change the layer writes (ViewWrites.cpp).
-std::optional<bool> writeThroughView(Engine& e, const Toks& statement, const QString& currentDb, DateOrder order);
-// The step of ctx's refusal, found as the batch compiles unless a table of ctx.boundTo is not there yet.
-Step refusalStep(const Ctx& ctx);
+std::optional<bool> writeThroughView(Engine& e, const Toks& statement, const QString& currentDb,
+                                     DateOrder order);
 // The OUTPUT clause of an INSERT, UPDATE, DELETE or MERGE (`kind` 'I', 'U', 'D', 'M', at `body` of `t`) cut
 // from it into `statement`; `consumer` reads the clause's items from the statement's rows, as a SELECT for
 // the caller or an INSERT into the clause's INTO table (OutputClause.cpp). False when it has none.
@@ -273,9 +272,6 @@ std::optional<SqlError> ungroupedColumn(const Toks& t, size_t from, size_t to);
 // (GroupingSets.cpp).
 bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& ctx);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
-// The rewrites of a statement's operations (texts joined, checked arithmetic, lengths, averages); false, with
-// ctx's error, when rewriteArithmetic refuses them. `declared` as rewriteArithmetic's.
-bool rewriteOperations(Toks& t, Ctx& ctx, const DeclaredColumnType& declared = {});
 // Tokens [from, to) of a normalized computed column's expression, written as a query's item would be, the
 // columns it reads of the types `declared` gives.
 Toks computedExpression(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared,
@@ -362,10 +358,6 @@ QString unstoredDefault(const Toks& t, const TypeInfo& type, size_t to, DateOrde
 // The default of a written column `columnSql` when it is no constant (a call, an expression), which SQLite's
 // ADD COLUMN does not take; empty for a literal, a signed number, NULL or none (ColumnDefaults.cpp).
 QString computedDefault(const QString& columnSql);
-// The first token in [from, to), the tokens after a column's type, that starts none of the clauses the server
-// reads there (NULL, DEFAULT, IDENTITY, keys, CHECK, REFERENCES, COLLATE ...); npos when every one does
-// (ColumnClauses.cpp).
-size_t strayColumnToken(const Toks& t, size_t from, size_t to);
 // The syntax error of the first column item of `items` (CREATE TABLE's or ALTER TABLE ADD's) with such a
 // token after its type; nothing when none has one (ColumnClauses.cpp).
 std::optional<SqlError> strayInColumns(const Toks& t, const std::vector<Range>& items);
@@ -566,8 +558,6 @@ std::optional<DateOrder> dateOrderSetBy(const Toks& in);
 // otherwise than by default anywhere, or sets those options: its translation then depends on them.
 bool readAsSession(Toks& t, const QString& source, TextReading reading);
 
-// BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION (TransactionStatements.cpp).
-void transactionStatement(const Toks& in, Program& out);
 // A procedure of the installation that the layer answers itself, or nothing (ConfigProcedure.cpp).
 std::optional<Step> answeredProcedure(const QString& name, const ExecArgs& args);
 // The values an INSERT or UPDATE writes into columns, typed where `commonTables` (WITH c AS (...) before the
@@ -611,8 +601,6 @@ std::optional<KeyMove> keyMoveOf(const Toks& t);
 inline constexpr int kTargetNotInFrom = -1;
 inline constexpr int kTargetAmbiguous = -2;
 int targetReference(const std::vector<Source>& sources, const QString& target);
-// Removes a named constraint from a stored CREATE TABLE text (AlterConstraints.cpp).
-bool removeConstraint(QString& sql, const QString& cname, bool* key);
 
 } // namespace dialect::detail
 
