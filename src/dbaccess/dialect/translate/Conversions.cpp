@@ -21,17 +21,7 @@ struct ConversionParts {
 // unfinished (CAST(x AS) or CAST(AS type): the batch does not compile).
 bool readCast(const Toks& in, size_t open, size_t close, Ctx& ctx, ConversionParts* c)
 {
-    // last top-level AS
-    int depth = 0;
-    size_t as = npos;
-    for (size_t a = open + 1; a < close; ++a) {
-        if (in[a].isOp("("))
-            ++depth;
-        else if (in[a].isOp(")"))
-            --depth;
-        else if (depth == 0 && in[a].is("AS"))
-            as = a;
-    }
+    const size_t as = levelStopBack(in, open + 1, close, [](const Token& x) { return x.is("AS"); });
     if (as == npos)
         return false;
     if (as + 1 == close || as == open + 1) {

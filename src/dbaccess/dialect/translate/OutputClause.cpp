@@ -22,36 +22,29 @@ bool endsOutputItems(const Token& t)
            t.isOp(";");
 }
 
-void copyRange(Toks& out, const Toks& t, size_t from, size_t to)
-{
-    out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
-}
-
 // The clause's rows: its inserted and deleted tables paired by their row numbers, read by `row`, a name the
 // changed table's columns leave free.
 Toks rowsSource(char kind, const QString& row)
 {
-    const auto table = [](const char* name, const char* alias) {
-        return Toks{tempNameToken(QLatin1String(name), true), word("AS"), word(alias)};
-    };
     Toks out;
+    const auto table = [&](const char* name, const char* alias) {
+        out.insert(out.end(), {tempNameToken(QLatin1String(name), true), word("AS"), word(alias)});
+    };
     if (kind != 'D')
-        copyRange(out, table(kInsertedRows, "inserted"), 0, 3);
+        table(kInsertedRows, "inserted");
     if (kind == 'D' || kind == 'U' || kind == 'M') {
         if (!out.empty())
             out.push_back(word("JOIN"));
-        copyRange(out, table(kDeletedRows, "deleted"), 0, 3);
+        table(kDeletedRows, "deleted");
         if (kind != 'D')
-            for (Token x : {word("ON"), word("deleted"), op("."), raw(row, false), op("=", true),
-                            word("inserted"), op("."), raw(row, false)})
-                out.push_back(x);
+            out.insert(out.end(), {word("ON"), word("deleted"), op("."), raw(row, false), op("=", true),
+                                   word("inserted"), op("."), raw(row, false)});
     }
     if (kind == 'M') {
         out.push_back(word("JOIN"));
-        copyRange(out, table(kActions, "tsql_actions"), 0, 3);
-        for (Token x : {word("ON"), word("tsql_actions"), op("."), word("rowid", false), op("=", true),
-                        word("inserted"), op("."), raw(row, false)})
-            out.push_back(x);
+        table(kActions, "tsql_actions");
+        out.insert(out.end(), {word("ON"), word("tsql_actions"), op("."), word("rowid", false), op("=", true),
+                               word("inserted"), op("."), raw(row, false)});
     }
     return out;
 }
@@ -69,8 +62,8 @@ bool cutOutputClause(const Toks& t, size_t body, char kind, const QString& rowNu
     for (size_t k = at + 1; k < end; ++k) {
         // $action: what MERGE did to the row
         if (t[k].isOp("$") && k + 1 < end && t[k + 1].is("ACTION")) {
-            for (Token x : {word("tsql_actions", t[k].spaceBefore), op("."), word("action", false)})
-                items.push_back(x);
+            items.insert(items.end(),
+                         {word("tsql_actions", t[k].spaceBefore), op("."), word("action", false)});
             ++k;
             continue;
         }
@@ -86,16 +79,16 @@ bool cutOutputClause(const Toks& t, size_t body, char kind, const QString& rowNu
         if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT") && !t[k + 1].is("WITH"))
             k = matchParen(t, k) + 1;
         c.push_back(word("INSERT", false));
-        copyRange(c, t, end, k);
+        appendRange(c, t, end, k);
         after = k;
     }
     c.push_back(word("SELECT", clause->into));
-    copyRange(c, items, 0, items.size());
+    c.insert(c.end(), items.begin(), items.end());
     c.push_back(word("FROM"));
     const Toks source = rowsSource(kind, rowNumber);
-    copyRange(c, source, 0, source.size());
+    c.insert(c.end(), source.begin(), source.end());
     statement->assign(t.begin(), t.begin() + qsizetype(at));
-    copyRange(*statement, t, after, t.size());
+    appendRange(*statement, t, after, t.size());
     return true;
 }
 

@@ -27,15 +27,7 @@ bool rewriteColumnLists(Toks& t)
         if (listClose == npos)
             continue;
         // the parenthesis closes a query standing where a table does
-        size_t open = npos;
-        for (size_t j = close, d = 0; j-- > 0;) {
-            if (t[j].isOp(")"))
-                ++d;
-            else if (t[j].isOp("(") && d-- == 0) {
-                open = j;
-                break;
-            }
-        }
+        const size_t open = matchParenBack(t, close);
         if (open == npos || open == 0 || !(t[open + 1].is("SELECT") || t[open + 1].is("VALUES")) ||
             !(isWordOf(t[open - 1], {"FROM", "JOIN", "APPLY"}) || t[open - 1].isOp(",")))
             continue;

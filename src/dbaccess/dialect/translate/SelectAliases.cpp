@@ -72,11 +72,13 @@ bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out, size_t* wro
         return false;
     std::multimap<size_t, Token> names; // where an alias goes -> the name
     out->reserve(to - from + items.size());
-    for (size_t k = from; k < to; ++k) {
+    for (size_t k = from; k <= to; ++k) {
         for (auto [at, end] = names.equal_range(k); at != end; ++at) {
             out->push_back(word("AS"));
             out->push_back(at->second);
         }
+        if (k == to)
+            break;
         if (const auto item = items.find(k); item != items.end()) {
             Token name = t[k];
             name.kind = Token::Quoted;
@@ -89,10 +91,6 @@ bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out, size_t* wro
             continue;
         }
         out->push_back(t[k]);
-    }
-    for (auto [at, end] = names.equal_range(to); at != end; ++at) {
-        out->push_back(word("AS"));
-        out->push_back(at->second);
     }
     return true;
 }

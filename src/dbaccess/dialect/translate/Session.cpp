@@ -169,14 +169,8 @@ bool comparedAt(const Toks& t, size_t op)
     while (j > 0) {
         size_t start = j - 1;
         if (t[start].isOp(")")) {
-            int depth = 0;
-            while (true) {
-                depth += t[start].isOp(")") ? 1 : t[start].isOp("(") ? -1 : 0;
-                if (depth == 0 || start == 0)
-                    break;
-                --start;
-            }
-            if (depth != 0)
+            start = matchParenBack(t, start);
+            if (start == npos)
                 return false;
             if (start > 0 && t[start - 1].kind == Token::Word)
                 --start; // a function's name
@@ -190,10 +184,8 @@ bool comparedAt(const Toks& t, size_t op)
             j = start - 1;
             continue;
         }
-        static constexpr ListedWord conditions[] = {"WHERE", "AND",  "OR", "NOT",   "IF",
-                                                 "WHILE", "WHEN", "ON", "HAVING"};
-        return before.isOp("(") || std::any_of(std::begin(conditions), std::end(conditions),
-                                               [&](ListedWord w) { return before.is(w); });
+        return before.isOp("(") ||
+               before.isOneOf({"WHERE", "AND", "OR", "NOT", "IF", "WHILE", "WHEN", "ON", "HAVING"});
     }
     return false;
 }
@@ -238,17 +230,12 @@ bool readAsSession(Toks& t, const QString& source, TextReading reading)
                 nullOrVariable(t[k - 1]) && !(k > 1 && continuesOperand(t[k - 2]) && !t[k - 2].isOp("("));
             const bool right = nullOrVariable(t[k + 1]) && !(k + 2 < t.size() && continuesOperand(t[k + 2]));
             if ((left || right) && comparedAt(t, k)) {
-                Token is = word("IS", x.spaceBefore);
-                is.pos = x.pos;
-                is.end = x.end;
-                is.line = x.line;
-                with = Toks{is};
-                if (!x.isOp("=")) {
-                    Token no = word("NOT");
-                    no.pos = x.pos;
-                    no.end = x.end;
-                    no.line = x.line;
-                    with->push_back(no);
+                // written where the operator stood
+                with = x.isOp("=") ? Toks{word("IS")} : Toks{word("IS"), word("NOT")};
+                for (Token& w : *with) {
+                    w.pos = x.pos;
+                    w.end = x.end;
+                    w.line = x.line;
                 }
                 with->back().spaceBefore = true;
                 with->front().spaceBefore = true;

@@ -15,12 +15,7 @@ namespace {
 // Where the table a statement changes is named in it: [first, end) past its TOP, INTO or FROM.
 Range targetOf(const Toks& t)
 {
-    size_t k = 1;
-    if (k + 1 < t.size() && t[k].is("TOP")) {
-        k = t[k + 1].isOp("(") ? matchParen(t, k + 1) + 1 : k + 2;
-        if (k < t.size() && t[k].is("PERCENT"))
-            ++k;
-    }
+    size_t k = writeTop(t).target;
     if (k < t.size() && ((t[0].is("INSERT") && t[k].is("INTO")) || (t[0].is("DELETE") && t[k].is("FROM"))))
         ++k;
     if (k >= t.size() || !t[k].isName())
