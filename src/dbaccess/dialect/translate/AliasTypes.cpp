@@ -10,55 +10,26 @@ namespace dialect::detail {
 
 bool isSystemType(const QString& upperName)
 {
-    static const QSet<QString> kTypes = {QStringLiteral("TINYINT"),
-                                         QStringLiteral("SMALLINT"),
-                                         QStringLiteral("INT"),
-                                         QStringLiteral("INTEGER"),
-                                         QStringLiteral("BIGINT"),
-                                         QStringLiteral("BIT"),
-                                         QStringLiteral("DECIMAL"),
-                                         QStringLiteral("DEC"),
-                                         QStringLiteral("NUMERIC"),
-                                         QStringLiteral("MONEY"),
-                                         QStringLiteral("SMALLMONEY"),
-                                         QStringLiteral("FLOAT"),
-                                         QStringLiteral("REAL"),
-                                         QStringLiteral("DOUBLE PRECISION"),
-                                         QStringLiteral("DATE"),
-                                         QStringLiteral("TIME"),
-                                         QStringLiteral("DATETIME"),
-                                         QStringLiteral("DATETIME2"),
-                                         QStringLiteral("SMALLDATETIME"),
-                                         QStringLiteral("DATETIMEOFFSET"),
-                                         QStringLiteral("TIMESTAMP"),
-                                         QStringLiteral("ROWVERSION"),
-                                         QStringLiteral("CHAR"),
-                                         QStringLiteral("CHARACTER"),
-                                         QStringLiteral("VARCHAR"),
-                                         QStringLiteral("CHAR VARYING"),
-                                         QStringLiteral("CHARACTER VARYING"),
-                                         QStringLiteral("TEXT"),
-                                         QStringLiteral("NCHAR"),
-                                         QStringLiteral("NVARCHAR"),
-                                         QStringLiteral("NTEXT"),
-                                         QStringLiteral("NATIONAL CHAR"),
-                                         QStringLiteral("NATIONAL CHARACTER"),
-                                         QStringLiteral("NATIONAL CHAR VARYING"),
-                                         QStringLiteral("NATIONAL CHARACTER VARYING"),
-                                         QStringLiteral("NATIONAL TEXT"),
-                                         QStringLiteral("SYSNAME"),
-                                         QStringLiteral("BINARY"),
-                                         QStringLiteral("VARBINARY"),
-                                         QStringLiteral("BINARY VARYING"),
-                                         QStringLiteral("IMAGE"),
-                                         QStringLiteral("UNIQUEIDENTIFIER"),
-                                         QStringLiteral("SQL_VARIANT"),
-                                         QStringLiteral("XML"),
-                                         QStringLiteral("HIERARCHYID"),
-                                         QStringLiteral("GEOGRAPHY"),
-                                         QStringLiteral("GEOMETRY"),
-                                         QStringLiteral("AS")}; // AS: a computed column
-    return kTypes.contains(upperName);
+    // beside the types data type precedence ranks: synonyms, and types no conversion here reaches
+    static const QSet<QString> kUnranked = {QStringLiteral("DEC"),
+                                            QStringLiteral("DOUBLE PRECISION"),
+                                            QStringLiteral("TIMESTAMP"),
+                                            QStringLiteral("ROWVERSION"),
+                                            QStringLiteral("CHARACTER"),
+                                            QStringLiteral("CHAR VARYING"),
+                                            QStringLiteral("CHARACTER VARYING"),
+                                            QStringLiteral("NATIONAL CHAR"),
+                                            QStringLiteral("NATIONAL CHARACTER"),
+                                            QStringLiteral("NATIONAL CHAR VARYING"),
+                                            QStringLiteral("NATIONAL CHARACTER VARYING"),
+                                            QStringLiteral("NATIONAL TEXT"),
+                                            QStringLiteral("BINARY VARYING"),
+                                            QStringLiteral("XML"),
+                                            QStringLiteral("HIERARCHYID"),
+                                            QStringLiteral("GEOGRAPHY"),
+                                            QStringLiteral("GEOMETRY"),
+                                            QStringLiteral("AS")}; // AS: a computed column
+    return kUnranked.contains(upperName) || dataTypePrecedence(upperName) > 0;
 }
 
 namespace {
@@ -216,29 +187,20 @@ bool typeKnown(Engine& e, const QString& type)
     return aliasTypes(e, &aliases) && aliases.contains(upper);
 }
 
-bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)
+bool tableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)
 {
+    const bool create = t[0].is("CREATE");
     Toks out;
     QList<std::pair<QString, QString>> ofAliases; // column, type
-    if (!withAliasTypes(e, t, items, &out, &ofAliases))
+    if (!withAliasTypes(e, t, items, &out, create ? &ofAliases : nullptr))
         return false;
-    const Admitted<Program> program =
-        admittedAgain(e, out, tr, [&](Program& written) { tr.createTable(out, ctx, written); });
-    if (!program)
+    const Admitted<Program> program = admittedAgain(e, out, tr, [&](Program& written) {
+        return create ? tr.createTable(out, ctx, written) : tr.alterTableForms(out, ctx, written);
+    });
+    if (!program || !e.run(program))
         return false;
     size_t k = 2;
-    const QString table = readObject(t, k, nullptr);
-    return e.run(program) && columnsOfAliasTypes(e, table, ofAliases);
-}
-
-bool alterTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)
-{
-    Toks out;
-    if (!withAliasTypes(e, t, items, &out))
-        return false;
-    const Admitted<Program> program =
-        admittedAgain(e, out, tr, [&](Program& written) { tr.alterTableForms(out, ctx, written); });
-    return program && e.run(program);
+    return !create || columnsOfAliasTypes(e, readObject(t, k, nullptr), ofAliases);
 }
 
 } // namespace dialect::detail

@@ -400,7 +400,7 @@ void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
     // it.
     if (namesAliasType(t, items)) {
         out.push_back(nativeStep([t, items, translator = *this, ctx](Engine& e) mutable {
-            return alterTableOfAliases(e, translator, t, items, ctx);
+            return tableOfAliases(e, translator, t, items, ctx);
         }));
         return;
     }

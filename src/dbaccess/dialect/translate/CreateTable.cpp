@@ -62,10 +62,9 @@ void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(co
 
 namespace {
 
-// `name AS expression [PERSISTED] [constraints]`: SQLite's generated column, computed when it is read (or
-// when its row is written, PERSISTED); the expression may call the database's scalar functions.
-ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c,
-                         const DeclaredColumnType& declared)
+// Where the expression of a computed column item [from, to), `name AS expression`, ends: at its PERSISTED or
+// its first constraint.
+size_t computedEnd(const Toks& t, size_t from, size_t to)
 {
     size_t end = from + 2;
     for (int depth = 0, cases = 0; end < to; ++end) {
@@ -78,11 +77,20 @@ ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c,
             ++cases;
         else if (x.is("END"))
             --cases;
-        else if (depth == 0 && cases == 0 &&
+        else if (end > from + 2 && depth == 0 && cases == 0 &&
                  x.isOneOf({"PERSISTED", "CONSTRAINT", "PRIMARY", "UNIQUE", "NOT", "NULL", "CHECK",
                             "REFERENCES", "FOREIGN"}))
             break;
     }
+    return end;
+}
+
+// `name AS expression [PERSISTED] [constraints]`: SQLite's generated column, computed when it is read (or
+// when its row is written, PERSISTED); the expression may call the database's scalar functions.
+ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c,
+                         const DeclaredColumnType& declared)
+{
+    const size_t end = computedEnd(t, from, to);
     const bool persisted = end < to && t[end].is("PERSISTED");
     const Toks expression = computedExpression(t, from + 2, end, declared, persisted);
     c.persisted = persisted;
@@ -451,14 +459,9 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         return;
     }
     // A type of no known name is an alias type, read from the database as the statement runs.
-    for (const Range& it : items) {
-        if (it.first >= it.second || startsTableConstraint(t[it.first]))
-            continue;
-        const TypeInfo ti = readType(t, it.first + 1, it.second);
-        if (ti.sql.isEmpty() || isSystemType(ti.upperName))
-            continue;
+    if (namesAliasType(t, items)) {
         out.push_back(nativeStep([t, items, translator = *this, ctx](Engine& e) mutable {
-            return createTableOfAliases(e, translator, t, items, ctx);
+            return tableOfAliases(e, translator, t, items, ctx);
         }));
         return;
     }
@@ -494,17 +497,9 @@ QHash<QString, Toks> computedColumnQueries(const Toks& in)
     for (const auto& [a, b] : items) {
         if (!(b > a + 2 && in[a].isName() && in[a + 1].is("AS")))
             continue;
-        // the expression up to its PERSISTED or constraints, read as a query's column
+        // the expression, read as a query's column
         Toks query{word("SELECT", false)};
-        for (size_t j = a + 2, depth = 0; j < b; ++j) {
-            depth += in[j].isOp("(") ? 1 : in[j].isOp(")") ? -1 : 0;
-            if (depth == 0 &&
-                in[j].isOneOf({"PERSISTED", "CONSTRAINT", "PRIMARY", "UNIQUE", "NOT", "NULL", "CHECK",
-                               "REFERENCES", "FOREIGN"}) &&
-                query.size() > 1)
-                break;
-            query.push_back(in[j]);
-        }
+        appendRange(query, in, a + 2, computedEnd(in, a, b));
         query.insert(query.end(), {word("FROM"), raw(QStringLiteral("tsql_computed"))});
         queries.insert(in[a].text.toLower(), std::move(query));
     }

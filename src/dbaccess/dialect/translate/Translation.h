@@ -372,8 +372,7 @@ bool namesAliasType(const Toks& t, const std::vector<Range>& items);
 bool typeKnown(Engine& e, const QString& type);
 // CREATE TABLE and ALTER TABLE ADD of [the tokens `t`] whose column items `items` name alias types, each made
 // its base type; 2715 for a type the database does not have (AliasTypes.cpp).
-bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx);
-bool alterTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx);
+bool tableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx);
 // The mark of an identity column item's IDENTITY(seed, increment), empty when both are 1 (CreateTable.cpp).
 QString identityMark(const Toks& t, Range item);
 
