@@ -321,10 +321,6 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
 
 namespace {
 
-bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
-                         const LexResult& lr, const std::vector<Range>& items, size_t last,
-                         const ColumnDef& c, const QString& keyIndex);
-
 // An added identity column becomes the table's row number, so the rows there are numbered from its seed.
 bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
 {
@@ -334,14 +330,10 @@ bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
     QString sql;
     if (!storedTableSql(e, realName, &sql))
         return false;
-    const LexResult lr = tokenize(sql);
-    const auto items = columnDefinitions(lr.tokens);
-    if (!items || items->empty() || !tokensAsSqlite(sql, lr))
+    const LexResult written = tokenize(sql);
+    const auto definitions = columnDefinitions(written.tokens);
+    if (!definitions || definitions->empty() || !tokensAsSqlite(sql, written))
         return e.fail(errors::tableDefinitionFixed(table));
-    size_t last = 0;
-    for (size_t i = 0; i < items->size(); ++i)
-        if (!startsTableConstraint(lr.tokens[(*items)[i].first]))
-            last = i;
     // A primary key the table has becomes its own unique index under its name, as an added key is.
     QString keyIndex;
     for (const StoredConstraint& k : tableConstraints(realName, sql)) {
@@ -352,13 +344,10 @@ bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
             keyColumns << quoteIdent(k.column);
         } else {
             const Toks clause = tokenize(sql.mid(k.from, k.to - k.from)).tokens;
-            size_t open = 0;
-            while (open < clause.size() && !clause[open].isOp("("))
-                ++open;
-            const size_t close = open < clause.size() ? matchParen(clause, open) : npos;
-            if (close == npos)
+            const auto listed = columnDefinitions(clause);
+            if (!listed)
                 return e.fail(errors::tableDefinitionFixed(table));
-            for (const Range& r : splitCommas(clause, open + 1, close))
+            for (const Range& r : *listed)
                 keyColumns << sqlText(clause, r.first, r.second);
         }
         keyIndex = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(k.name) + QLatin1String(" ON ") +
@@ -370,23 +359,15 @@ bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
         sql.replace(from, k.to - from, k.columnId > 0 ? QStringLiteral("NOT NULL") : QString());
         break;
     }
-    if (!keyIndex.isEmpty()) {
-        const LexResult again = tokenize(sql);
-        const auto kept = columnDefinitions(again.tokens);
-        if (!kept)
-            return e.fail(errors::tableDefinitionFixed(table));
-        for (size_t i = 0; i < kept->size(); ++i)
-            if (!startsTableConstraint(again.tokens[(*kept)[i].first]))
-                last = i;
-        return addIdentityColumnTo(e, table, realName, sql, again, *kept, last, c, keyIndex);
-    }
-    return addIdentityColumnTo(e, table, realName, sql, lr, *items, last, c, keyIndex);
-}
-
-bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
-                         const LexResult& lr, const std::vector<Range>& items, size_t last,
-                         const ColumnDef& c, const QString& keyIndex)
-{
+    // the new column goes after the last column, before the table's constraints
+    const LexResult lr = tokenize(sql);
+    const auto items = columnDefinitions(lr.tokens);
+    if (!items)
+        return e.fail(errors::tableDefinitionFixed(table));
+    size_t last = 0;
+    for (size_t i = 0; i < items->size(); ++i)
+        if (!startsTableConstraint(lr.tokens[(*items)[i].first]))
+            last = i;
     QString def = c.sql;
     const qsizetype typeAt = def.indexOf(c.type, c.name.size());
     if (c.type.isEmpty() || typeAt < 0)
@@ -396,7 +377,7 @@ bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realNam
     if (c.nullable)
         def += QLatin1String(" NOT NULL");
     def += c.identityMark;
-    sql.insert(lr.tokens[items[last].second - 1].end, QLatin1String(", ") + def);
+    sql.insert(lr.tokens[(*items)[last].second - 1].end, QLatin1String(", ") + def);
     qint64 seed = 1;
     qint64 increment = 1;
     readIdentityMark(c.identityMark, &seed, &increment);

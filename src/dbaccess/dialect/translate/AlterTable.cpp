@@ -61,13 +61,11 @@ bool dropRowNumberColumn(Engine& e, const QString& realName, const QString& colu
         return false;
     const LexResult lex = tokenize(sql);
     const Toks& t = lex.tokens;
-    size_t open = 0;
-    while (open < t.size() && !t[open].isOp("("))
-        ++open;
-    const size_t close = open < t.size() ? matchParen(t, open) : npos;
-    if (close == npos || !tokensAsSqlite(sql, lex))
+    const auto items = columnDefinitions(t);
+    if (!items || !tokensAsSqlite(sql, lex))
         return true;
-    for (const auto& [a, b] : splitCommas(t, open + 1, close)) {
+    for (size_t i = 0; i < items->size(); ++i) {
+        const auto [a, b] = (*items)[i];
         if (a >= b || !sameName(t[a].text, column))
             continue;
         bool rowNumber = false;
@@ -76,8 +74,8 @@ bool dropRowNumberColumn(Engine& e, const QString& realName, const QString& colu
         if (!rowNumber)
             return true;
         // the definition goes with one of the commas beside it
-        const int from = a == open + 1 ? t[a].pos : t[a - 1].pos;
-        const int to = a == open + 1 && b < close ? t[b].pos + 1 : t[b].pos;
+        const int from = i == 0 ? t[a].pos : t[a - 1].pos;
+        const int to = i == 0 && i + 1 < items->size() ? t[b].pos + 1 : t[b].pos;
         sql.remove(from, to - from);
         *done = true;
         Savepoint sp(e);
