@@ -24,8 +24,6 @@ bool noRowWhere(Engine& e, const QString& table, const QString& condition, const
     return !row.isValid() || e.fail(refusal);
 }
 
-// Edits the stored definition of one column; *found tells whether the table has the column.
-// `columns` is what the edit leaves of the table's columns (none: the same).
 bool editColumn(Engine& e, const QString& table, const QString& column, bool* found,
                 const std::function<bool(QString& sql, const Toks& tk, Range definition)>& edit,
                 const ExpectedColumns& columns)
@@ -49,7 +47,6 @@ bool editColumn(Engine& e, const QString& table, const QString& column, bool* fo
         TableRows::RewrittenFirst, columns);
 }
 
-// The first index, key or constraint of the table that names the column; empty when none.
 bool dependentOf(Engine& e, const QString& table, const QString& column, QString* object)
 {
     std::vector<QVariantList> rows;
@@ -538,7 +535,6 @@ bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const 
 
 } // namespace
 
-// ADD column definition
 void addColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
 {
     const QString table = a.table;
@@ -678,7 +674,6 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
 
 } // namespace
 
-// ADD of one or more columns, all or none, as on SQL Server.
 void addColumns(const std::shared_ptr<const ColumnAddition>& addition, bool oneEdit, const AlterTarget& a,
                 Program& out)
 {

@@ -24,7 +24,8 @@ struct AlterTarget {
 // Columns (AlterColumns.cpp) --------------------------------------------------------------------
 // True when no row of `table` meets `condition` (SQL over its columns); false, with `refusal` when one does.
 bool noRowWhere(Engine& e, const QString& table, const QString& condition, const SqlError& refusal);
-// Edits the stored definition of one column; *found tells whether the table has the column.
+// Edits the stored definition of one column; *found tells whether the table has the column. `columns` is what
+// the edit leaves of the table's columns (none: the same).
 bool editColumn(Engine& e, const QString& table, const QString& column, bool* found,
                 const std::function<bool(QString& sql, const Toks& tk, Range definition)>& edit,
                 const ExpectedColumns& columns = {});

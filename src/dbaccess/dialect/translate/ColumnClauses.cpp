@@ -129,8 +129,9 @@ size_t pastClause(const Toks& t, size_t k, size_t to)
         const size_t past = pastGroup(t, k + 1, to);
         return past == npos ? k + 1 : past;
     }
-    if (w.is("PRIMARY") || w.is("UNIQUE")) {
-        ++k;
+    // a key, or INDEX name [CLUSTERED | NONCLUSTERED] [(columns)]
+    if (w.is("PRIMARY") || w.is("UNIQUE") || (w.is("INDEX") && k + 1 < to && t[k + 1].isName())) {
+        k += w.is("INDEX") ? 2 : 1;
         if (w.is("PRIMARY")) {
             if (!next(k, "KEY"))
                 return npos;
@@ -181,15 +182,6 @@ size_t pastClause(const Toks& t, size_t k, size_t to)
     if (w.is("GENERATED") && next(k + 1, "ALWAYS") && next(k + 2, "AS") && next(k + 3, "ROW") &&
         (next(k + 4, "START") || next(k + 4, "END")))
         return k + 5;
-    // INDEX name [CLUSTERED | NONCLUSTERED] [(columns)]
-    if (w.is("INDEX") && k + 1 < to && t[k + 1].isName()) {
-        k += 2;
-        if (next(k, "CLUSTERED") || next(k, "NONCLUSTERED"))
-            ++k;
-        if (const size_t past = pastGroup(t, k, to); past != npos)
-            k = past;
-        return pastKeyOptions(t, k, to);
-    }
     return npos;
 }
 

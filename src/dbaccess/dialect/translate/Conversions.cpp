@@ -101,7 +101,6 @@ void storedDateForm(const Toks& in, ConversionParts& c)
 
 } // namespace
 
-// Rewrites CAST(x AS type) / CONVERT(type, x [, style]) to tsql_convert('type', x [, style]).
 bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
 {
     const bool cast = in[k].is("CAST") || in[k].is("TRY_CAST");
