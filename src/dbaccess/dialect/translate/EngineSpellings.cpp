@@ -182,9 +182,10 @@ std::optional<SqlError> statementSpelling(const Toks& t, size_t from, size_t to,
 
 namespace {
 
-// An operator or test of SQLite's own: NOT NULL, NOTNULL and ISNULL after an operand, GLOB, MATCH and REGEXP,
-// IN a table, NULLS FIRST or LAST.
-std::optional<SqlError> operatorSpelling(const Toks& t, size_t from, size_t to, size_t k)
+// SQLite's own operators and tests: NOT NULL, NOTNULL and ISNULL after an operand, GLOB, MATCH and REGEXP, IN a
+// table, NULLS FIRST or LAST; a type or collation the server does not know (CAST's and CONVERT's target,
+// COLLATE's name); a table's forms: INDEXED BY, WITHOUT ROWID, STRICT, AUTOINCREMENT.
+std::optional<SqlError> ownSpelling(const Toks& t, size_t from, size_t to, size_t k)
 {
     const Token& x = t[k];
     const Token* before = k > from ? &t[k - 1] : nullptr;
@@ -212,17 +213,7 @@ std::optional<SqlError> operatorSpelling(const Toks& t, size_t from, size_t to, 
     } else if (x.is("NULLS")) {
         if (after && (after->is("FIRST") || after->is("LAST")))
             return errors::syntaxNear(x.text);
-    }
-    return std::nullopt;
-}
-
-// A type or collation the server does not know: CAST's and CONVERT's target, COLLATE's name.
-std::optional<SqlError> typeSpelling(const Toks& t, size_t from, size_t to, size_t k)
-{
-    const Token& x = t[k];
-    const Token* before = k > from ? &t[k - 1] : nullptr;
-    const Token* after = k + 1 < to ? &t[k + 1] : nullptr;
-    if (x.is("CAST") || x.is("TRY_CAST")) {
+    } else if (x.is("CAST") || x.is("TRY_CAST")) {
         if (after && after->isOp("(")) {
             const size_t close = matchParen(t, k + 1);
             const size_t as = close == npos ? npos : findTop(t, k + 2, close, "AS");
@@ -235,17 +226,7 @@ std::optional<SqlError> typeSpelling(const Toks& t, size_t from, size_t to, size
     } else if (x.is("COLLATE")) {
         if (after && after->isName() && !serverCollation(after->text))
             return errors::invalidCollation(after->text);
-    }
-    return std::nullopt;
-}
-
-// A table's form of SQLite's own: INDEXED BY, WITHOUT ROWID, STRICT, AUTOINCREMENT.
-std::optional<SqlError> tableSpelling(const Toks& t, size_t from, size_t to, size_t k)
-{
-    const Token& x = t[k];
-    const Token* before = k > from ? &t[k - 1] : nullptr;
-    const Token* after = k + 1 < to ? &t[k + 1] : nullptr;
-    if (x.is("INDEXED")) {
+    } else if (x.is("INDEXED")) {
         if (after && after->is("BY"))
             return errors::syntaxNearKeyword(after->text);
     } else if (x.is("WITHOUT")) {
@@ -289,7 +270,7 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
         return unboundRowNumberName(t, from, to, k);
     if (x.is("DEFAULT") || x.is("RULE"))
         return columnInConstantPlace(t, from, to, k);
-    for (const auto spelling : {statementSpelling, operatorSpelling, typeSpelling, tableSpelling})
+    for (const auto spelling : {statementSpelling, ownSpelling})
         if (std::optional<SqlError> e = spelling(t, from, to, k))
             return e;
     return std::nullopt;

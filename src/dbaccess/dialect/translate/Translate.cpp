@@ -372,25 +372,19 @@ void query(Translator& tr, const Toks& written, Ctx& ctx, Program& out)
         s.rows = false;
         s.missingNative = -1;
     }
-    if (select) {
-        if (std::shared_ptr<ColumnTexts> texts = withOrderedOperands(t, comparedTexts(t))) {
-            texts->tokens = t;
-            texts->build = [self = tr](const Toks& changed) mutable {
-                Ctx c;
-                return self.select(changed, c);
-            };
-            s.texts = std::move(texts);
-        }
-    } else if (t.front().is("WITH")) {
-        // the date texts of a query after WITH, in its branches and its body, are read as a SELECT's
-        if (std::shared_ptr<ColumnTexts> texts = comparedTexts(t)) {
-            texts->tokens = t;
-            texts->build = [self = tr, selectInto](const Toks& changed) mutable {
-                Ctx c;
-                return selectInto ? self.select(limitRecursion(changed), c) : sqlText(limitRecursion(changed));
-            };
-            s.texts = std::move(texts);
-        }
+    // the date texts of a query after WITH, in its branches and its body, are read as a SELECT's
+    std::shared_ptr<ColumnTexts> texts = select                   ? withOrderedOperands(t, comparedTexts(t))
+                                         : t.front().is("WITH") ? comparedTexts(t)
+                                                                : nullptr;
+    if (texts) {
+        texts->tokens = t;
+        texts->build = [self = tr, select, selectInto](const Toks& changed) mutable {
+            Ctx c;
+            return select       ? self.select(changed, c)
+                   : selectInto ? self.select(limitRecursion(changed), c)
+                                : sqlText(limitRecursion(changed));
+        };
+        s.texts = std::move(texts);
     }
     out.push_back(s);
 }
