@@ -117,20 +117,18 @@ bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool 
         Savepoint sp(e);
         return sp.end(rebuildTable(e, table, sql) && keepTableKeyIndexes(e, realName));
     }
+    const auto written = [&] {
+        return patchTable(e, table, [&](QString& stored, const LexResult&) {
+            stored = sql;
+            return true;
+        });
+    };
     // a foreign key's triggers go with it
     if (references != sql.count(QLatin1String("REFERENCES"), Qt::CaseInsensitive)) {
         Savepoint sp(e);
-        return sp.end(patchTable(e, table,
-                                 [&](QString& stored, const LexResult&) {
-                                     stored = sql;
-                                     return true;
-                                 }) &&
-                      dropForeignKeyTriggers(e, cname));
+        return sp.end(written() && dropForeignKeyTriggers(e, cname));
     }
-    return patchTable(e, table, [&](QString& stored, const LexResult&) {
-        stored = sql;
-        return true;
-    });
+    return written();
 }
 
 // ADD [CONSTRAINT name] PRIMARY KEY | UNIQUE (cols): a unique index of that name

@@ -61,32 +61,27 @@ void appendOperand(Toks& out, const Operand& o, bool bare, bool space)
     out.push_back(op(")"));
 }
 
-// A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`. Both operators bind tighter than any
-// other and from the left, so a left operand that is itself such a chain needs no parentheses.
+// The left operand of `->`, which binds tighter than any other operator and from the left: one that is itself
+// such a chain needs no parentheses. It is taken as it is, not copied: a chain of n operators is written in n
+// steps.
+Toks leftOfChain(Operand&& l)
+{
+    if (l.chained || isUnit(l.toks))
+        return std::move(l.toks);
+    Toks out;
+    appendOperand(out, l, false, !l.toks.empty() && l.toks.front().spaceBefore);
+    return out;
+}
+
+// A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`.
 Operand checked(Operand&& l, const QString& operation, const Operand& r, Kind kind)
 {
     Operand out;
-    // the left operand is taken as it is, not copied: a chain of n operators is written in n steps
-    if (l.chained || isUnit(l.toks)) {
-        out.toks = std::move(l.toks);
-    } else {
-        out.toks.reserve(l.toks.size() + r.toks.size() + 7);
-        appendOperand(out.toks, l, false, !l.toks.empty() && l.toks.front().spaceBefore);
-    }
+    out.toks = leftOfChain(std::move(l));
     out.toks.insert(out.toks.end(), {op("->", true), str(operation), op("->>", true)});
     appendOperand(out.toks, r, isUnit(r.toks), true);
     out.kind = kind;
     out.chained = true;
-    return out;
-}
-
-Operand joined(Operand&& left, const Token& sign, const Operand& right, Kind kind)
-{
-    Operand out = std::move(left);
-    out.toks.push_back(sign);
-    out.toks.insert(out.toks.end(), right.toks.begin(), right.toks.end());
-    out.kind = kind;
-    out.chained = false;
     return out;
 }
 
@@ -210,10 +205,12 @@ Operand combine(Operand&& l, const Token& sign, const Operand& r)
 {
     Applied step = appliedOf(l, sign, r);
     if (step.join) {
-        Token join = sign;
-        join.text = QStringLiteral("||");
         // texts are literals, calls, parentheses or joins: || reads them as SQL Server's + does
-        Operand out = joined(std::move(l), join, r, Kind::Text);
+        Operand out = std::move(l);
+        out.toks.push_back(sign);
+        out.toks.back().text = QStringLiteral("||");
+        out.toks.insert(out.toks.end(), r.toks.begin(), r.toks.end());
+        out.kind = Kind::Text;
         out.chained = true;
         return out;
     }
@@ -305,11 +302,7 @@ void OperatorChain::close()
         runs_ = std::move(grouped);
     }
     // the value before is taken as it is: a chain grows by appending, linear in its length
-    Toks out;
-    if (value_.chained || isUnit(value_.toks))
-        out = std::move(value_.toks);
-    else
-        appendOperand(out, value_, false, !value_.toks.empty() && value_.toks.front().spaceBefore);
+    Toks out = leftOfChain(std::move(value_));
     out.push_back(op("->", true));
     runs_.front().front().spaceBefore = true;
     out.insert(out.end(), runs_.front().begin(), runs_.front().end());
