@@ -495,7 +495,10 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
     }
     procedural::TriggerHead head;
     if (!procedural::readTriggerHead(t, &head)) {
-        out.push_back(failStep(errors::syntaxNear(h.name)));
+        // no event before its AS, or no AS
+        const size_t as = findTop(t, k, t.size(), "AS");
+        out.push_back(
+            failStep(as == npos ? errors::syntaxNear(t.back().text) : errors::syntaxNearKeyword(t[as].text)));
         return;
     }
     const Toks body(t.begin() + long(head.bodyAt), t.end());

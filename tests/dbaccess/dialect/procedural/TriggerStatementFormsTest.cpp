@@ -68,3 +68,13 @@ TEST_F(TriggerStatementForms, FireOnceWithTheRowsOfEveryFormOfDataChange)
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM disparos").toInt(), 1) << c.statement;
     }
 }
+
+TEST_F(TriggerStatementForms, ARowByRowBodyReadsItsRowsInBracketsAndAHeadNamesItsEvents)
+{
+    ok("CREATE TABLE [dbo].[alta] (id int)");
+    ok("create trigger TRG_ALTA on [alta] for insert as\n"
+       "insert into [bitacora] (que,id,cant) select 'ins',i.[id],0 from [inserted] i");
+    ok("INSERT INTO alta VALUES (7)");
+    EXPECT_EQ(log(), QStringLiteral("ins=7:0"));
+    EXPECT_EQ(native("CREATE TRIGGER TRG_SIN ON alta AS SELECT 1"), 156);
+}
