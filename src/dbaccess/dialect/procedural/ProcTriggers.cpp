@@ -586,17 +586,6 @@ bool captureTexts(Engine& e, const TriggerHead& head, const QString& table,
     return ok;
 }
 
-bool captureTriggers(Engine& e, const TriggerHead& head, const QString& table,
-                     const std::vector<StoredColumn>& columns, bool instead, const QSet<QString>& touched,
-                     bool everyColumn)
-{
-    QStringList texts;
-    bool ok = captureTexts(e, head, table, columns, instead, touched, everyColumn, &texts);
-    for (const QString& sql : texts)
-        ok = ok && e.exec(sql);
-    return ok;
-}
-
 // A trigger's captures as its table's columns are now (`definition`, read under `options`): made again
 // where the parts there are not those, and the tables its firing fills dropped, to be made at the next.
 bool captureFollowsTable(Engine& e, const QString& parent, const QString& definition, const QString& options)
@@ -777,9 +766,12 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out, TextRe
         if (!alter && !orAlter && exists)
             return e.fail(errors::objectAlreadyExists(head.name));
         Savepoint sp(e);
+        QStringList captures;
         bool ok = ensureBodies(e) && (!exists || dropTrigger(e, head.name)) &&
                   (exists || makeWayForObject(e, head.name)) &&
-                  captureTriggers(e, head, table, columns, instead, touched, everyColumn);
+                  captureTexts(e, head, table, columns, instead, touched, everyColumn, &captures);
+        for (const QString& sql : captures)
+            ok = ok && e.exec(sql);
         const Engine::OwnStatements own(e);
         QVariant ignored;
         ok = ok &&
