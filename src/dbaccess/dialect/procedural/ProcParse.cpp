@@ -202,8 +202,7 @@ Toks BodyParser::conditionTokens()
 
 Stmt BodyParser::block(ListedWord closer, bool direct)
 {
-    Stmt s;
-    s.kind = Stmt::Block;
+    Stmt s(Stmt::Block);
     const int outer = list_;
     list_ = int(lists_.size());
     lists_.push_back({outer, direct});
@@ -266,9 +265,7 @@ Stmt BodyParser::statementAt(bool direct)
     }
     if (w.is("BREAK") || w.is("CONTINUE")) {
         ++i_;
-        Stmt s;
-        s.kind = w.is("BREAK") ? Stmt::Break : Stmt::Continue;
-        return s;
+        return Stmt(w.is("BREAK") ? Stmt::Break : Stmt::Continue);
     }
     if (w.is("GOTO"))
         return jump();
@@ -288,8 +285,7 @@ Stmt BodyParser::statementAt(bool direct)
     if (w.is("SET") && at("ROWCOUNT", i_ + 1) && i_ + 2 < t_.size() && t_[i_ + 2].kind == Token::Variable) {
         // SET ROWCOUNT @n: the variable's value as the statement runs
         const Node n = plainNode();
-        Stmt s;
-        s.kind = Stmt::RowCount;
+        Stmt s(Stmt::RowCount);
         s.query = selectOf(Toks(n.toks.begin() + 2, n.toks.end()));
         return s;
     }
@@ -304,8 +300,7 @@ Stmt BodyParser::statementAt(bool direct)
 Stmt BodyParser::tryCatch()
 {
     i_ += 2;
-    Stmt s;
-    s.kind = Stmt::Try;
+    Stmt s(Stmt::Try);
     s.kids.push_back(block("TRY"));
     skip();
     if (!at("BEGIN", i_) || !at("CATCH", i_ + 1)) {
@@ -322,8 +317,7 @@ Stmt BodyParser::conditional()
 {
     const Token& w = t_[i_];
     ++i_;
-    Stmt s;
-    s.kind = w.is("IF") ? Stmt::If : Stmt::While;
+    Stmt s(w.is("IF") ? Stmt::If : Stmt::While);
     const Toks cond = conditionTokens();
     if (cond.empty() || !skip()) {
         syntax(w.text);
@@ -384,8 +378,7 @@ Stmt BodyParser::plain()
 
 Stmt BodyParser::jump()
 {
-    Stmt s;
-    s.kind = Stmt::Goto;
+    Stmt s(Stmt::Goto);
     if (i_ + 1 >= t_.size() || !t_[i_ + 1].isName()) {
         syntax(QStringLiteral("GOTO"));
         return s;
@@ -398,8 +391,7 @@ Stmt BodyParser::jump()
 
 Stmt BodyParser::label()
 {
-    Stmt s;
-    s.kind = Stmt::Label;
+    Stmt s(Stmt::Label);
     s.name = t_[i_].text.toLower();
     if (labels_.contains(s.name) && !error)
         error = errors::labelDeclaredTwice(t_[i_].text);
@@ -434,8 +426,7 @@ void BodyParser::jumpsReachTheirLabels()
 // INSERT [INTO] t [(columns)] EXEC ...: the rows go through a table of their own
 Stmt BodyParser::insertExec(const Node& n, size_t at)
 {
-    Stmt s;
-    s.kind = Stmt::InsertExec;
+    Stmt s(Stmt::InsertExec);
     s.kids.push_back(execOf(Toks(n.toks.begin() + long(at), n.toks.end())));
     Node insert;
     insert.toks.assign(n.toks.begin(), n.toks.begin() + long(at));
@@ -466,11 +457,10 @@ Stmt BodyParser::withValues()
     const Token w = t_[i_];
     Node n = plainNode();
     const Toks& t = n.toks;
-    Stmt s;
-    s.kind = w.is("RETURN")  ? Stmt::Return
-             : w.is("PRINT") ? Stmt::Print
-             : w.is("THROW") ? Stmt::Throw
-                             : Stmt::Raise;
+    Stmt s(w.is("RETURN")  ? Stmt::Return
+           : w.is("PRINT") ? Stmt::Print
+           : w.is("THROW") ? Stmt::Throw
+                           : Stmt::Raise);
     size_t from = 1;
     size_t to = t.size();
     if (s.kind == Stmt::Raise) {
@@ -557,8 +547,7 @@ void BodyParser::arguments(const Toks& t, size_t k, Stmt& s)
 
 Stmt BodyParser::execOf(const Toks& t)
 {
-    Stmt s;
-    s.kind = Stmt::Exec;
+    Stmt s(Stmt::Exec);
     size_t k = 1;
     if (k + 1 < t.size() && t[k].kind == Token::Variable && t[k + 1].isOp("=")) {
         s.rcVariable = t[k].text.toLower();

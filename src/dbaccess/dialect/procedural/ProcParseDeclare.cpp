@@ -38,8 +38,7 @@ void BodyParser::currentOf(Toks& t)
 // DECLARE @t TABLE (...): a table of the activation's own, made again each time the declaration runs
 Stmt BodyParser::tableVariable(const Node& n)
 {
-    Stmt s;
-    s.kind = Stmt::DeclareTable;
+    Stmt s(Stmt::DeclareTable);
     const Toks& t = n.toks;
     size_t k = 2;
     if (k < t.size() && t[k].is("AS"))
@@ -80,8 +79,7 @@ QString parameterTable(const QString& parameter)
 // runs, as the database keeps the type then.
 Stmt BodyParser::tableOfType(const Node& n)
 {
-    Stmt s;
-    s.kind = Stmt::DeclareTable;
+    Stmt s(Stmt::DeclareTable);
     const Toks& t = n.toks;
     size_t k = t[2].is("AS") ? 3 : 2;
     if (k + 2 < t.size() && t[k + 1].isOp("."))
@@ -219,8 +217,7 @@ bool BodyParser::assigningSelectAt(const Toks& t, size_t k)
 Stmt BodyParser::assign()
 {
     Node n = plainNode();
-    Stmt s;
-    s.kind = Stmt::Assign;
+    Stmt s(Stmt::Assign);
     const Toks& t = n.toks;
     const QString name = t[1].text.toLower();
     s.targets.push_back({name, QString()});
@@ -247,8 +244,7 @@ Stmt BodyParser::assign()
 
 Stmt BodyParser::selectAssign(const Node& n, size_t select)
 {
-    Stmt s;
-    s.kind = Stmt::SelectAssign;
+    Stmt s(Stmt::SelectAssign);
     const Toks& t = n.toks;
     const size_t first = afterTop(t, select + 1);
     size_t listEnd = findTop(t, first, t.size(), "FROM");
@@ -302,8 +298,7 @@ Stmt BodyParser::selectAssign(const Node& n, size_t select)
 
 Stmt BodyParser::declare()
 {
-    Stmt s;
-    s.kind = Stmt::Declare;
+    Stmt s(Stmt::Declare);
     // DECLARE name CURSOR ... FOR select
     if (i_ + 1 < t_.size() && t_[i_ + 1].isName() &&
         (at("CURSOR", i_ + 2) || at("INSENSITIVE", i_ + 2) || at("SCROLL", i_ + 2)))
@@ -396,8 +391,7 @@ Stmt BodyParser::declareCursor()
 // The options from k, FOR and the query of a cursor.
 Stmt BodyParser::cursorOf(const Toks& t, size_t k)
 {
-    Stmt s;
-    s.kind = Stmt::DeclareCursor;
+    Stmt s(Stmt::DeclareCursor);
     const size_t forAt = findTop(t, k, t.size(), "FOR");
     if (forAt == npos || forAt + 1 >= t.size()) {
         syntax(t.back().text);
@@ -541,8 +535,7 @@ Stmt BodyParser::cursorVerb()
 
 Stmt BodyParser::fetch()
 {
-    Stmt s;
-    s.kind = Stmt::Fetch;
+    Stmt s(Stmt::Fetch);
     size_t k = i_ + 1;
     s.direction = QStringLiteral("NEXT");
     Toks number;

@@ -84,6 +84,8 @@ struct Stmt {
         Goto,         // to the label `name`
         DeclareTable, // DECLARE @t TABLE: `program` makes the table `name`, the running activation's own
     };
+    Stmt() = default;
+    explicit Stmt(Kind k) : kind(k) {}
     Kind kind = Plain;
     Program program;
     Query query;
