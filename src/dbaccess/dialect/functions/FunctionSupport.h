@@ -87,8 +87,8 @@ inline constexpr const char* kPartsArgument = "parts";
 void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnReplace(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnLeft(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnRight(sqlite3_context* ctx, int, sqlite3_value** v);
+// LEFT (Left) and RIGHT.
+template <bool Left> void fnEnd(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSpace(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnReplicateTyped(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -318,16 +318,15 @@ int typeBytes(const QString& declared)
 {
     int length, scale;
     const QString t = baseType(declared, &length, &scale);
-    static const QHash<QString, int> fixed = {{QStringLiteral("tinyint"), 1},
-                                              {QStringLiteral("smallint"), 2},
-                                              {QStringLiteral("int"), 4},
-                                              {QStringLiteral("integer"), 4},
-                                              {QStringLiteral("bigint"), 8},
-                                              {QStringLiteral("bit"), 1},
-                                              {QStringLiteral("real"), 4},
-                                              {QStringLiteral("money"), 8},
-                                              {QStringLiteral("smallmoney"), 4},
-                                              {QStringLiteral("datetime"), 8},
+    // a number's by its digits: an integer's or money's, a float's mantissa's, a decimal's precision
+    const TypeFacts f = typeFacts(declared);
+    if (f.form == TypeFacts::Exact && !f.money)
+        return f.precision <= 9 ? 5 : f.precision <= 19 ? 9 : f.precision <= 28 ? 13 : 17;
+    if (f.form == TypeFacts::Approximate)
+        return f.precision <= 24 ? 4 : 8;
+    if (f.form != TypeFacts::Other)
+        return f.precision <= 3 ? 1 : f.precision <= 5 ? 2 : f.precision <= 10 ? 4 : 8;
+    static const QHash<QString, int> fixed = {{QStringLiteral("datetime"), 8},
                                               {QStringLiteral("smalldatetime"), 4},
                                               {QStringLiteral("date"), 3},
                                               {QStringLiteral("uniqueidentifier"), 16},
@@ -348,12 +347,8 @@ int typeBytes(const QString& declared)
         const int whole = t == QLatin1String("time") ? 3 : t == QLatin1String("datetime2") ? 6 : 8;
         return whole + (digits >= 3) + (digits >= 5);
     }
-    if (t == QLatin1String("float") || t == QLatin1String("double") || t == QLatin1String("double precision"))
-        return length > 0 && length <= 24 ? 4 : 8;
-    if (t == QLatin1String("decimal") || t == QLatin1String("numeric")) {
-        const int precision = length > 0 ? length : 18;
-        return precision <= 9 ? 5 : precision <= 19 ? 9 : precision <= 28 ? 13 : 17;
-    }
+    if (t.startsWith(QLatin1String("double")))
+        return 8;
     const bool national = t == QLatin1String("nchar") || t == QLatin1String("nvarchar");
     if (national || t == QLatin1String("char") || t == QLatin1String("varchar") ||
         t == QLatin1String("binary") || t == QLatin1String("varbinary")) {

@@ -200,29 +200,21 @@ void fnReplace(sqlite3_context* ctx, int, sqlite3_value** v)
     resultText(ctx, QString(in).replace(find, argText(v[2]), Qt::CaseInsensitive));
 }
 
-void fnLeft(sqlite3_context* ctx, int, sqlite3_value** v)
+template <bool Left> void fnEnd(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]) || isNull(v[1]))
         return sqlite3_result_null(ctx);
     const int n = sqlite3_value_int(v[1]);
     if (n < 0)
-        return resultError(ctx, errors::invalidLength(QStringLiteral("left")));
+        return resultError(ctx, errors::invalidLength(QLatin1String(Left ? "left" : "right")));
     if (LongText t; t.read(v[0]))
-        return t.result(ctx, 0, t.byteAfter(n));
-    resultText(ctx, argText(v[0]).left(n));
+        return Left ? t.result(ctx, 0, t.byteAfter(n))
+                    : t.result(ctx, t.byteAfter(std::max<qint64>(0, t.characters(t.size) - n)), t.size);
+    resultText(ctx, Left ? argText(v[0]).left(n) : argText(v[0]).right(n));
 }
 
-void fnRight(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    if (isNull(v[0]) || isNull(v[1]))
-        return sqlite3_result_null(ctx);
-    const int n = sqlite3_value_int(v[1]);
-    if (n < 0)
-        return resultError(ctx, errors::invalidLength(QStringLiteral("right")));
-    if (LongText t; t.read(v[0]))
-        return t.result(ctx, t.byteAfter(std::max<qint64>(0, t.characters(t.size) - n)), t.size);
-    resultText(ctx, argText(v[0]).right(n));
-}
+template void fnEnd<true>(sqlite3_context*, int, sqlite3_value**);
+template void fnEnd<false>(sqlite3_context*, int, sqlite3_value**);
 
 namespace {
 
