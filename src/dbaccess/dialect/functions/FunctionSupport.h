@@ -154,6 +154,8 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
 // (OperatorChains.cpp); `->` hands such a value and steps to appliedOperands.
 void fnOperands(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void appliedOperands(sqlite3_context* ctx, sqlite3_value* first, sqlite3_value* steps);
+// What a call of the operators' functions the translator did not write raises.
+SqlError notAnOperation();
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
 // The same of a value beside a number of the type `type` ("int", "bigint", "numeric", "money", "float").
 void textAsNumber(sqlite3_context* ctx, sqlite3_value* value, const QString& type);

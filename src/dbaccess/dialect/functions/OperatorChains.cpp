@@ -16,29 +16,20 @@
 
 namespace dialect::functions {
 
-namespace {
-
-SqlError notAChain()
-{
-    return errors::notOnEmbeddedEngine(QStringLiteral("The -> operator"));
-}
-
-} // namespace
-
 // tsql_operands(operations, operand...): a run of steps for `value -> ` to apply. `operations` holds each
 // step's operation after its length and ':'; each is packed with its operand as: its length, its bytes, the
 // operand's SQLite type, its length and its bytes. tsql_operands('*', run...) is the runs one after another.
 void fnOperands(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (argc < 1)
-        return resultError(ctx, notAChain());
+        return resultError(ctx, notAnOperation());
     const auto* op = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
     const char* end = op ? op + sqlite3_value_bytes(v[0]) : nullptr;
     QByteArray packed;
     if (end - op == 1 && *op == '*') {
         for (int k = 1; k < argc; ++k) {
             if (sqlite3_value_type(v[k]) != SQLITE_BLOB)
-                return resultError(ctx, notAChain());
+                return resultError(ctx, notAnOperation());
             packed.append(static_cast<const char*>(sqlite3_value_blob(v[k])), sqlite3_value_bytes(v[k]));
         }
         return sqlite3_result_blob64(ctx, packed.constData(), sqlite3_uint64(packed.size()), SQLITE_TRANSIENT);
@@ -52,7 +43,7 @@ void fnOperands(sqlite3_context* ctx, int argc, sqlite3_value** v)
         while (op < end && *op >= '0' && *op <= '9' && length < 100000)
             length = length * 10 + (*op++ - '0');
         if (op >= end || *op != ':' || length > end - op - 1)
-            return resultError(ctx, notAChain());
+            return resultError(ctx, notAnOperation());
         append(length, op + 1);
         op += 1 + length;
         const int type = sqlite3_value_type(v[k]);
@@ -117,7 +108,7 @@ private:
     }
 
 public:
-    SqlError refused = notAChain(); // why a step's types were not read
+    SqlError refused = notAnOperation(); // why a step's types were not read
 
 private:
     sqlite3_context* ctx_;
@@ -150,15 +141,15 @@ void appliedOperands(sqlite3_context* ctx, sqlite3_value* first, sqlite3_value* 
             return sqlite3_result_error_nomem(ctx);
         qint64 length = 0;
         if (!read(&length))
-            return resultError(ctx, notAChain());
+            return resultError(ctx, notAnOperation());
         QByteArray operation(at, qsizetype(length));
         at += length;
         qint64 bytes = 0;
         if (at >= end)
-            return resultError(ctx, notAChain());
+            return resultError(ctx, notAnOperation());
         const char type = *at++;
         if (!read(&bytes))
-            return resultError(ctx, notAChain());
+            return resultError(ctx, notAnOperation());
         if (!running.typed(&operation))
             return resultError(ctx, running.refused);
         if (operation.startsWith('=')) {
@@ -171,7 +162,7 @@ void appliedOperands(sqlite3_context* ctx, sqlite3_value* first, sqlite3_value* 
             sqlite3_stmt* raw = nullptr;
             if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK || !raw) {
                 sqlite3_finalize(raw);
-                return resultError(ctx, notAChain());
+                return resultError(ctx, notAnOperation());
             }
             forms.emplace_back(operation, Statement(raw, sqlite3_finalize));
             form = forms.end() - 1;

@@ -561,12 +561,12 @@ bool typeTextRule(sqlite3_context* ctx, const char* text, int bytes, char* rule,
     return true;
 }
 
+} // namespace
+
 SqlError notAnOperation()
 {
     return errors::notOnEmbeddedEngine(QStringLiteral("The -> operator"));
 }
-
-} // namespace
 
 void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
 {
