@@ -375,17 +375,14 @@ ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QS
 {
     ColumnAnswer a;
     // the names compared as the server compares them, in the collation's case of every letter
-    static const QByteArray byId =
-        QByteArrayLiteral("SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m "
-                          "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.rowid = ?1 AND m.type IN "
-                          "('table','view') AND c.name = ?2 COLLATE ") +
-        kCollation +
-        " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'";
-    static const QByteArray byName =
-        QByteArrayLiteral("SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m "
-                          "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.name = ?1 COLLATE ") +
-        kCollation + " AND m.type IN ('table','view') AND c.name = ?2 COLLATE " + kCollation +
-        " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'";
+    static const QByteArray columns = "SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM "
+                                      "main.sqlite_master m JOIN pragma_table_xinfo(m.name, 'main') c WHERE ";
+    static const QByteArray ofTable = QByteArray(" AND m.type IN ('table','view') AND c.name = ?2 COLLATE ") +
+                                      kCollation +
+                                      " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE "
+                                      "'sqlite!_%' ESCAPE '!'";
+    static const QByteArray byId = columns + "m.rowid = ?1" + ofTable;
+    static const QByteArray byName = columns + "m.name = ?1 COLLATE " + kCollation + ofTable;
     const QString c = column.trimmed();
     const auto row = ownRow(h, tableId ? byId.constData() : byName.constData(),
                             {tableId ? QVariant(tableId) : QVariant(table), c});

@@ -76,3 +76,53 @@ TEST_F(ServerValues, CountsAndSumsOfTheWrongTypeAreRefused)
     EXPECT_TRUE(r.error.description.contains("Cannot insert duplicate key in object 'dbo.@t'."))
         << r.error.description.toStdString();
 }
+
+// A type's bytes, digits and kind as the catalogue's functions give them, over a column of each type and the
+// objects beside it.
+TEST_F(ServerValues, CatalogueFunctionsAnswerForEachType)
+{
+    ok("CREATE TABLE [dbo].[Tipos] (t tinyint, s smallint, i int PRIMARY KEY, b bigint, f float, r real, m "
+       "money,\n"
+       "sm smallmoney, d decimal(12,2), w decimal(30,4), c char(5), n nvarchar(20), x varchar(max),\n"
+       "v varbinary(16), dt datetime, bt bit)");
+    ok("create function dbo.Filas() returns table as return (select 1 as n)");
+    const ServerAnswer cases[] = {
+        {"SELECT COL_LENGTH('Tipos','t')", 1},
+        {"SELECT COL_LENGTH('dbo.Tipos','s')", 2},
+        {"SELECT COL_LENGTH(N'[Tipos]','i')", 4},
+        {"SELECT COL_LENGTH('Tipos','b')", 8},
+        {"SELECT COL_LENGTH('Tipos','f')", 8},
+        {"SELECT COL_LENGTH('Tipos','r')", 4},
+        {"SELECT COL_LENGTH('Tipos','m')", 8},
+        {"SELECT COL_LENGTH('Tipos','sm')", 4},
+        {"SELECT COL_LENGTH('Tipos','d')", 9},
+        {"SELECT COL_LENGTH('Tipos','w')", 17},
+        {"SELECT COL_LENGTH('Tipos','c')", 5},
+        {"SELECT COL_LENGTH('Tipos','n')", 40},
+        {"SELECT COL_LENGTH('Tipos','x')", -1},
+        {"SELECT COL_LENGTH('Tipos','v')", 16},
+        {"SELECT COL_LENGTH('Tipos','dt')", 8},
+        {"SELECT COL_LENGTH('Tipos','bt')", 1},
+        {"SELECT COLUMNPROPERTY(OBJECT_ID('Tipos'),'i','Precision')", 10},
+        {"SELECT COLUMNPROPERTY(OBJECT_ID('Tipos'),'d','Precision')", 12},
+        {"SELECT COLUMNPROPERTY(OBJECT_ID('Tipos'),'d','Scale')", 2},
+        {"SELECT COLUMNPROPERTY(OBJECT_ID('Tipos'),'m','Precision')", 19},
+        {"SELECT COLUMNPROPERTY(OBJECT_ID('Tipos'),'f','Precision')", 53},
+        {"SELECT COLUMNPROPERTY(OBJECT_ID('Tipos'),'dt','Precision')", 23},
+        {"SELECT SQL_VARIANT_PROPERTY(CAST(1 AS smallint),'Precision')", 5},
+        {"SELECT SQL_VARIANT_PROPERTY(CAST(1 AS tinyint),'Precision')", 3},
+        {"SELECT SQL_VARIANT_PROPERTY(CAST(1 AS real),'Precision')", 24},
+        {"SELECT SQL_VARIANT_PROPERTY(CAST(1 AS bit),'Precision')", 1},
+        {"SELECT SQL_VARIANT_PROPERTY(CAST(1 AS smallmoney),'Precision')", 10},
+        {"SELECT SQL_VARIANT_PROPERTY(CAST(1 AS money),'Scale')", 4},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('Tipos'),'IsUserTable')", 1},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('Tipos'),'IsView')", 0},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('Tipos'),'TableHasPrimaryKey')", 1},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('Tipos'),'TableHasForeignKey')", 0},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.Filas'),'IsTableFunction')", 1},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.Filas'),'IsInlineFunction')", 1},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.Filas'),'IsScalarFunction')", 0},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.Filas'),'IsUserTable')", 0},
+    };
+    expectAnswers(cases);
+}
