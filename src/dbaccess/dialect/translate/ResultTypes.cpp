@@ -351,22 +351,6 @@ struct PartType {
 PartType partType(const QString& part, const DeclaredColumnType& declared)
 {
     PartType p;
-    if (part.startsWith(QLatin1Char('s'))) {
-        // a text function's result: its argument's type when a column's of a text, else a varchar
-        QString alone;
-        const QStringView text = QStringView(part).mid(1);
-        if (!readNumberType(
-                text,
-                [&](const QString& tables, const QString& column) {
-                    return alone = declared(tables, column);
-                },
-                &p.number))
-            return {};
-        p.number.reset();
-        p.name = textResultType(text.startsWith(u'c') ? alone : QString()).toLower();
-        p.rank = dataTypePrecedence(p.name);
-        return p;
-    }
     if (part.startsWith(QLatin1Char('t'))) {
         p.name = part.mid(1);
         p.number = declaredNumberType(p.name);
@@ -378,6 +362,13 @@ PartType partType(const QString& part, const DeclaredColumnType& declared)
         };
         if (!readNumberType(text, read, &p.number))
             return {};
+        if (part.startsWith(QLatin1Char('s'))) {
+            // a text function's result: its argument's type when a column's of a text, else a varchar
+            p.number.reset();
+            p.name = textResultType(text.startsWith(u'c') ? alone : QString()).toLower();
+            p.rank = dataTypePrecedence(p.name);
+            return p;
+        }
         // a column alone keeps its declared type, whatever it is
         p.name = text.startsWith(u'c') ? alone.toLower() : numberTypeName(p.number);
     }
