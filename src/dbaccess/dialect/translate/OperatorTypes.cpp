@@ -293,8 +293,9 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
     if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT") ||
                                   x.is("TSQL_SUMINT") || x.is("TSQL_NEGATIVE"))))
         return sub(args[0]);
-    if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String)
-        return {declaredNumberType(t_[args[0].first].text), {}};
+    // a conversion is of its type (CAST and CONVERT as written only: a rewritten CAST is SQLite's)
+    if (x.is("TSQL_CONVERT") || (written_ && (x.is("CAST") || x.is("CONVERT") || x.is("TRY_CONVERT"))))
+        return {declaredNumberType(conversionTarget(t_, open - 1, close, args)), {}};
     // a set operation's column: the type its branches' parts take beside each other
     if (args.size() >= 3 && x.text.compare(QLatin1String("tsql_branch_value"), Qt::CaseInsensitive) == 0) {
         std::optional<OperandType> branches;
@@ -309,14 +310,6 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
         }
         return branches.value_or(OperandType{});
     }
-    if (written_ && x.is("CAST")) {
-        const size_t as = findTop(t_, open + 1, close, "AS");
-        if (as == npos)
-            return {};
-        return {declaredNumberType(sqlText(t_, as + 1, close).remove(QLatin1Char(' '))), {}};
-    }
-    if (written_ && x.is("CONVERT") && args.size() >= 2)
-        return {declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' '))), {}};
     // a window's value of its argument is of its argument's type
     static const char* const kWindowValues[] = {"LAG", "LEAD", "FIRST_VALUE", "LAST_VALUE"};
     if (x.is("IFNULL") || x.is("ISNULL") ||
@@ -416,6 +409,21 @@ QString selectItemName(const Toks& t, Range* item)
         return t[to].text;
     }
     return to > from ? t[to - 1].text : QString(); // a column, plain or qualified
+}
+
+QString conversionTarget(const Toks& t, size_t k, size_t close, const std::vector<Range>& args)
+{
+    if (t[k].is("TSQL_CONVERT"))
+        return args.size() >= 2 && t[args[0].first].kind == Token::String ? t[args[0].first].text : QString();
+    Range type{close, close};
+    if (t[k].is("CAST")) {
+        if (const size_t as = findTop(t, k + 2, close, "AS"); as != npos)
+            type = {as + 1, close};
+    } else if ((t[k].is("CONVERT") || t[k].is("TRY_CONVERT")) && args.size() >= 2) {
+        type = args[0];
+    }
+    return type.first < type.second ? sqlText(t, type.first, type.second).remove(QLatin1Char(' ')).toLower()
+                                    : QString();
 }
 
 Range scalarItem(const Toks& t, size_t select, size_t close)

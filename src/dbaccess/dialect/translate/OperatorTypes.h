@@ -40,6 +40,10 @@ Range queryAround(const Toks& t, size_t at);
 
 // The name a select list's item gives its column; `item` becomes its expression without the name.
 QString selectItemName(const Toks& t, Range* item);
+// The type the conversion called at k converts to: CAST's, CONVERT's and TRY_CONVERT's as written
+// (lower-case, no blanks), tsql_convert's as rewritten (its type a text); empty for any other call. `args`:
+// its arguments, up to `close`.
+QString conversionTarget(const Toks& t, size_t k, size_t close, const std::vector<Range>& args);
 // The one item of the select list of the query whose SELECT is at `select` (a scalar subquery's), without its
 // name; empty at `close` when there are several.
 Range scalarItem(const Toks& t, size_t select, size_t close);

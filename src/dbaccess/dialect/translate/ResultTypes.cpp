@@ -91,11 +91,6 @@ std::vector<Range> plusOperands(const Toks& t, size_t from, size_t to)
     return operands;
 }
 
-QString typeText(const Toks& t, size_t from, size_t to)
-{
-    return sqlText(t, from, to).remove(QLatin1Char(' ')).toLower();
-}
-
 // The end of a select list that starts at k, at its own level.
 size_t listEnd(const Toks& t, size_t k, size_t to)
 {
@@ -123,15 +118,8 @@ std::optional<Parts> callType(const Toks& t, size_t from, size_t to, int depth, 
     const auto settled = [](const QString& type) { return Parts{QLatin1Char('t') + type}; };
     const size_t close = to - 1;
     const auto args = splitCommas(t, from + 2, close);
-    if (t[from].is("CAST")) {
-        const size_t as = findTop(t, from + 2, close, "AS");
-        return as == npos ? Parts() : settled(typeText(t, as + 1, close));
-    }
-    if ((t[from].is("CONVERT") || t[from].is("TRY_CONVERT")) && args.size() >= 2)
-        return settled(typeText(t, args[0].first, args[0].second));
-    // the same conversion rewritten, its type a text
-    if (t[from].is("TSQL_CONVERT") && args.size() >= 2 && t[args[0].first].kind == Token::String)
-        return settled(t[args[0].first].text);
+    if (const QString type = conversionTarget(t, from, close, args); !type.isEmpty())
+        return settled(type);
     // the clock read as rewritten, its type a text
     if (t[from].is("TSQL_NOW") && args.size() == 2 && t[args[1].first].kind == Token::String)
         return settled(t[args[1].first].text);
