@@ -24,7 +24,7 @@ public:
         i_ = i;
         Node n;
         if (skipSeparators())
-            n = moduleStart(i_) ? module() : simple();
+            n = startsModule(t_, i_) ? module() : simple();
         i = i_;
         return n;
     }
@@ -123,8 +123,6 @@ private:
         return src_.mid(begin, std::max<qsizetype>(end, t_[to - 1].end) - begin);
     }
 
-    bool moduleStart(size_t k) const { return startsModule(t_, k); }
-
     Node statement()
     {
         skipSeparators();
@@ -169,7 +167,7 @@ private:
                 ++i_;
             return n;
         }
-        return moduleStart(i_) ? module() : simple();
+        return startsModule(t_, i_) ? module() : simple();
     }
 
     // A module definition runs to its batch's end.

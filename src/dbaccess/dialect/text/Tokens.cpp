@@ -108,7 +108,9 @@ bool endsWithPointedNumber(const QString& out)
     return k == 0 || !wordCharacter(out[k - 1]);
 }
 
-inline void appendWritten(QString& out, const Token& t)
+} // namespace
+
+void appendSql(QString& out, const Token& t)
 {
     const QString written = tokenSql(t);
     if (!out.isEmpty() && !written.isEmpty()) {
@@ -119,13 +121,6 @@ inline void appendWritten(QString& out, const Token& t)
             out += QLatin1Char(' ');
     }
     out += written;
-}
-
-} // namespace
-
-void appendSql(QString& out, const Token& t)
-{
-    appendWritten(out, t);
 }
 
 QString sqlText(const Toks& t, size_t from, size_t to)
@@ -139,7 +134,7 @@ QString sqlText(const Toks& t, size_t from, size_t to)
     QString out;
     out.reserve(room);
     for (size_t k = from; k < to; ++k)
-        appendWritten(out, t[k]);
+        appendSql(out, t[k]);
     return out;
 }
 
@@ -400,21 +395,16 @@ TypeInfo readType(const Toks& t, size_t k, size_t to)
     return ti;
 }
 
-QString nameText(const Token& t)
-{
-    return t.text;
-}
-
 // Reads a (normalized) object name at k: name or db . name. Returns the bare object name.
 QString readObject(const Toks& t, size_t& k, QString* sql)
 {
     if (k >= t.size())
         return QString();
-    QString name = nameText(t[k]);
+    QString name = t[k].text;
     QString text = tokenSql(t[k]);
     ++k;
     while (k + 1 < t.size() && t[k].isOp(".") && (t[k + 1].isName() || t[k + 1].kind == Token::TempName)) {
-        name = nameText(t[k + 1]);
+        name = t[k + 1].text;
         text += QLatin1Char('.') + tokenSql(t[k + 1]);
         k += 2;
     }
@@ -427,7 +417,6 @@ QString readObject(const Toks& t, size_t& k, QString* sql)
 std::vector<Source> fromSources(const Toks& t, size_t from, size_t to, bool derived)
 {
     std::vector<Source> list;
-    int depth = 0;
     bool expect = true;
     for (size_t k = from; k < to;) {
         if (t[k].isOp("(")) {
@@ -445,7 +434,6 @@ std::vector<Source> fromSources(const Toks& t, size_t from, size_t to, bool deri
             expect = false;
             continue;
         }
-        (void)depth;
         if (t[k].isOp(",") || t[k].is("JOIN")) {
             expect = true;
             ++k;
