@@ -56,9 +56,6 @@ std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t en
     return names;
 }
 
-namespace {
-
-// Words that end a table source's alias.
 bool endsSource(const Token& t)
 {
     if (t.kind != Token::Word)
@@ -66,6 +63,8 @@ bool endsSource(const Token& t)
     return t.isOneOf({"WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER", "ORDER", "GROUP",
                       "UNION", "LIMIT", "HAVING", "EXCEPT", "INTERSECT", "ON", "WINDOW"});
 }
+
+namespace {
 
 // An APPLY of a derived table as read: where it stands, its alias, the names the statement reads its columns
 // by and the derived table's own names of them.

@@ -61,12 +61,6 @@ Toks withColumn(const Toks& member, const Toks& value)
     return out;
 }
 
-bool endsTableReference(const Token& t)
-{
-    return t.isOneOf({"WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "CROSS", "FULL", "ON", "GROUP", "ORDER",
-                      "UNION", "OUTER"});
-}
-
 // One recursive expression `name [(columns)] AS (body)` as two: `name__levels`, the body with a level column,
 // and `name` reading it without that column. False (nothing written) when its columns have no names.
 bool limited(const Token& name, const Toks& columns, const Toks& body, qint64 limit, Toks& out)
@@ -120,7 +114,7 @@ bool limited(const Token& name, const Toks& columns, const Toks& body, qint64 li
                 size_t a = k + 1;
                 if (a < member.size() && member[a].is("AS"))
                     ++a;
-                if (a < member.size() && member[a].isName() && !endsTableReference(member[a]))
+                if (a < member.size() && member[a].isName() && !endsSource(member[a]))
                     reference = member[a];
             }
             member = withColumn(member, {word("tsql_recursion_level"), op("("), reference, op("."), level,

@@ -108,6 +108,8 @@ QStringList resultTypeArguments(const Toks& t, Range r);
 // The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one has
 // no name or a `*` hides them (Apply.cpp).
 std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end);
+// Whether the token after a table source ends it rather than being its alias (Apply.cpp).
+bool endsSource(const Token& t);
 // The first token of [k, to) at k's depth that `stops` takes, or the ")" that closes that depth; `to` when
 // neither comes.
 template <class Stop> size_t levelStop(const Toks& t, size_t k, size_t to, Stop&& stops)
