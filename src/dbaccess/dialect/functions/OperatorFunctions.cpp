@@ -192,11 +192,14 @@ Value valueOf(sqlite3_value* v)
 }
 
 // A text as the integer SQL Server reads from it: blanks around an optional sign and digits.
+// A blank text is 0 to an integer, as the server converts it.
 bool textInteger(const QString& text, qint64* out)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)?\\s*$"));
     if (!re.match(text).hasMatch())
         return false;
+    if (text.trimmed().isEmpty())
+        return (*out = 0, true);
     bool ok = false;
     *out = text.trimmed().toLongLong(&ok);
     return ok;
@@ -753,8 +756,8 @@ void textAsNumber(sqlite3_context* ctx, sqlite3_value* value, const QString& typ
     const bool money = type == QLatin1String("money");
     qint64 i = 0;
     double d = 0;
-    // a blank text is 0 to an integer, money or a float, and no decimal
-    if ((integer || big || approximate || money) && s.trimmed().isEmpty())
+    // a blank text is 0 to money or a float too, and no decimal
+    if ((approximate || money) && s.trimmed().isEmpty())
         return sqlite3_result_int(ctx, 0);
     if ((integer || big) && textInteger(s, &i) && (big || inIntRange(i)))
         return sqlite3_result_int64(ctx, i);

@@ -59,6 +59,10 @@ TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
         // `+`: a text beside a number converts to it; two texts join; NULL propagates
         {"SELECT 'a' + 1", fails, 245},
         {"SELECT '1' + 1", 2},
+        {"select ''+1", 1}, // a blank text is 0 to an integer
+        {"SELECT a*'  ' FROM N WHERE a=2", 0},
+        {"SELECT ''-[a] FROM N WHERE a = 2", -2},
+        {"SELECT ''+1.0", fails, 8114}, // and no decimal
         {"SELECT a + '10' FROM N WHERE a = 1", 11},
         {"SELECT ' 5 ' + a FROM N WHERE a = 2", 7},
         {"SELECT '1.5' + a FROM N WHERE a = 2", fails, 245},
