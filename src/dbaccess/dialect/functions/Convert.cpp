@@ -539,16 +539,19 @@ void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
         const qint64 own = sqlite3_value_int64(v[1]) + 2;
         const QString highest = partDeclaredType(ctx, v, 2, argc);
         const QString ownType = own >= 2 && own < argc ? partDeclaredType(ctx, v, int(own), int(own) + 1) : QString();
-        QString money;
-        for (int a = 2; a < argc && money.isEmpty(); ++a)
-            if (const QString declared = partDeclaredType(ctx, v, a, a + 1); typeFacts(declared).money)
-                money = declared;
         decided = comparedConversion(ownType, highest);
-        // a decimal beside money is money, rounded to its four places
-        if (const TypeFacts f = typeFacts(ownType); decided.isEmpty() && !money.isEmpty() && !f.money &&
-                                                    f.form == TypeFacts::Exact &&
-                                                    typeFacts(highest).form == TypeFacts::Exact)
-            decided = money;
+        // money beside a decimal: the decimal that holds both, as decimal ranks above money
+        if (decided.isEmpty() && typeFacts(highest).form == TypeFacts::Exact) {
+            std::optional<NumberType> common;
+            bool money = false;
+            for (int a = 2; a < argc; ++a) {
+                const std::optional<NumberType> n = declaredNumberType(partDeclaredType(ctx, v, a, a + 1));
+                money = money || (n && n->money);
+                common = a == 2 ? n : combinedType(common, u'|', n);
+            }
+            if (money && common && !common->money)
+                decided = declaredNumberName(*common);
+        }
         if (!decided.isEmpty())
             decided.prepend(QLatin1Char(datePrecedence(ownType) > 0 ? 'd' : '-'));
         // SQLite keeps it while the parts stay the same constants (it may free it at once)
@@ -558,7 +561,8 @@ void fnBranchValue(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (known->isEmpty() || isNull(v[0]))
         return sqlite3_result_value(ctx, v[0]);
     const QString type = known->mid(1);
-    if (const TypeFacts f = typeFacts(type); f.money && sqlite3_value_type(v[0]) != SQLITE_TEXT)
+    if (const TypeFacts f = typeFacts(type);
+        (f.money || f.form == TypeFacts::Exact) && sqlite3_value_type(v[0]) != SQLITE_TEXT)
         return toDecimal(ctx, v[0], f);
     if (const QString number = numberConversionOf(type); !number.isEmpty())
         return textAsNumber(ctx, v[0], number);

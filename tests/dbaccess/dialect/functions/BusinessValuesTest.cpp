@@ -169,7 +169,8 @@ TEST_F(BusinessValues, CoalesceTakesTheTypeOfHighestPrecedence)
     const Answer cases[] = {
         {"SELECT COALESCE(Dias, 2.7) FROM Pagos", "2.7"},
         {"select isnull(Dias,2.7) from dbo.Pagos", 2},
-        {"SELECT COALESCE(p.Importe, 2.71828) FROM Pagos p", "2.7183"},
+        {"SELECT COALESCE(p.Importe, 2.71828) FROM Pagos p", "2.71828"}, // decimal ranks above money
+        {"SELECT CASE WHEN p.Id=2 THEN p.Importe ELSE 1.23456 END FROM [Pagos] p", "1.23456"},
         {"SELECT COALESCE([Ref], 'abcdef') FROM [Pagos]", "abcdef"},
         {"SELECT ISNULL(Ref, 'abcdef') FROM Pagos", "abc"},
         {"SELECT COALESCE(Dias, '5') + 1 FROM Pagos", 6},
